@@ -1,0 +1,19 @@
+#pragma once
+// What the patch and upload procedures need from whoever runs them: the window or the
+// command-line tool.
+#include <string>
+
+namespace quillmark {
+
+class ProcedureHost {
+public:
+    virtual ~ProcedureHost() = default;
+    // One progress line; an empty text is an empty line.
+    virtual void Log(const std::string& line) = 0;
+    // Busy from the start to the end of a procedure run, on failure as well.
+    virtual void SetBusy(bool busy) = 0;
+    // The information box that closes a successful run ("DONE").
+    virtual void ShowInformation(const std::string& text) = 0;
+};
+
+}  // namespace quillmark
