@@ -9,6 +9,13 @@ namespace quillmark {
 // library's place inside the installation.
 std::string VendorLibraryPath(const std::string& installFolder);
 
+// The installation folder, one path delimiter (added only when missing), then "bin": where
+// the library finds its flash loaders.
+std::string VendorLoadersPath(const std::string& installFolder);
+
+// The folder with one trailing path delimiter (added only when missing).
+std::string WithTrailingDelimiter(const std::string& folder);
+
 // The platform's usual installation folder, with a trailing delimiter.
 std::string DefaultCubeProgPath();
 

@@ -1,0 +1,49 @@
+#pragma once
+// Every operating-system difference the programmer code needs, behind one small interface:
+// one implementation file per platform (PlatformPosix.cpp, PlatformWindows.cpp).
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace quillmark::platform {
+
+using LibraryHandle = void*;
+
+// Loads a shared library from its full path (UTF-8); null when it cannot be loaded.
+LibraryHandle OpenSharedLibrary(const std::string& path);
+// The address of an exported symbol, matched exactly; null when the library lacks it.
+void* FindSymbol(LibraryHandle library, const char* name);
+void CloseSharedLibrary(LibraryHandle library);
+
+// The process's current directory (UTF-8); empty when it cannot be read.
+std::string GetWorkingDirectory();
+// Makes a directory current; false when that fails.
+bool ChangeWorkingDirectory(const std::string& directory);
+
+// True when the character separates folders in a path on this platform.
+bool IsPathDelimiter(char c);
+// The delimiter this platform puts between folders.
+char PathDelimiter();
+
+#ifndef _WIN32
+// The user's home folder with a trailing delimiter; empty when it is unknown.
+std::string HomeFolder();
+#endif
+
+// Wide text as the platform's wchar_t holds it (UTF-16 on Windows, UTF-32 elsewhere).
+// Bytes that are not UTF-8 become U+FFFD.
+std::wstring WideFromUtf8(std::string_view utf8);
+std::string Utf8FromWide(std::wstring_view wide);
+
+// The debug switch: the environment variable QUILLMARK_DEBUG_OUTPUT set to a non-empty
+// value other than "0". It is a developer's aid, not a setting of the program.
+inline bool DebugSwitchOn() {
+    const char* value = std::getenv("QUILLMARK_DEBUG_OUTPUT");
+    return value != nullptr && *value != '\0' && std::string_view(value) != "0";
+}
+
+// One line of debugger output, only while the debug switch is on: OutputDebugStringW on
+// Windows, standard error elsewhere.
+void DebugOutput(std::wstring_view line);
+
+}  // namespace quillmark::platform

@@ -1,0 +1,127 @@
+// The platform layer on Linux and macOS.
+#include "Platform.h"
+
+#include <dlfcn.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+namespace quillmark::platform {
+
+LibraryHandle OpenSharedLibrary(const std::string& path) {
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void* FindSymbol(LibraryHandle library, const char* name) { return dlsym(library, name); }
+
+void CloseSharedLibrary(LibraryHandle library) { dlclose(library); }
+
+std::string GetWorkingDirectory() {
+    std::vector<char> buffer(4096);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+bool ChangeWorkingDirectory(const std::string& directory) {
+    return chdir(directory.c_str()) == 0;
+}
+
+bool IsPathDelimiter(char c) { return c == '/'; }
+
+char PathDelimiter() { return '/'; }
+
+std::string HomeFolder() {
+    std::string home;
+    if (const char* variable = std::getenv("HOME"); variable != nullptr) home = variable;
+    if (home.empty()) {
+        if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
+            home = entry->pw_dir;
+    }
+    if (!home.empty() && home.back() != '/') home += '/';
+    return home;
+}
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes one UTF-8 sequence at text[i], advancing i; malformed, overlong or surrogate
+// sequences give U+FFFD for their first byte.
+char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
+    const auto lead = static_cast<unsigned char>(text[i++]);
+    if (lead < 0x80) return lead;
+    int length;
+    char32_t value;
+    char32_t minimum;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 1, value = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 2, value = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 3, value = lead & 0x07, minimum = 0x10000;
+    } else {
+        return kReplacement;
+    }
+    std::size_t j = i;
+    for (int k = 0; k < length; ++k, ++j) {
+        if (j >= text.size()) return kReplacement;
+        const auto next = static_cast<unsigned char>(text[j]);
+        if ((next & 0xC0) != 0x80) return kReplacement;
+        value = (value << 6) | (next & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return kReplacement;
+    i = j;
+    return value;
+}
+
+void EncodeUtf8(char32_t value, std::string& out) {
+    if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) value = kReplacement;
+    if (value < 0x80) {
+        out += static_cast<char>(value);
+    } else if (value < 0x800) {
+        out += static_cast<char>(0xC0 | (value >> 6));
+        out += static_cast<char>(0x80 | (value & 0x3F));
+    } else if (value < 0x10000) {
+        out += static_cast<char>(0xE0 | (value >> 12));
+        out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (value & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (value >> 18));
+        out += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (value & 0x3F));
+    }
+}
+
+}  // namespace
+
+// wchar_t holds one UTF-32 code point here.
+static_assert(sizeof(wchar_t) == 4);
+
+std::wstring WideFromUtf8(std::string_view utf8) {
+    std::wstring wide;
+    wide.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) wide += static_cast<wchar_t>(DecodeUtf8(utf8, i));
+    return wide;
+}
+
+std::string Utf8FromWide(std::wstring_view wide) {
+    std::string utf8;
+    utf8.reserve(wide.size());
+    for (wchar_t c : wide) EncodeUtf8(static_cast<char32_t>(c), utf8);
+    return utf8;
+}
+
+void DebugOutput(std::wstring_view line) {
+    if (!DebugSwitchOn()) return;
+    std::fprintf(stderr, "%s\n", Utf8FromWide(line).c_str());
+}
+
+}  // namespace quillmark::platform

@@ -1,0 +1,61 @@
+// The platform layer on Windows.
+#include "Platform.h"
+
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+namespace quillmark::platform {
+
+std::wstring WideFromUtf8(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                           nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+    return wide;
+}
+
+std::string Utf8FromWide(std::wstring_view wide) {
+    if (wide.empty()) return {};
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length,
+                        nullptr, nullptr);
+    return utf8;
+}
+
+LibraryHandle OpenSharedLibrary(const std::string& path) {
+    return LoadLibraryW(WideFromUtf8(path).c_str());
+}
+
+void* FindSymbol(LibraryHandle library, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+void CloseSharedLibrary(LibraryHandle library) { FreeLibrary(static_cast<HMODULE>(library)); }
+
+std::string GetWorkingDirectory() {
+    const DWORD length = GetCurrentDirectoryW(0, nullptr);
+    if (length == 0) return {};
+    std::wstring buffer(length, L'\0');
+    const DWORD written = GetCurrentDirectoryW(length, buffer.data());
+    buffer.resize(written);
+    return Utf8FromWide(buffer);
+}
+
+bool ChangeWorkingDirectory(const std::string& directory) {
+    return SetCurrentDirectoryW(WideFromUtf8(directory).c_str()) != 0;
+}
+
+bool IsPathDelimiter(char c) { return c == '\\' || c == '/'; }
+
+char PathDelimiter() { return '\\'; }
+
+void DebugOutput(std::wstring_view line) {
+    if (!DebugSwitchOn()) return;
+    OutputDebugStringW(std::wstring(line).c_str());
+}
+
+}  // namespace quillmark::platform
