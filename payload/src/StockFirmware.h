@@ -1,0 +1,64 @@
+#pragma once
+// The stock firmware surface: routines and RAM of the one stock image the payload
+// runs inside. Routine addresses carry the Thumb bit. The macros are shared with
+// the assembly sources; C++ code uses the typed wrappers below.
+
+#define STOCK_RESET_HANDLER     0x08017A45 /* starts the stock firmware as from reset */
+#define STOCK_DATA_INIT         0x0800721D /* returns behind call site 0x08017D82 */
+#define STOCK_PASS_THROUGH      0x0800A40D /* reached with the caller's registers and stack */
+#define STOCK_SERVICE           0x08009E55 /* keeps the stock firmware serviced */
+#define STOCK_DELAY             0x08008409 /* waits between input polls */
+#define STOCK_PRINT             0x08017409 /* vsnprintf-like: buffer, size, format, va_list */
+#define STOCK_FLASH_INIT        0x08004F3D /* 0 on success */
+#define STOCK_OSPI_COMMAND      0x08007B33 /* handle, command record, time-out */
+#define STOCK_OSPI_RECEIVE      0x08007C5F /* handle, buffer, time-out */
+#define STOCK_OSPI_TRANSMIT     0x08007BE9 /* handle, buffer, time-out */
+#define STOCK_FLASH_STATUS_READ 0x08007767 /* handle, pointer to status byte */
+#define STOCK_FLASH_STATUS_WRITE 0x0800778B /* handle, status value */
+
+#ifndef __ASSEMBLER__
+#include <stdarg.h>
+#include <stdint.h>
+
+namespace stock {
+
+template <typename Function>
+inline Function* RoutineAt(uint32_t address) {
+  return reinterpret_cast<Function*>(address);
+}
+
+inline void Service() { RoutineAt<void()>(STOCK_SERVICE)(); }
+inline void Delay(uint32_t ticks) { RoutineAt<void(uint32_t)>(STOCK_DELAY)(ticks); }
+inline int VPrint(char* buffer, uint32_t size, const char* format, va_list arguments) {
+  return RoutineAt<int(char*, uint32_t, const char*, va_list)>(STOCK_PRINT)(buffer, size, format, arguments);
+}
+
+inline int FlashInit(uint32_t argument) { return RoutineAt<int(uint32_t)>(STOCK_FLASH_INIT)(argument); }
+inline int OspiCommand(void* handle, void* record, uint32_t timeout) {
+  return RoutineAt<int(void*, void*, uint32_t)>(STOCK_OSPI_COMMAND)(handle, record, timeout);
+}
+inline int OspiReceive(void* handle, uint8_t* buffer, uint32_t timeout) {
+  return RoutineAt<int(void*, uint8_t*, uint32_t)>(STOCK_OSPI_RECEIVE)(handle, buffer, timeout);
+}
+inline int OspiTransmit(void* handle, const uint8_t* buffer, uint32_t timeout) {
+  return RoutineAt<int(void*, const uint8_t*, uint32_t)>(STOCK_OSPI_TRANSMIT)(handle, buffer, timeout);
+}
+inline int FlashStatusRead(void* handle, uint8_t* status) {
+  return RoutineAt<int(void*, uint8_t*)>(STOCK_FLASH_STATUS_READ)(handle, status);
+}
+inline int FlashStatusWrite(void* handle, uint32_t value) {
+  return RoutineAt<int(void*, uint32_t)>(STOCK_FLASH_STATUS_WRITE)(handle, value);
+}
+
+// Stock RAM.
+inline void* OspiHandle() { return reinterpret_cast<void*>(0x20010C40); }
+inline const volatile uint32_t& ButtonWord() { return *reinterpret_cast<const volatile uint32_t*>(0x20010E7C); }
+inline const volatile uint32_t& CoreClockHz() { return *reinterpret_cast<const volatile uint32_t*>(0x200011E8); }
+
+// The two RGB565 frame buffers of 320 x 240 pixels; LTDC layer 1 shows one of them.
+constexpr uint32_t kFrameBufferA = 0x2401A000;
+constexpr uint32_t kFrameBufferB = 0x2403F800;
+constexpr uint32_t kFrameBufferSize = 0x25800;
+
+}  // namespace stock
+#endif
