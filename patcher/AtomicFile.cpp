@@ -1,0 +1,142 @@
+// POSIX implementation (Linux, macOS).
+#include "AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "Error.h"
+
+namespace quillmark {
+namespace {
+
+// Nothing this program reads comes near this; it stops a device file such as /dev/zero
+// from filling the memory.
+constexpr std::size_t kMaxReadSize = 256u << 20;
+
+Error FileError(const char* what, const std::string& path, const std::string& reason) {
+    return Error(std::string(what) + " \"" + path + "\". " + reason);
+}
+
+std::string SystemReason(int error) { return std::strerror(error); }
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { Close(); }
+    int Get() const { return fd_; }
+    // Returns 0 or the errno of a failed close.
+    int Close() {
+        if (fd_ < 0) return 0;
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+// Returns 0 or the errno of the failed write.
+int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto folder = std::filesystem::path(path).parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
+}
+
+// Creates a new file with a name of its own in the folder; the umask applies as usual.
+int CreateTemporaryFile(const std::string& folder, std::string& temporaryPath) {
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporaryPath = folder + "/.quillmark-" + std::to_string(random()) + ".tmp";
+        const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Makes the rename itself durable; a folder that cannot be synced is no reason to fail.
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Writes, flushes and closes the temporary file; returns 0 or the errno of the failing step.
+int FillTemporaryFile(FileDescriptor& file, const std::string& target,
+                      std::span<const std::uint8_t> bytes) {
+    // A replaced file keeps its permissions.
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        ::fchmod(file.Get(), existing.st_mode & 07777) != 0)
+        return errno;
+    if (const int error = WriteAll(file.Get(), bytes)) return error;
+    if (::fsync(file.Get()) != 0) return errno;
+    return file.Close();
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0) throw FileError("Cannot open file", path, SystemReason(errno));
+
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0) throw FileError("Cannot open file", path, SystemReason(errno));
+    if (S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > kMaxReadSize)
+        throw FileError("Cannot open file", path, "File too large");
+
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t count = ::read(file.Get(), chunk, sizeof chunk);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            throw FileError("Cannot read file", path, SystemReason(errno));
+        }
+        if (count == 0) break;
+        if (bytes.size() + static_cast<std::size_t>(count) > kMaxReadSize)
+            throw FileError("Cannot open file", path, "File too large");
+        bytes.insert(bytes.end(), chunk, chunk + count);
+    }
+    return bytes;
+}
+
+void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+    const std::string folder = FolderOf(path);
+    std::string temporaryPath;
+    FileDescriptor file(CreateTemporaryFile(folder, temporaryPath));
+    if (file.Get() < 0) throw FileError("Cannot create file", path, SystemReason(errno));
+
+    int error = FillTemporaryFile(file, path, bytes);
+    if (error == 0 && ::rename(temporaryPath.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        file.Close();
+        ::unlink(temporaryPath.c_str());
+        throw FileError("Cannot create file", path, SystemReason(error));
+    }
+    SyncFolder(folder);
+}
+
+}  // namespace quillmark

@@ -1,0 +1,20 @@
+#pragma once
+// Whole-file reading and crash-safe whole-file replacement.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quillmark {
+
+// Reads the whole file. Fails with the system's reason, naming the file:
+// "Cannot open file \"<path>\". <reason>" (or "Cannot read file ..." when reading breaks off).
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
+
+// Writes the bytes to a temporary file in the target's folder, flushes it to the disk and
+// renames it over the target, so the target holds either its old or its new content. On
+// failure the target is untouched, the temporary file is gone, and the error names the
+// file with the system's reason: "Cannot create file \"<path>\". <reason>".
+void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace quillmark
