@@ -1,6 +1,7 @@
 #pragma once
 // Every operating-system difference the programmer code needs, behind one small interface:
 // one implementation file per platform (PlatformPosix.cpp, PlatformWindows.cpp).
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@ void CloseSharedLibrary(LibraryHandle library);
 std::string GetWorkingDirectory();
 // Makes a directory current; false when that fails.
 bool ChangeWorkingDirectory(const std::string& directory);
+
+// Opens the file for reading, sharing it with every other opener, and takes its size.
+// On failure gives the system's reason; a folder is no file.
+bool OpenedFileSize(const std::string& path, std::uint64_t& size, std::string& reason);
 
 // True when the character separates folders in a path on this platform.
 bool IsPathDelimiter(char c);

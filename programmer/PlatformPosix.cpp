@@ -2,11 +2,14 @@
 #include "Platform.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace quillmark::platform {
@@ -30,6 +33,24 @@ std::string GetWorkingDirectory() {
 
 bool ChangeWorkingDirectory(const std::string& directory) {
     return chdir(directory.c_str()) == 0;
+}
+
+bool OpenedFileSize(const std::string& path, std::uint64_t& size, std::string& reason) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat status {};
+    const bool statted = fstat(fd, &status) == 0;
+    const int error = statted ? (S_ISDIR(status.st_mode) ? EISDIR : 0) : errno;
+    close(fd);
+    if (error != 0) {
+        reason = std::strerror(error);
+        return false;
+    }
+    size = static_cast<std::uint64_t>(status.st_size);
+    return true;
 }
 
 bool IsPathDelimiter(char c) { return c == '/'; }

@@ -49,6 +49,28 @@ bool ChangeWorkingDirectory(const std::string& directory) {
     return SetCurrentDirectoryW(WideFromUtf8(directory).c_str()) != 0;
 }
 
+bool OpenedFileSize(const std::string& path, std::uint64_t& size, std::string& reason) {
+    const HANDLE file = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    LARGE_INTEGER length{};
+    const bool sized = file != INVALID_HANDLE_VALUE && GetFileSizeEx(file, &length) != 0;
+    const DWORD error = sized ? 0 : GetLastError();
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    if (!sized) {
+        wchar_t* message = nullptr;
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                           FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+        reason = message != nullptr ? Utf8FromWide(message) : std::string();
+        LocalFree(message);
+        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+        return false;
+    }
+    size = static_cast<std::uint64_t>(length.QuadPart);
+    return true;
+}
+
 bool IsPathDelimiter(char c) { return c == '\\' || c == '/'; }
 
 char PathDelimiter() { return '\\'; }

@@ -1,0 +1,61 @@
+#pragma once
+// One connection to the first ST-LINK probe that the vendor library lists, and the target
+// behind it.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "CubeProgrammerAPI.h"
+#include "CubeProgrammerRecords.h"
+
+namespace quillmark {
+
+// Created: no library loaded, not connected. Open loads the library from the installation
+// folder, takes the first probe and connects in the chosen reset mode (Connected); Close
+// disconnects and unloads (Created again). Everything that needs the target raises
+// "ST-LINK no connection" outside Connected, and nothing then reaches the library.
+class TCubeProg {
+public:
+    // `resetMode` is the index of "Hardware", "Software" or "Core"; any other value keeps
+    // the probe list's own modes and makes Reset send nothing.
+    TCubeProg(std::string path, std::uint8_t resetMode);
+    // Frees the object only: the owner closes first.
+    virtual ~TCubeProg();
+    TCubeProg(const TCubeProg&) = delete;
+    TCubeProg& operator=(const TCubeProg&) = delete;
+
+    // On failure closes again and passes the failure on.
+    void Open();
+    // Disconnects when connected, deletes the probe list and unloads; does nothing when
+    // nothing is loaded. A failing step ends it there.
+    void Close();
+
+    std::string SerialNumber() const;
+    std::string FirmwareVersion() const;
+    std::string TargetVoltage() const;
+    std::int32_t Frequency() const;  // kHz
+
+    void ReadMemory(std::uint32_t addr, std::uint32_t size, std::uint8_t* data);
+    void WriteMemory(std::uint32_t addr, std::uint32_t size, const std::uint8_t* data);
+    // Saves target memory to a file.
+    void ReadMemory(const std::string& fileName, std::uint32_t addr, std::uint32_t size);
+    // Writes a file to the target; the library reads the file itself.
+    void WriteMemory(const std::string& fileName, std::uint32_t addr, bool skipErase, bool verify);
+    // Erases `count` consecutive sectors from `sector`; a count of 0 erases nothing.
+    void EraseSectors(std::uint32_t sector, std::uint32_t count);
+    // Needs the library loaded (between Open and Close), not the connection.
+    void SetExternalLoader(const std::string& name);
+    void Cancel();
+    void Reset();
+
+private:
+    void CheckConnected() const;
+
+    std::unique_ptr<TCubeProgrammerAPI> FCubeProgAPI;
+    std::string FCubeProgPath;
+    std::uint8_t FResetMode;
+    TDebugConnectParameters FDCP{};
+    bool FIsConnected = false;
+};
+
+}  // namespace quillmark

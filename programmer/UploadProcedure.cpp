@@ -1,0 +1,94 @@
+#include "UploadProcedure.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "Common.h"
+#include "CubeProg.h"
+#include "Error.h"
+
+namespace quillmark {
+
+namespace {
+
+constexpr std::uint32_t kFlashStart = 0x08000000;
+
+// Runs `body`, then `cleanup`, also when `body` fails. A failing clean-up replaces the
+// failure in flight.
+template <typename Body, typename Cleanup>
+void WithCleanup(Body&& body, Cleanup&& cleanup) {
+    try {
+        body();
+    } catch (...) {
+        cleanup();
+        throw;
+    }
+    cleanup();
+}
+
+// "WRITE <start> - <end> ...", the end computed in 64 bits so that an empty file ends
+// just before the start.
+std::string WriteLine(std::uint64_t fileSize) {
+    const std::uint64_t end = std::uint64_t{kFlashStart} + fileSize - 1;
+    char line[64];
+    std::snprintf(line, sizeof line, "WRITE %.8" PRIX64 " - %.8" PRIX64 " ...",
+                  std::uint64_t{kFlashStart}, end);
+    return line;
+}
+
+void LogProbeDetails(const TCubeProg& cubeProg, ProcedureHost& host) {
+    host.Log("Serial Number    = " + cubeProg.SerialNumber());
+    host.Log("Firmware Version = " + cubeProg.FirmwareVersion());
+    host.Log("Target Voltage   = " + cubeProg.TargetVoltage());
+    host.Log("Frequency        = " + std::to_string(cubeProg.Frequency()) + " kHz");
+}
+
+void Upload(const UploadFields& fields, ProcedureHost& host) {
+    host.Log("UPLOAD ...");
+    // Only the low 8 bits of the index count: no selection (-1) becomes 255.
+    TCubeProg cubeProg(fields.CubeProgPath, static_cast<std::uint8_t>(fields.ResetMode));
+    host.Log("");
+    host.Log("ST-LINK connect ...");
+    cubeProg.Open();
+    WithCleanup(
+        [&] {
+            host.Log("");
+            LogProbeDetails(cubeProg, host);
+            WithCleanup(
+                [&] {
+                    host.Log("");
+                    host.Log(WriteLine(GetFileSize(fields.FileOutput)));
+                    cubeProg.WriteMemory(fields.FileOutput, kFlashStart, false, true);
+                },
+                [&] {
+                    host.Log("");
+                    host.Log("ST-LINK reset ...");
+                    cubeProg.Reset();
+                });
+        },
+        [&] {
+            host.Log("");
+            host.Log("ST-LINK disconnect ...");
+            cubeProg.Close();
+        });
+    host.Log("");
+    host.Log("DONE");
+}
+
+}  // namespace
+
+void RunUploadProcedure(const UploadFields& fields, ProcedureHost& host) {
+    host.SetBusy(true);
+    try {
+        WithCleanup([&] { Upload(fields, host); }, [&] { host.SetBusy(false); });
+    } catch (const Error& error) {
+        host.Log("");
+        host.Log("ERROR");
+        host.Log("");
+        host.Log(error.what());
+        throw;
+    }
+    host.ShowInformation("DONE");
+}
+
+}  // namespace quillmark
