@@ -1,11 +1,10 @@
 /* The entry table at 0x0801A000, through which the patched stock image enters the
    payload, and the few entry routines whose control flow needs assembly: they
    continue into stock routines with the stock caller's return address. */
+#include "BootMailbox.h"
 #include "StockFirmware.h"
 
-#define BOOT_MAILBOX_MAGIC_ADDR 0x2001FFF8
-#define BOOT_MAILBOX_MAGIC      0x544F4F42 /* "BOOT" */
-#define SCB_VTOR                0xE000ED08
+#define SCB_VTOR 0xE000ED08
 
   .syntax unified
   .thumb
@@ -47,7 +46,7 @@ StartMailboxTarget:
   /* Consume the magic; the target address word stays. */
   movs r1, #0
   str r1, [r0]
-  ldr r0, [r0, #4]          /* vector table of the program to start */
+  ldr r0, [r0, #4]          /* BOOT_MAILBOX_TARGET_ADDR: vector table to start */
   ldr r1, =SCB_VTOR
   str r0, [r1]
   dsb
@@ -80,20 +79,12 @@ PassThroughHook:
   b.w StockPassThrough
   .size PassThroughHook, . - PassThroughHook
 
-/* Until they get their own behaviour, these slots go straight on to the stock
-   routines their call sites led to. */
-  .equ StockFlashCommand, STOCK_OSPI_COMMAND
-  .equ StockFlashStatusRead, STOCK_FLASH_STATUS_READ
-  .equ StockFlashStatusWrite, STOCK_FLASH_STATUS_WRITE
-  .equ StockFlashInit, STOCK_FLASH_INIT
-  .section .text.Forwarders,"ax",%progbits
+/* Until the menu exists, the trigger slot goes straight on to the stock service
+   routine its call site led to. */
+  .section .text.MenuTriggerHook,"ax",%progbits
+  .global MenuTriggerHook
+  .type MenuTriggerHook, %function
   .thumb_func
-MenuTriggerHook: b.w StockService
-  .thumb_func
-FlashCommandHook: b.w StockFlashCommand
-  .thumb_func
-FlashStatusReadHook: b.w StockFlashStatusRead
-  .thumb_func
-FlashStatusWriteHook: b.w StockFlashStatusWrite
-  .thumb_func
-FlashInitHook: b.w StockFlashInit
+MenuTriggerHook:
+  b.w StockService
+  .size MenuTriggerHook, . - MenuTriggerHook
