@@ -1,0 +1,235 @@
+#include "CubeProg.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "Error.h"
+#include "FakeInstallation.h"
+#include "VendorProgress.h"
+
+namespace quillmark {
+namespace {
+
+using test::FakeInstallation;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using ::testing::ThrowsMessage;
+
+class CubeProgTest : public ::testing::Test {
+protected:
+    // The calls of a successful Open up to the connect.
+    std::vector<std::string> OpenCalls(const std::string& connect) const {
+        return {"load cwd=" + installation.LibraryFolder(),
+                "setDisplayCallbacks initProgressBar=set logMessage=set loadBar=set",
+                "getStLinkList shared=0 cwd=" + installation.LibraryFolder(),
+                "setLoadersPath path=\"" + installation.Folder() + "/bin\"", connect};
+    }
+
+    FakeInstallation installation;
+};
+
+TEST_F(CubeProgTest, OpenAndCloseMakeTheLibraryCallsInOrder) {
+    // The folder is taken with or without its trailing delimiter.
+    for (const std::string& folder : {installation.Folder(), installation.FolderWithDelimiter()}) {
+        installation.ClearCalls();
+        TCubeProg cubeProg(folder, 0);
+        cubeProg.Open();
+        cubeProg.Close();
+        auto expected = OpenCalls("connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=1 changed=76,80");
+        expected.insert(expected.end(), {"disconnect", "deleteInterfaceList", "unload"});
+        EXPECT_THAT(installation.Calls(), ElementsAreArray(expected));
+    }
+}
+
+// Only the two mode bytes change; the probe list gives connectionMode 1 and resetMode 0.
+TEST_F(CubeProgTest, ResetModeSetsTheConnectModesAndWhatResetSends) {
+    const struct {
+        std::uint8_t resetMode;
+        const char* connect;
+        std::vector<std::string> reset;
+    } cases[] = {
+        {0, "connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=1 changed=76,80",
+         {"reset rstMode=0x00000001"}},
+        {1, "connectStLink index=0 dbgPort=1 connectionMode=0 resetMode=0 changed=76", {"reset rstMode=0x00000000"}},
+        {2, "connectStLink index=0 dbgPort=1 connectionMode=0 resetMode=2 changed=76,80",
+         {"reset rstMode=0x00000002"}},
+        {3, "connectStLink index=0 dbgPort=1 connectionMode=1 resetMode=0 changed=none", {}},
+        {255, "connectStLink index=0 dbgPort=1 connectionMode=1 resetMode=0 changed=none", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int{c.resetMode});
+        TCubeProg cubeProg(installation.Folder(), c.resetMode);
+        cubeProg.Open();
+        EXPECT_EQ(installation.Calls().back(), c.connect);
+        installation.ClearCalls();
+        cubeProg.Reset();
+        EXPECT_THAT(installation.Calls(), ElementsAreArray(c.reset));
+        cubeProg.Close();
+        installation.ClearCalls();
+    }
+}
+
+TEST_F(CubeProgTest, NoProbeRaisesAdapterNotFoundAndClosesWithoutDisconnect) {
+    for (const auto& [key, value] : {std::pair{"probes", "0"}, std::pair{"probeList", "null"}}) {
+        SCOPED_TRACE(key);
+        installation.Set(key, value);
+        installation.ClearCalls();
+        TCubeProg cubeProg(installation.Folder(), 0);
+        EXPECT_THAT([&] { cubeProg.Open(); }, ThrowsMessage<Error>("ST-LINK adapter not found"));
+        EXPECT_THAT(installation.Calls(),
+                    ElementsAre("load cwd=" + installation.LibraryFolder(),
+                                "setDisplayCallbacks initProgressBar=set logMessage=set loadBar=set",
+                                "getStLinkList shared=0 cwd=" + installation.LibraryFolder(),
+                                "deleteInterfaceList", "unload"));
+        installation.Set("probes", "1");
+        installation.Set("probeList", "given");
+    }
+}
+
+TEST_F(CubeProgTest, FailedConnectClosesWithoutDisconnect) {
+    installation.Set("result.connectStLink", "-1");
+    TCubeProg cubeProg(installation.Folder(), 0);
+    EXPECT_THAT([&] { cubeProg.Open(); }, ThrowsMessage<Error>("ConnectStLink failed (-1)"));
+    auto expected = OpenCalls("connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=1 changed=76,80");
+    expected.insert(expected.end(), {"deleteInterfaceList", "unload"});
+    EXPECT_THAT(installation.Calls(), ElementsAreArray(expected));
+    // Back in Created: nothing reaches the library any more.
+    installation.ClearCalls();
+    EXPECT_THAT([&] { cubeProg.Reset(); }, ThrowsMessage<Error>("ST-LINK no connection"));
+    cubeProg.Close();
+    EXPECT_THAT(installation.Calls(), IsEmpty());
+}
+
+TEST_F(CubeProgTest, LibraryThatCannotBeLoadedLeavesNothingToClose) {
+    TCubeProg cubeProg(installation.FilePath("elsewhere"), 0);
+    EXPECT_THAT([&] { cubeProg.Open(); },
+                ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + installation.FilePath("elsewhere") +
+                                     "/lib/libCubeProgrammer_API.so"));
+    EXPECT_NO_THROW(cubeProg.Close());
+}
+
+TEST_F(CubeProgTest, ProbeDetailsComeFromTheFirstProbe) {
+    installation.Set("probes", "2");
+    installation.Set("probe.0.serialNumber", "004A00343137510F33333639");
+    installation.Set("probe.0.frequency", "-24000");
+    installation.Set("probe.1.serialNumber", "SECOND");
+    TCubeProg cubeProg(installation.Folder(), 0);
+    cubeProg.Open();
+    EXPECT_EQ(cubeProg.SerialNumber(), "004A00343137510F33333639");
+    EXPECT_EQ(cubeProg.FirmwareVersion(), "V3J7M2");
+    EXPECT_EQ(cubeProg.TargetVoltage(), "3.24");
+    EXPECT_EQ(cubeProg.Frequency(), -24000);
+    cubeProg.Close();
+}
+
+TEST_F(CubeProgTest, TextFieldsWithoutNulGiveTheWholeField) {
+    const std::string serial33 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456";
+    const std::string firmware20 = "V3J7M2-0123456789ABC";
+    installation.Set("probe.0.serialNumber", serial33 + "overflow");
+    installation.Set("probe.0.firmwareVersion", firmware20 + "overflow");
+    installation.Set("probe.0.targetVoltage", "3.245overflow");
+    TCubeProg cubeProg(installation.Folder(), 0);
+    cubeProg.Open();
+    EXPECT_EQ(cubeProg.SerialNumber(), serial33);
+    EXPECT_EQ(cubeProg.FirmwareVersion(), firmware20);
+    EXPECT_EQ(cubeProg.TargetVoltage(), "3.245");
+    cubeProg.Close();
+}
+
+TEST_F(CubeProgTest, OperationsOutsideConnectedRaiseNoConnectionAndCallNothing) {
+    TCubeProg cubeProg(installation.Folder(), 0);
+    std::uint8_t byte = 0;
+    const std::function<void()> guarded[] = {
+        [&] { cubeProg.SerialNumber(); },
+        [&] { cubeProg.FirmwareVersion(); },
+        [&] { cubeProg.TargetVoltage(); },
+        [&] { cubeProg.Frequency(); },
+        [&] { cubeProg.ReadMemory(0x08000000, 1, &byte); },
+        [&] { cubeProg.WriteMemory(0x08000000, 1, &byte); },
+        [&] { cubeProg.ReadMemory("dump.bin", 0x08000000, 1); },
+        [&] { cubeProg.WriteMemory("image.bin", 0x08000000, false, true); },
+        [&] { cubeProg.EraseSectors(0, 1); },
+        [&] { cubeProg.SetExternalLoader("loader.stldr"); },
+        [&] { cubeProg.Cancel(); },
+        [&] { cubeProg.Reset(); },
+    };
+    const auto expectAllRefused = [&] {
+        for (const auto& call : guarded) EXPECT_THAT(call, ThrowsMessage<Error>("ST-LINK no connection"));
+    };
+    expectAllRefused();  // before Open
+    cubeProg.Open();
+    cubeProg.Close();
+    installation.ClearCalls();
+    expectAllRefused();  // after Close
+    cubeProg.Close();    // a second Close does nothing
+    EXPECT_THAT(installation.Calls(), IsEmpty());
+}
+
+TEST_F(CubeProgTest, ConnectedOperationsReachTheLibrary) {
+    TCubeProg cubeProg(installation.Folder(), 0);
+    cubeProg.Open();
+    installation.ClearCalls();
+
+    std::uint8_t read[3] = {};
+    cubeProg.ReadMemory(0x08000020, 3, read);
+    EXPECT_EQ(read[0], 0x20);
+    EXPECT_EQ(read[2], 0x22);
+    const std::uint8_t written[] = {0xAA, 0x55};
+    cubeProg.WriteMemory(0x24000000, 2, written);
+    cubeProg.ReadMemory("dump.bin", 0x90000000, 4096);
+    cubeProg.WriteMemory("image.bin", 0x08000000, true, false);
+    cubeProg.EraseSectors(5, 3);
+    cubeProg.EraseSectors(9, 0);
+    cubeProg.SetExternalLoader("MX25L8006E.stldr");
+    cubeProg.Cancel();
+    cubeProg.Cancel();
+    EXPECT_THAT(installation.Calls(),
+                ElementsAre("readMemory address=0x08000020 size=3",
+                            "writeMemory address=0x24000000 size=2 data=AA 55",
+                            "saveMemoryToFile address=0x90000000 size=4096 sFileName=\"dump.bin\"",
+                            "downloadFile filePath=\"image.bin\" address=0x08000000 skipErase=0x00000001 "
+                            "verify=0x00000000 binPath=\"\" fileSize=none",
+                            "sectorErase sectorNbr=3 Sectors=5,6,7",
+                            "setExternalLoaderPath path=\"MX25L8006E.stldr\"", "getCancelPointer flag=0",
+                            "getCancelPointer flag=1"));
+    cubeProg.Close();
+}
+
+class RecordingProgress : public VendorProgressListener {
+public:
+    void ProgressStarted() override { events.push_back("started"); }
+    void ProgressAdvanced(std::int32_t current, std::int32_t total) override {
+        events.push_back(std::to_string(current) + "/" + std::to_string(total));
+    }
+    std::vector<std::string> events;
+};
+
+// The double calls the three callbacks while downloadFile runs.
+TEST_F(CubeProgTest, DisplayCallbacksWriteDebugLinesOnlyWithTheSwitchAndTellTheListener) {
+    TCubeProg cubeProg(installation.Folder(), 0);
+    cubeProg.Open();
+    RecordingProgress progress;
+    {
+        ScopedVendorProgressListener listening(progress);
+        ::testing::internal::CaptureStderr();
+        cubeProg.WriteMemory("image.bin", 0x08000000, false, true);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+        setenv("QUILLMARK_DEBUG_OUTPUT", "1", 1);
+        ::testing::internal::CaptureStderr();
+        cubeProg.WriteMemory("image.bin", 0x08000000, false, true);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "InitProgressBar\nLogMessage 1 Download in Progress:\nLoadBar 50 100\nLoadBar 100 100\n");
+        unsetenv("QUILLMARK_DEBUG_OUTPUT");
+    }
+    cubeProg.WriteMemory("image.bin", 0x08000000, false, true);  // no listener any more
+    EXPECT_THAT(progress.events, ElementsAre("started", "50/100", "100/100", "started", "50/100", "100/100"));
+    cubeProg.Close();
+}
+
+}  // namespace
+}  // namespace quillmark
