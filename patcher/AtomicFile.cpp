@@ -17,7 +17,7 @@ namespace {
 
 // Nothing this program reads comes near this; it stops a device file such as /dev/zero
 // from filling the memory.
-constexpr std::size_t kMaxReadSize = 256u << 20;
+constexpr std::size_t kMaxReadSize = 64u << 20;
 
 Error FileError(const char* what, const std::string& path, const std::string& reason) {
     return Error(std::string(what) + " \"" + path + "\". " + reason);

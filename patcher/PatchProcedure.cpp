@@ -1,0 +1,41 @@
+#include "PatchProcedure.h"
+
+#include <exception>
+
+#include "AtomicFile.h"
+#include "MenuConfigWriter.h"
+#include "StockImagePatch.h"
+
+namespace quillmark {
+namespace {
+
+void PatchFile(const PatchFields& fields, std::span<const std::uint8_t> payload) {
+    std::vector<std::uint8_t> image = ReadWholeFile(fields.FileInput);
+    CheckStockImage(image);
+    const MenuConfigRows rows = ParseMenuConfigRows(fields);
+    PatchImage(image, payload, rows);
+    WriteFileAtomically(fields.FileOutput, image);
+}
+
+}  // namespace
+
+void RunPatchProcedure(const PatchFields& fields, std::span<const std::uint8_t> payload, ProcedureHost& host) {
+    host.SetBusy(true);
+    try {
+        host.Log("PATCH ...");
+        PatchFile(fields, payload);
+        host.Log("");
+        host.Log("DONE");
+    } catch (const std::exception& error) {
+        host.SetBusy(false);
+        host.Log("");
+        host.Log("ERROR");
+        host.Log("");
+        host.Log(error.what());
+        throw;
+    }
+    host.SetBusy(false);
+    host.ShowInformation("DONE");
+}
+
+}  // namespace quillmark

@@ -1,0 +1,17 @@
+#pragma once
+// Turning the stock image, held in memory, into the patched image.
+#include <cstdint>
+#include <span>
+
+#include "MenuConfigWriter.h"
+
+namespace quillmark {
+
+// Raises "wrong firmware" unless the image is the one known stock image.
+void CheckStockImage(std::span<const std::uint8_t> image);
+
+// Applies the patch table, copies the payload to its place and fills its configuration
+// block and names area. An image too short for these writes is refused before any of them.
+void PatchImage(std::span<std::uint8_t> image, std::span<const std::uint8_t> payload, const MenuConfigRows& rows);
+
+}  // namespace quillmark

@@ -1,0 +1,112 @@
+#include "AtomicFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "Error.h"
+#include "TestSupport.h"
+
+namespace quillmark {
+namespace {
+
+using test::Bytes;
+using test::ReadBytes;
+using test::ScopedFileSizeLimit;
+using test::TempFolder;
+using test::WriteBytes;
+
+std::string MessageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+const Bytes kOld(100, 0x11);
+const Bytes kNew(5000, 0x22);
+
+TEST(AtomicFile, CreatesAndReplacesTheTargetKeepingItsPermissions) {
+    TempFolder folder;
+    const std::string target = folder.File("out.bin");
+    WriteFileAtomically(target, kOld);
+    EXPECT_EQ(ReadBytes(target), kOld);
+
+    ::chmod(target.c_str(), 0640);
+    WriteFileAtomically(target, kNew);
+    EXPECT_EQ(ReadWholeFile(target), kNew);
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.bin"});
+}
+
+TEST(AtomicFile, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+    TempFolder folder;
+    const std::string target = folder.File("out.bin");
+    WriteBytes(target, kOld);
+    std::string message;
+    {
+        ScopedFileSizeLimit limit(1000);
+        message = MessageOf([&] { WriteFileAtomically(target, kNew); });
+    }
+    EXPECT_EQ(message, "Cannot create file \"" + target + "\". File too large");
+    EXPECT_EQ(ReadBytes(target), kOld);
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.bin"});
+}
+
+TEST(AtomicFile, FailedRenameLeavesNoTemporaryFile) {
+    TempFolder folder;
+    const std::string target = folder.File("taken");
+    std::filesystem::create_directory(target);
+    EXPECT_EQ(MessageOf([&] { WriteFileAtomically(target, kNew); }),
+              "Cannot create file \"" + target + "\". Is a directory");
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"taken"});
+}
+
+TEST(AtomicFile, MissingFolderNamesTheFile) {
+    TempFolder folder;
+    const std::string target = folder.File("no/such/out.bin");
+    EXPECT_EQ(MessageOf([&] { WriteFileAtomically(target, kNew); }),
+              "Cannot create file \"" + target + "\". No such file or directory");
+}
+
+TEST(AtomicFile, ReadOnlyFolderRefusesTheWrite) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    TempFolder folder;
+    const std::string target = folder.File("out.bin");
+    WriteBytes(target, kOld);
+    std::filesystem::permissions(folder.File(""), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_EQ(MessageOf([&] { WriteFileAtomically(target, kNew); }),
+              "Cannot create file \"" + target + "\". Permission denied");
+    EXPECT_EQ(ReadBytes(target), kOld);
+}
+
+TEST(AtomicFile, ReadErrorsNameTheFileAndTheReason) {
+    TempFolder folder;
+    EXPECT_EQ(MessageOf([&] { ReadWholeFile(folder.File("missing.bin")); }),
+              "Cannot open file \"" + folder.File("missing.bin") + "\". No such file or directory");
+    EXPECT_EQ(MessageOf([&] { ReadWholeFile(folder.File("")); }),
+              "Cannot read file \"" + folder.File("") + "\". Is a directory");
+}
+
+TEST(AtomicFile, EndlessDeviceIsRefusedInsteadOfFillingMemory) {
+    EXPECT_EQ(MessageOf([] { ReadWholeFile("/dev/zero"); }), "Cannot open file \"/dev/zero\". File too large");
+}
+
+TEST(AtomicFile, ReadsEmptyAndLargeFilesWhole) {
+    TempFolder folder;
+    WriteBytes(folder.File("empty"), {});
+    EXPECT_TRUE(ReadWholeFile(folder.File("empty")).empty());
+    Bytes large(300000);
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i * 31);
+    WriteBytes(folder.File("large"), large);
+    EXPECT_EQ(ReadWholeFile(folder.File("large")), large);
+}
+
+}  // namespace
+}  // namespace quillmark

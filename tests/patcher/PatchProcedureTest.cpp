@@ -1,0 +1,274 @@
+#include "PatchProcedure.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Error.h"
+#include "TestSupport.h"
+
+namespace quillmark {
+namespace {
+
+using test::Bytes;
+using test::ReadBytes;
+using test::RecordingHost;
+using test::TempFolder;
+using test::WordAt;
+using test::WriteBytes;
+
+constexpr std::size_t kPayloadOffset = 0x1A000;
+constexpr std::size_t kPayloadLength = 8732;  // the length of the payload built for the stock device
+const Bytes kOldOutput(64, 0x5A);
+
+struct RunResult {
+    std::string Message;  // empty on success
+    std::vector<std::string> Calls;
+};
+
+class PatchProcedureTest : public testing::Test {
+protected:
+    PatchProcedureTest() {
+        WriteBytes(input_, test::StockImage());
+        WriteBytes(output_, kOldOutput);
+        fields_.FileInput = input_;
+        fields_.FileOutput = output_;
+    }
+
+    // The first-start rows of the window.
+    void UseDefaultRows() {
+        fields_.FileSystemAddr = {"90100000", "08100000", "", ""};
+        fields_.FileSystemSize = {"15 MB", "256 KB", "", ""};
+        fields_.FirmwareAddr = {"08020000", "", "", ""};
+        fields_.FirmwareName = {"RETRO-GO", "", "", ""};
+    }
+
+    RunResult RunPatch(const Bytes& payload = test::FakePayload(kPayloadLength)) {
+        RecordingHost host;
+        std::string message;
+        try {
+            RunPatchProcedure(fields_, payload, host);
+        } catch (const Error& error) {
+            message = error.what();
+        }
+        return {message, host.Calls};
+    }
+
+    Bytes Output() const { return ReadBytes(output_); }
+
+    // Runs, expects success, and gives the output image.
+    Bytes PatchOk(const Bytes& payload = test::FakePayload(kPayloadLength)) {
+        const RunResult run = RunPatch(payload);
+        EXPECT_EQ(run.Message, "");
+        EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"in.bin", "out.bin"}));
+        return Output();
+    }
+
+    // Runs, expects the message, the failure's log lines and an untouched output.
+    void ExpectFailure(const std::string& message) {
+        const RunResult run = RunPatch();
+        EXPECT_EQ(run.Message, message);
+        EXPECT_EQ(run.Calls, (std::vector<std::string>{"busy:1", "log:PATCH ...", "busy:0", "log:", "log:ERROR",
+                                                       "log:", "log:" + message}));
+        EXPECT_EQ(Output(), kOldOutput);
+        EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"in.bin", "out.bin"}));
+    }
+
+    TempFolder folder_;
+    std::string input_ = folder_.File("in.bin");
+    std::string output_ = folder_.File("out.bin");
+    PatchFields fields_;
+};
+
+std::uint32_t FileSystemAddr(const Bytes& image, int row) { return WordAt(image, kPayloadOffset + 0x44 + 8 * (row - 1)); }
+std::uint32_t FileSystemSize(const Bytes& image, int row) { return WordAt(image, kPayloadOffset + 0x48 + 8 * (row - 1)); }
+std::uint32_t FirmwareAddr(const Bytes& image, int row) { return WordAt(image, kPayloadOffset + 0x64 + 8 * (row - 1)); }
+std::uint32_t FirmwareNameAddr(const Bytes& image, int row) { return WordAt(image, kPayloadOffset + 0x68 + 8 * (row - 1)); }
+std::uint32_t EntryDataWord(const Bytes& image) { return WordAt(image, kPayloadOffset + 0x0C); }
+
+std::string TextAt(const Bytes& image, std::uint32_t address) {
+    std::string text;
+    for (std::size_t i = address - 0x08000000; image.at(i) != 0; ++i) text += static_cast<char>(image[i]);
+    return text;
+}
+
+// Every byte outside the patch words, the payload and [payload end, namesEnd) is stock.
+void ExpectStockOutside(const Bytes& image, std::size_t namesEnd) {
+    const Bytes stock = test::StockImage();
+    ASSERT_EQ(image.size(), stock.size());
+    for (std::size_t i = 8; i < kPayloadOffset; ++i) {
+        if (image[i] == stock[i]) continue;
+        // Only the nineteen call sites lie below the payload; PatchTableTest checks them.
+        const bool atSite = i >= 0x4828 && i < 0x17D86;
+        EXPECT_TRUE(atSite) << std::hex << i;
+    }
+    EXPECT_TRUE(std::equal(image.begin() + namesEnd, image.end(), stock.begin() + namesEnd));
+}
+
+TEST_F(PatchProcedureTest, DefaultRowsFillTheBlockAndTheNamesArea) {
+    UseDefaultRows();
+    const RunResult run = RunPatch();
+    EXPECT_EQ(run.Message, "");
+    EXPECT_EQ(run.Calls, (std::vector<std::string>{"busy:1", "log:PATCH ...", "log:", "log:DONE", "busy:0",
+                                                   "info:DONE"}));
+    const Bytes image = Output();
+    EXPECT_EQ(WordAt(image, 4), 0x0801A001u);
+    EXPECT_EQ(FileSystemAddr(image, 1), 0x90100000u);
+    EXPECT_EQ(FileSystemSize(image, 1), 0x00F00000u);
+    EXPECT_EQ(FileSystemAddr(image, 2), 0x08100000u);
+    EXPECT_EQ(FileSystemSize(image, 2), 0x00040000u);
+    EXPECT_EQ(FileSystemAddr(image, 3), 0u);
+    EXPECT_EQ(EntryDataWord(image), 0x90100000u);
+    EXPECT_EQ(FirmwareAddr(image, 1), 0x08020000u);
+    EXPECT_EQ(FirmwareNameAddr(image, 1), 0x0801C21Cu);
+    EXPECT_EQ(FirmwareAddr(image, 2), 0u);
+    EXPECT_EQ(FirmwareNameAddr(image, 2), 0u);
+    const Bytes name(image.begin() + 0x1C21C, image.begin() + 0x1C225);
+    EXPECT_EQ(name, (Bytes{'R', 'E', 'T', 'R', 'O', '-', 'G', 'O', 0}));
+    ExpectStockOutside(image, 0x1C225);
+}
+
+TEST_F(PatchProcedureTest, EmptyRowsLeaveThePayloadAsBuilt) {
+    const Bytes payload = test::FakePayload(kPayloadLength);
+    const Bytes image = PatchOk(payload);
+    EXPECT_TRUE(std::equal(payload.begin(), payload.end(), image.begin() + kPayloadOffset));
+    ExpectStockOutside(image, kPayloadOffset + kPayloadLength);
+}
+
+TEST_F(PatchProcedureTest, RowEdgeCases) {
+    fields_.FileSystemAddr = {"", "08000004", "0803F000", "08100000"};
+    fields_.FileSystemSize = {"", "0 KB", "773 KB", "256 KB"};  // 0 KB ends one byte before its start
+    fields_.FirmwareAddr = {"", "08020000", "08100000", "0813FF00"};
+    fields_.FirmwareName = {"SKIPPED", "", "FW3", "FW4"};
+    const Bytes image = PatchOk();
+    EXPECT_EQ(FileSystemAddr(image, 1), 0u);
+    EXPECT_EQ(EntryDataWord(image), 0u) << "only file system row 1 sets the data word";
+    EXPECT_EQ(FileSystemAddr(image, 2), 0x08000004u);
+    EXPECT_EQ(FileSystemSize(image, 2), 0u);
+    EXPECT_EQ(FileSystemSize(image, 3), 773u * 1024) << "an area may span the gap between the windows";
+    EXPECT_EQ(FileSystemSize(image, 4), 0x40000u);
+    EXPECT_EQ(FirmwareAddr(image, 1), 0u) << "a name without an address is not stored";
+    EXPECT_EQ(FirmwareNameAddr(image, 1), 0u);
+    EXPECT_EQ(FirmwareAddr(image, 2), 0x08020000u);
+    EXPECT_EQ(FirmwareNameAddr(image, 2), 0u);
+    EXPECT_EQ(FirmwareNameAddr(image, 3), 0x0801C21Cu);
+    EXPECT_EQ(FirmwareNameAddr(image, 4), 0x0801C220u);
+    EXPECT_EQ(TextAt(image, 0x0801C21C), "FW3");
+    EXPECT_EQ(TextAt(image, 0x0801C220), "FW4");
+    ExpectStockOutside(image, 0x1C224);
+}
+
+TEST_F(PatchProcedureTest, MultiByteNameIsStoredWholeAndTheNextFollowsIt) {
+    test::ScopedLocale utf8("C.UTF-8");
+    fields_.FirmwareAddr = {"08020000", "08030000", "", ""};
+    fields_.FirmwareName = {"\xC3\x9C-FW", "B", "", ""};  // "Ü-FW": 4 characters, 5 bytes
+    const Bytes image = PatchOk();
+    EXPECT_EQ(TextAt(image, FirmwareNameAddr(image, 1)), "\xC3\x9C-FW");
+    EXPECT_EQ(FirmwareNameAddr(image, 2), 0x0801C21Cu + 6);
+}
+
+TEST_F(PatchProcedureTest, RowFailuresInTheirOrder) {
+    struct Case {
+        std::array<std::string, 4> FsAddr, FsSize, FwAddr;
+        std::string Message;
+    };
+    const Case cases[] = {
+        {{"90100000"}, {""}, {}, "\"\" is not a valid file system size"},
+        {{""}, {"15 MB"}, {}, "\"\" is not a valid file system address"},
+        {{"9010000G"}, {"big"}, {}, "\"9010000G\" is not a valid file system address"},
+        {{"900FFFFF"}, {"big"}, {}, "900FFFFF is not a valid file system address"},
+        {{"90100000"}, {"big"}, {}, "\"big\" is not a valid file system size"},
+        {{"", "08100000"}, {"", "257 KB"}, {}, "081403FF is not a valid file system address"},
+        {{"90100000"}, {"0 KB"}, {}, "900FFFFF is not a valid file system address"},
+        {{"08000000"}, {"-1 KB"}, {}, "07FFFBFF is not a valid file system address"},  // the sum wraps
+        {{"", "", "", "1"}, {"", "", "", "1"}, {"x"}, "00000001 is not a valid file system address"},
+        {{"", "1"}, {"", "1"}, {"08040000"}, "00000001 is not a valid file system address"},
+        {{}, {}, {"08040000"}, "08040000 is not a valid firmware address"},
+        {{}, {}, {"", " 08020000"}, "\" 08020000\" is not a valid firmware address"},
+        {{}, {}, {"08020000", "", "", "90100000"}, "90100000 is not a valid firmware address"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        fields_.FileSystemAddr = c.FsAddr;
+        fields_.FileSystemSize = c.FsSize;
+        fields_.FirmwareAddr = c.FwAddr;
+        ExpectFailure(c.Message);
+    }
+}
+
+TEST_F(PatchProcedureTest, OnlyTheStockImageIsAccepted) {
+    const Bytes stock = test::StockImage();
+    Bytes changed = stock;
+    changed[0x12345] ^= 1;
+    const Bytes truncated(stock.begin(), stock.end() - 1);
+    UseDefaultRows();
+    fields_.FirmwareAddr[0] = "bad";  // the identity check comes before the fields
+    for (const Bytes& input : {changed, truncated, Bytes{}}) {
+        WriteBytes(input_, input);
+        ExpectFailure("wrong firmware");
+    }
+    fields_.FirmwareAddr[0] = "08020000";
+    WriteBytes(input_, stock);
+    const Bytes patched = PatchOk();
+    WriteBytes(input_, patched);
+    WriteBytes(output_, kOldOutput);
+    ExpectFailure("wrong firmware");
+}
+
+TEST_F(PatchProcedureTest, UnreadableInputNamesTheFile) {
+    fields_.FileInput = folder_.File("missing.bin");
+    ExpectFailure("Cannot open file \"" + fields_.FileInput + "\". No such file or directory");
+}
+
+TEST_F(PatchProcedureTest, UnwritableOutputNamesTheFile) {
+    fields_.FileOutput = folder_.File("no-folder/out.bin");
+    const RunResult run = RunPatch();
+    EXPECT_EQ(run.Message, "Cannot create file \"" + fields_.FileOutput + "\". No such file or directory");
+    EXPECT_EQ(run.Calls.back(), "log:" + run.Message);
+}
+
+TEST_F(PatchProcedureTest, OutputEqualToInputReplacesTheStockDump) {
+    UseDefaultRows();
+    const Bytes expected = PatchOk();
+    fields_.FileOutput = input_;
+    EXPECT_EQ(RunPatch().Message, "");
+    EXPECT_EQ(ReadBytes(input_), expected);
+}
+
+TEST_F(PatchProcedureTest, FailedWriteOverTheInputLeavesTheStockDump) {
+    fields_.FileOutput = input_;
+    std::string message;
+    {
+        test::ScopedFileSizeLimit limit(4096);
+        message = RunPatch().Message;
+    }
+    EXPECT_EQ(message, "Cannot create file \"" + input_ + "\". File too large");
+    EXPECT_EQ(ReadBytes(input_), test::StockImage());
+    EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"in.bin", "out.bin"}));
+}
+
+TEST_F(PatchProcedureTest, NamesMustFitInTheImage) {
+    // The payload leaves exactly five bytes behind it.
+    const Bytes payload = test::FakePayload(0x20000 - kPayloadOffset - 5);
+    fields_.FirmwareAddr = {"08020000", "", "", ""};
+    fields_.FirmwareName = {"ABCD", "", "", ""};
+    EXPECT_EQ(TextAt(PatchOk(payload), 0x0801FFFB), "ABCD");
+
+    WriteBytes(output_, kOldOutput);
+    fields_.FirmwareName[0] = "ABCDE";
+    const RunResult run = RunPatch(payload);
+    EXPECT_EQ(run.Message, "The input file is too short for the patch: 131072 bytes, 131073 needed");
+    EXPECT_EQ(Output(), kOldOutput);
+
+    fields_.FirmwareName[0] = "";
+    EXPECT_EQ(RunPatch(test::FakePayload(0x20000 - kPayloadOffset + 1)).Message,
+              "The input file is too short for the patch: 131072 bytes, 131073 needed");
+}
+
+TEST_F(PatchProcedureTest, PayloadWithoutAWholeConfigurationBlockIsRefused) {
+    EXPECT_EQ(RunPatch(Bytes(0x83, 0)).Message, "The homebrew menu payload is too short: 131 bytes");
+    EXPECT_EQ(Output(), kOldOutput);
+}
+
+}  // namespace
+}  // namespace quillmark
