@@ -1,0 +1,170 @@
+#include "UploadProcedure.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Error.h"
+#include "FakeInstallation.h"
+
+namespace quillmark {
+namespace {
+
+using test::FakeInstallation;
+using ::testing::ElementsAreArray;
+using ::testing::ThrowsMessage;
+using Lines = std::vector<std::string>;
+
+// Everything the procedure tells its host, in order; log lines as they are, the other
+// events in angle brackets.
+class RecordingHost : public ProcedureHost {
+public:
+    void Log(const std::string& line) override { events.push_back(line); }
+    void SetBusy(bool busy) override { events.push_back(busy ? "<busy>" : "<idle>"); }
+    void ShowInformation(const std::string& text) override { events.push_back("<box " + text + ">"); }
+    Lines events;
+};
+
+Lines Join(std::initializer_list<Lines> parts) {
+    Lines all;
+    for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const Lines kConnect = {"<busy>", "UPLOAD ...", "", "ST-LINK connect ..."};
+const Lines kDetails = {"",
+                        "Serial Number    = SN0",
+                        "Firmware Version = V3J7M2",
+                        "Target Voltage   = 3.24",
+                        "Frequency        = 24000 kHz",
+                        ""};
+const Lines kReset = {"", "ST-LINK reset ..."};
+const Lines kDisconnect = {"", "ST-LINK disconnect ..."};
+const Lines kDone = {"", "DONE", "<idle>", "<box DONE>"};
+
+Lines ErrorReport(const std::string& message) { return {"<idle>", "", "ERROR", "", message}; }
+
+class UploadProcedureTest : public ::testing::Test {
+protected:
+    UploadProcedureTest() { test::WriteFile(image, 131072); }
+
+    // Runs the procedure; a failure must carry `message`.
+    void Upload(int resetMode, const std::string& message = "") {
+        const UploadFields fields{image, installation.Folder(), resetMode};
+        if (message.empty())
+            RunUploadProcedure(fields, host);
+        else
+            EXPECT_THAT([&] { RunUploadProcedure(fields, host); }, ThrowsMessage<Error>(message));
+    }
+
+    Lines OpenCalls(const std::string& modes = "connectionMode=2 resetMode=1 changed=76,80") const {
+        return {"load cwd=" + installation.LibraryFolder(),
+                "setDisplayCallbacks initProgressBar=set logMessage=set loadBar=set",
+                "getStLinkList shared=0 cwd=" + installation.LibraryFolder(),
+                "setLoadersPath path=\"" + installation.Folder() + "/bin\"",
+                "connectStLink index=0 dbgPort=1 " + modes};
+    }
+
+    std::string DownloadCall(std::size_t size) const {
+        return "downloadFile filePath=\"" + image +
+               "\" address=0x08000000 skipErase=0x00000000 verify=0x00000001 binPath=\"\" fileSize=" +
+               std::to_string(size);
+    }
+
+    const Lines kCloseCalls = {"disconnect", "deleteInterfaceList", "unload"};
+
+    FakeInstallation installation;
+    std::string image = installation.FilePath("patched.bin");
+    RecordingHost host;
+};
+
+TEST_F(UploadProcedureTest, WritesTheImageResetsDisconnectsAndEndsWithDone) {
+    Upload(0);
+    EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect, kDetails, {"WRITE 08000000 - 0801FFFF ..."},
+                                                    kReset, kDisconnect, kDone})));
+    EXPECT_THAT(installation.Calls(), ElementsAreArray(Join({OpenCalls(), {DownloadCall(131072)},
+                                                            {"reset rstMode=0x00000001"}, kCloseCalls})));
+}
+
+TEST_F(UploadProcedureTest, EmptyFileEndsTheWriteLineBeforeTheStartAndIsStillWritten) {
+    test::WriteFile(image, 0);
+    Upload(2);
+    EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect, kDetails, {"WRITE 08000000 - 07FFFFFF ..."},
+                                                    kReset, kDisconnect, kDone})));
+    EXPECT_THAT(installation.Calls(),
+                ElementsAreArray(Join({OpenCalls("connectionMode=0 resetMode=2 changed=76,80"),
+                                       {DownloadCall(0)}, {"reset rstMode=0x00000002"}, kCloseCalls})));
+}
+
+TEST_F(UploadProcedureTest, NoSelectionKeepsTheProbeModesAndSendsNoReset) {
+    Upload(-1);
+    EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect, kDetails, {"WRITE 08000000 - 0801FFFF ..."},
+                                                    kReset, kDisconnect, kDone})));
+    EXPECT_THAT(installation.Calls(),
+                ElementsAreArray(Join({OpenCalls("connectionMode=1 resetMode=0 changed=none"),
+                                       {DownloadCall(131072)}, kCloseCalls})));
+}
+
+TEST_F(UploadProcedureTest, NoProbeReportsAdapterNotFoundWithoutResetOrDisconnect) {
+    installation.Set("probes", "0");
+    Upload(0, "ST-LINK adapter not found");
+    EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect, ErrorReport("ST-LINK adapter not found")})));
+    EXPECT_THAT(installation.Calls(),
+                ElementsAreArray(Lines{"load cwd=" + installation.LibraryFolder(),
+                                       "setDisplayCallbacks initProgressBar=set logMessage=set loadBar=set",
+                                       "getStLinkList shared=0 cwd=" + installation.LibraryFolder(),
+                                       "deleteInterfaceList", "unload"}));
+}
+
+TEST_F(UploadProcedureTest, MissingInstallationReportsLoadLibraryFailed) {
+    const std::string message = "LoadLibrary failed\r\n\r\n" + installation.Folder() +
+                                "/nowhere/lib/libCubeProgrammer_API.so";
+    const UploadFields fields{image, installation.Folder() + "/nowhere", 0};
+    EXPECT_THAT([&] { RunUploadProcedure(fields, host); }, ThrowsMessage<Error>(message));
+    EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect, ErrorReport(message)})));
+}
+
+// The probe is connected by then: the target is reset unwritten and disconnected.
+TEST_F(UploadProcedureTest, VanishedOutputFileResetsAndDisconnectsBeforeTheReport) {
+    std::filesystem::remove(image);
+    const std::string message = "Cannot open file \"" + image + "\". No such file or directory";
+    Upload(0, message);
+    EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect, kDetails, kReset, kDisconnect,
+                                                    ErrorReport(message)})));
+    EXPECT_THAT(installation.Calls(),
+                ElementsAreArray(Join({OpenCalls(), {"reset rstMode=0x00000001"}, kCloseCalls})));
+}
+
+TEST_F(UploadProcedureTest, FailedWriteStillResetsAndDisconnects) {
+    installation.Set("result.downloadFile", "-5");
+    Upload(0, "DownloadFile failed (-5)");
+    EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect, kDetails, {"WRITE 08000000 - 0801FFFF ..."},
+                                                    kReset, kDisconnect,
+                                                    ErrorReport("DownloadFile failed (-5)")})));
+    EXPECT_THAT(installation.Calls(), ElementsAreArray(Join({OpenCalls(), {DownloadCall(131072)},
+                                                            {"reset rstMode=0x00000001"}, kCloseCalls})));
+}
+
+TEST_F(UploadProcedureTest, FailedResetStillDisconnectsAndShowsNoDone) {
+    installation.Set("result.reset", "2");
+    Upload(1, "Reset failed (2)");
+    EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect, kDetails, {"WRITE 08000000 - 0801FFFF ..."},
+                                                    kReset, kDisconnect, ErrorReport("Reset failed (2)")})));
+    EXPECT_THAT(installation.Calls(),
+                ElementsAreArray(Join({OpenCalls("connectionMode=0 resetMode=0 changed=76"), {DownloadCall(131072)},
+                                       {"reset rstMode=0x00000000"}, kCloseCalls})));
+}
+
+// A clean-up that fails while another failure is in flight replaces it.
+TEST_F(UploadProcedureTest, FailingCleanUpReplacesTheEarlierFailure) {
+    installation.Set("result.downloadFile", "-5");
+    installation.Set("result.reset", "9");
+    Upload(0, "Reset failed (9)");
+    EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect, kDetails, {"WRITE 08000000 - 0801FFFF ..."},
+                                                    kReset, kDisconnect, ErrorReport("Reset failed (9)")})));
+    EXPECT_EQ(installation.Calls().back(), "unload");
+}
+
+}  // namespace
+}  // namespace quillmark
