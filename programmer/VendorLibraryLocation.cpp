@@ -1,5 +1,7 @@
 #include "VendorLibraryLocation.h"
 
+#include <filesystem>
+
 #include "Platform.h"
 
 namespace quillmark {
@@ -24,6 +26,15 @@ std::string WithTrailingDelimiter(const std::string& folder) {
 
 std::string VendorLibraryPath(const std::string& installFolder) {
     return WithTrailingDelimiter(installFolder) + kLibraryInInstallation;
+}
+
+bool VendorLibraryPresent(const std::string& installFolder) {
+    if (installFolder.empty()) return false;
+    const std::string path = VendorLibraryPath(installFolder);
+    std::error_code error;
+    const auto status = std::filesystem::status(
+        std::filesystem::path(std::u8string(path.begin(), path.end())), error);
+    return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
 std::string VendorLoadersPath(const std::string& installFolder) {
