@@ -1,0 +1,50 @@
+#pragma once
+// ADC2 (registers at 0x40022100): a conversion started with ADSTART in ADC2_CR runs for
+// a fixed model time, then ADSTART clears and ADC2_DR holds the battery reading.
+#include <cstdint>
+
+#include "MmioDevice.h"
+#include "ModelClock.h"
+
+namespace quillmark::sim {
+
+class Adc : public MmioDevice {
+public:
+    static constexpr std::uint32_t Base = 0x40022000;
+    static constexpr std::uint32_t Size = 0x1000;
+    static constexpr std::uint32_t ADC2_ISR = 0x40022100;
+    static constexpr std::uint32_t ADC2_CR = 0x40022108;
+    static constexpr std::uint32_t ADC2_DR = 0x40022140;
+    static constexpr std::uint32_t CR_ADEN = 1u << 0;
+    static constexpr std::uint32_t CR_ADDIS = 1u << 1;
+    static constexpr std::uint32_t CR_ADSTART = 1u << 2;
+    static constexpr std::uint32_t CR_ADSTP = 1u << 4;
+    static constexpr std::uint32_t CommandBits = 0x3F;
+    static constexpr std::uint32_t ISR_EOC = 1u << 2;
+    static constexpr std::uint64_t ConversionNs = 10'000;
+
+    explicit Adc(const ModelClock& clock) : clock_(clock) {}
+
+    // The value the next conversions produce.
+    void SetReading(std::uint16_t value) { reading_ = value; }
+    std::uint32_t Cr() const { return cr_; }
+    void SetCr(std::uint32_t value) { cr_ = value; }
+    unsigned Conversions() const { return conversions_; }
+
+    std::uint32_t Read(std::uint32_t offset) override;
+    void Write(std::uint32_t offset, std::uint32_t value) override;
+    void Reset() override;
+
+private:
+    void FinishDueConversion();
+
+    const ModelClock& clock_;
+    std::uint16_t reading_ = 0;
+    std::uint32_t cr_ = 0;
+    std::uint32_t isr_ = 0;
+    std::uint32_t dr_ = 0;
+    std::uint64_t done_at_ns_ = 0;
+    unsigned conversions_ = 0;
+};
+
+}  // namespace quillmark::sim

@@ -1,0 +1,206 @@
+#include "Device.h"
+
+#include <bit>
+
+#include "Error.h"
+
+namespace quillmark::sim {
+
+namespace {
+constexpr std::uint32_t Erased = 0xFF;
+
+bool IsBl(std::uint16_t first, std::uint16_t second) {
+    return (first & 0xF800) == 0xF000 && (second & 0xD000) == 0xD000;
+}
+bool IsBw(std::uint16_t first, std::uint16_t second) {
+    return (first & 0xF800) == 0xF000 && (second & 0xD000) == 0x9000;
+}
+}  // namespace
+
+Device::Device() {
+    MapMemories();
+    MapPeripherals();
+    system_control_.OnResetRequest([this] {
+        reset_requested_ = true;
+        engine_.Stop();
+    });
+    stock_.OnStockStart([this] { stop_ = RunResult::Stop::StockStart; });
+    engine_.ObserveDeviceAccesses([this](const Engine::DeviceAccess& access) {
+        if (tracing_)
+            register_accesses_.push_back(
+                {access.address, access.value, access.write, engine_.Reg(UC_ARM_REG_PRIMASK) != 0});
+    });
+}
+
+void Device::MapMemories() {
+    for (const MemoryWindow& flash : {FlashBank1, FlashBank2}) {
+        engine_.MapMemory(flash.base, flash.size, Engine::Access::ReadExecute);
+        engine_.WriteMemory(flash.base, std::vector<std::uint8_t>(flash.size, Erased));
+    }
+    for (const MemoryWindow& ram : {Itcm, Dtcm, AxiSram, AhbSram, SrdSram})
+        engine_.MapMemory(ram.base, ram.size, Engine::Access::All);
+}
+
+void Device::MapPeripherals() {
+    engine_.MapDevice(SystemControl::Base, SystemControl::Size, system_control_);
+    engine_.MapDevice(Gpio::Base, Gpio::Size, gpio_);
+    engine_.MapDevice(Ltdc::Base, Ltdc::Size, ltdc_);
+    engine_.MapDevice(Octospi::Base, Octospi::Size, octospi_);
+    engine_.MapDevice(Rtc::Base, Rtc::Size, rtc_);
+    engine_.MapDevice(Adc::Base, Adc::Size, adc_);
+}
+
+void Device::LoadInternalFlash(std::span<const std::uint8_t> image) {
+    if (image.size() > FlashBank1.size)
+        throw Error("internal flash image of " + std::to_string(image.size()) + " bytes is larger than bank 1");
+    engine_.WriteMemory(FlashBank1.base, image);
+}
+
+void Device::LoadFlashBank2(std::span<const std::uint8_t> image) {
+    if (image.size() > FlashBank2.size)
+        throw Error("flash bank 2 image of " + std::to_string(image.size()) + " bytes is larger than bank 2");
+    engine_.WriteMemory(FlashBank2.base, image);
+}
+
+void Device::AttachExternalFlash(std::uint32_t size, std::span<const std::uint8_t> image) {
+    if (external_flash_attached_) throw Error("the external flash is attached already");
+    if (!std::has_single_bit(size) || size < 0x10000 || size > 0x10000000)
+        throw Error("external flash size " + Hex32(size) + " is not a power of two from 64 KB to 256 MB");
+    if (image.size() > size)
+        throw Error("external flash image of " + std::to_string(image.size()) + " bytes is larger than the chip");
+    engine_.MapMemory(ExternalFlashBase, size, Engine::Access::ReadExecute);
+    std::vector<std::uint8_t> contents(size, Erased);
+    std::copy(image.begin(), image.end(), contents.begin());
+    engine_.WriteMemory(ExternalFlashBase, contents);
+    external_flash_attached_ = true;
+}
+
+void Device::SetUpRunningStockFirmware() {
+    system_control_.SetCcr(SystemControl::CcrAtReset | SystemControl::CCR_IC | SystemControl::CCR_DC);
+    system_control_.SetInterruptEnables(0, 0x01000440);
+    system_control_.SetInterruptEnables(1, 0x00200000);
+    system_control_.SetInterruptEnables(2, 0x00000010);
+    gpio_.SetOutput('E', 1u << 3);  // PE3 high
+
+    // 320 x 240 panel: sync 10/2, back porch 20/2, front porch 10/4.
+    ltdc_.SetGlobal(Ltdc::LTDC_SSCR, 0x00090001);
+    ltdc_.SetGlobal(Ltdc::LTDC_BPCR, 0x001D0003);
+    ltdc_.SetGlobal(Ltdc::LTDC_AWCR, 0x015D00F3);
+    ltdc_.SetGlobal(Ltdc::LTDC_TWCR, 0x016700F7);
+    ltdc_.SetGlobal(Ltdc::LTDC_GCR, 0x00002220 | Ltdc::GCR_LTDCEN);
+    const std::uint32_t layer_buffers[2] = {stock::FrameBuffer1, stock::FrameBuffer1 + 2 * stock::FrameBufferSize};
+    const std::uint32_t layer_formats[2] = {2 /* RGB565 */, 4 /* ARGB4444 */};
+    for (unsigned layer = 0; layer < 2; ++layer) {
+        ltdc_.SetLayer(layer, Ltdc::CR, 1);  // LEN
+        ltdc_.SetLayer(layer, Ltdc::WHPCR, (0x1D + 320) << 16 | (0x1D + 1));
+        ltdc_.SetLayer(layer, Ltdc::WVPCR, (0x03 + 240) << 16 | (0x03 + 1));
+        ltdc_.SetLayer(layer, Ltdc::PFCR, layer_formats[layer]);
+        ltdc_.SetLayer(layer, Ltdc::CACR, 0xFF);
+        ltdc_.SetLayer(layer, Ltdc::BFCR, 0x0607);
+        ltdc_.SetLayer(layer, Ltdc::CFBAR, layer_buffers[layer]);
+        ltdc_.SetLayer(layer, Ltdc::CFBLR, 640 << 16 | (640 + 7));
+        ltdc_.SetLayer(layer, Ltdc::CFBLNR, 240);
+    }
+
+    octospi_.SetDcr1(0x01130200);  // Macronix type, 1 MB (DEVSIZE 19), CSHT 2
+    adc_.SetCr(0x10000001);        // voltage regulator and converter on
+    adc_.SetReading(11765);        // about 3.8 V
+    engine_.Write32(stock::CoreClockWord, ModelClock::CoreClockHz);
+    engine_.Write32(stock::ButtonWord, 0);
+}
+
+std::vector<std::uint8_t> Device::ReadBytes(std::uint32_t address, std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    engine_.ReadMemory(address, bytes);
+    return bytes;
+}
+
+void Device::WriteBytes(std::uint32_t address, std::span<const std::uint8_t> bytes) {
+    engine_.WriteMemory(address, bytes);
+}
+
+void Device::AddStopAddress(std::uint32_t address) {
+    const std::uint32_t at = address & ~1u;
+    engine_.HookCode(at, at, [this](std::uint32_t) {
+        stop_ = RunResult::Stop::StopAddress;
+        engine_.Stop();
+    });
+}
+
+void Device::PerformSystemReset() {
+    ++system_resets_;
+    for (MmioDevice* peripheral : std::initializer_list<MmioDevice*>{&system_control_, &gpio_, &ltdc_, &octospi_,
+                                                                     &rtc_, &adc_})
+        peripheral->Reset();
+    engine_.SetReg(UC_ARM_REG_CONTROL, 0);
+    engine_.SetReg(UC_ARM_REG_PRIMASK, 0);
+    engine_.SetReg(UC_ARM_REG_BASEPRI, 0);
+    engine_.SetReg(UC_ARM_REG_FAULTMASK, 0);
+    for (int reg = UC_ARM_REG_R0; reg <= UC_ARM_REG_R12; ++reg) engine_.SetReg(reg, 0);
+    engine_.SetReg(UC_ARM_REG_LR, 0xFFFFFFFF);
+    // The core fetches its stack pointer and reset handler from the boot address.
+    engine_.SetReg(UC_ARM_REG_SP, engine_.Read32(FlashBank1.base));
+    engine_.SetReg(UC_ARM_REG_PC, engine_.Read32(FlashBank1.base + 4));
+}
+
+RunResult Device::Run(std::uint32_t pc, std::uint32_t return_address, std::uint64_t budget) {
+    const std::uint64_t first = engine_.Instructions();
+    engine_.SetInstructionLimit(first + budget);
+    stop_.reset();
+    for (;;) {
+        reset_requested_ = false;
+        const uc_err status = engine_.Start(pc, return_address);
+        if (auto failure = engine_.TakeFailure())
+            throw Error("device model: " + *failure + " at PC " + Hex32(engine_.CurrentInstruction()) + " after " +
+                        std::to_string(engine_.Instructions() - first) + " instructions");
+        if (status != UC_ERR_OK)
+            throw Error(std::string("device model: ") + uc_strerror(status) + " at PC " +
+                        Hex32(engine_.CurrentInstruction()));
+        if (reset_requested_) {
+            PerformSystemReset();
+            pc = engine_.Reg(UC_ARM_REG_PC);
+            continue;
+        }
+        const std::uint32_t at = engine_.Reg(UC_ARM_REG_PC);
+        const std::uint64_t executed = engine_.Instructions() - first;
+        if (stop_) return {*stop_, at, executed};
+        if (at == (return_address & ~1u)) return {RunResult::Stop::Returned, at, executed};
+        throw Error("device model: run stopped unexpectedly at PC " + Hex32(at));
+    }
+}
+
+RunResult Device::ResetAndRun(std::uint64_t budget) {
+    PerformSystemReset();
+    return Run(engine_.Reg(UC_ARM_REG_PC), CallerState::ReturnTrap, budget);
+}
+
+void Device::SetCallerRegisters(const CallerState& state) {
+    for (int i = 0; i < 13; ++i) engine_.SetReg(UC_ARM_REG_R0 + i, state.r[i]);
+    engine_.SetReg(UC_ARM_REG_SP, state.sp);
+    engine_.SetReg(UC_ARM_REG_LR, state.lr);
+}
+
+RunResult Device::EnterCallSite(std::uint32_t site, const CallerState& state, std::uint64_t budget) {
+    const std::vector<std::uint8_t> code = ReadBytes(site, 4);
+    const std::uint16_t first = code[0] | code[1] << 8;
+    const std::uint16_t second = code[2] | code[3] << 8;
+    std::uint32_t return_address;
+    if (IsBl(first, second))
+        return_address = site + 4;
+    else if (IsBw(first, second))
+        return_address = state.lr;
+    else
+        throw Error("device model: no BL or B.W at call site " + Hex32(site));
+    SetCallerRegisters(state);
+    return Run(site, return_address, budget);
+}
+
+RunResult Device::Call(std::uint32_t address, std::initializer_list<std::uint32_t> arguments, std::uint64_t budget) {
+    if (arguments.size() > 4) throw Error("device model: calls take at most four arguments");
+    CallerState state;
+    std::copy(arguments.begin(), arguments.end(), state.r.begin());
+    SetCallerRegisters(state);
+    return Run(address, state.lr, budget);
+}
+
+}  // namespace quillmark::sim

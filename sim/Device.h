@@ -1,0 +1,139 @@
+#pragma once
+// The device model: a Cortex-M7 on Unicorn with the device's memories, the peripherals
+// the payload uses, and the stock firmware routines it calls. Tests and tools load a
+// patched image, enter it the way the stock firmware does (a call site, or a reset)
+// and look at memory, registers, peripherals and the recorded stock calls afterwards.
+//
+// Every run has an instruction budget; exceeding it, touching unmapped memory, an
+// invalid instruction or a fault raises quillmark::Error naming the reason and the PC.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "Adc.h"
+#include "Buttons.h"
+#include "Engine.h"
+#include "Gpio.h"
+#include "Ltdc.h"
+#include "MemoryMap.h"
+#include "ModelClock.h"
+#include "Octospi.h"
+#include "Rtc.h"
+#include "SpiNorFlash.h"
+#include "StockFirmware.h"
+#include "SystemControl.h"
+
+namespace quillmark::sim {
+
+struct RunResult {
+    enum class Stop {
+        Returned,     // control came back to the caller's return address
+        StopAddress,  // execution reached an address the caller named
+        StockStart,   // the stock reset handler was entered
+    };
+    Stop stop;
+    std::uint32_t pc;
+    std::uint64_t instructions;  // executed by this run
+};
+
+// Core registers as the caller leaves them at a call site or function call.
+struct CallerState {
+    static constexpr std::uint32_t StackTop = 0x2001F000;  // in DTCM, clear of payload RAM and mailbox
+    static constexpr std::uint32_t ReturnTrap = 0x0803FF01;  // erased flash nothing executes
+    std::array<std::uint32_t, 13> r{};                     // r0-r12
+    std::uint32_t sp = StackTop;
+    std::uint32_t lr = ReturnTrap;  // used where the site does not set it (B.W)
+};
+
+class Device {
+public:
+    static constexpr std::uint64_t DefaultBudget = 20'000'000;
+
+    Device();
+
+    // Internal flash bank 1 from 0x08000000 (image offset o is 0x08000000 + o) and
+    // bank 2 from 0x08100000; erased bytes read 0xFF.
+    void LoadInternalFlash(std::span<const std::uint8_t> image);
+    void LoadFlashBank2(std::span<const std::uint8_t> image);
+    // The memory-mapped external flash at 0x90000000: a chip of `size` bytes (a power of
+    // two) holding `image` from its start, erased behind it. Once per device.
+    void AttachExternalFlash(std::uint32_t size, std::span<const std::uint8_t> image = {});
+
+    // Peripheral and RAM state as the running stock firmware keeps it when it reaches
+    // the payload's hooks: caches on, display showing frame buffer 1 in RGB565 on layer 1
+    // with layer 2 on, some interrupts enabled, PE3 high, a 1 MB flash configured, the
+    // core clock word set, no button held.
+    void SetUpRunningStockFirmware();
+
+    // System reset (memories kept), then run from the vector table at 0x08000000.
+    RunResult ResetAndRun(std::uint64_t budget = DefaultBudget);
+    // Executes the BL or B.W at a stock call site with the caller's registers; stops
+    // when control returns behind a BL site, or to state.lr for a B.W site.
+    RunResult EnterCallSite(std::uint32_t site, const CallerState& state = {},
+                            std::uint64_t budget = DefaultBudget);
+    // Calls the function at `address` (Thumb bit optional) with up to four arguments.
+    RunResult Call(std::uint32_t address, std::initializer_list<std::uint32_t> arguments = {},
+                   std::uint64_t budget = DefaultBudget);
+    // Runs started afterwards stop when execution reaches `address`.
+    void AddStopAddress(std::uint32_t address);
+
+    std::vector<std::uint8_t> ReadBytes(std::uint32_t address, std::size_t count);
+    void WriteBytes(std::uint32_t address, std::span<const std::uint8_t> bytes);
+    std::uint32_t Read32(std::uint32_t address) { return engine_.Read32(address); }
+    void Write32(std::uint32_t address, std::uint32_t value) { engine_.Write32(address, value); }
+    std::uint32_t Reg(int id) { return engine_.Reg(id); }
+
+    Engine& Core() { return engine_; }
+    ModelClock& Clock() { return clock_; }
+    Buttons& Keys() { return buttons_; }
+    SystemControl& SystemControlSpace() { return system_control_; }
+    Gpio& GpioPorts() { return gpio_; }
+    Ltdc& Display() { return ltdc_; }
+    Octospi& FlashController() { return octospi_; }
+    Rtc& RealTimeClock() { return rtc_; }
+    Adc& BatteryAdc() { return adc_; }
+    SpiNorFlash& ExternalFlashChip() { return flash_chip_; }
+    StockFirmware& Stock() { return stock_; }
+
+    unsigned SystemResets() const { return system_resets_; }
+
+    // Peripheral register accesses in order, with PRIMASK at the time of each.
+    struct RegisterAccess {
+        std::uint32_t address;
+        std::uint32_t value;
+        bool write;
+        bool interrupts_masked;
+    };
+    void TraceRegisterAccesses(bool on) { tracing_ = on; }
+    const std::vector<RegisterAccess>& RegisterAccesses() const { return register_accesses_; }
+    void ClearRegisterAccesses() { register_accesses_.clear(); }
+
+private:
+    RunResult Run(std::uint32_t pc, std::uint32_t return_address, std::uint64_t budget);
+    void PerformSystemReset();
+    void SetCallerRegisters(const CallerState& state);
+    void MapMemories();
+    void MapPeripherals();
+
+    Engine engine_;
+    ModelClock clock_{engine_.InstructionCounter()};
+    Buttons buttons_;
+    SpiNorFlash flash_chip_;
+    SystemControl system_control_;
+    Gpio gpio_{buttons_};
+    Ltdc ltdc_{clock_};
+    Octospi octospi_;
+    Rtc rtc_{clock_};
+    Adc adc_{clock_};
+    StockFirmware stock_{engine_, clock_, buttons_, flash_chip_};
+
+    bool external_flash_attached_ = false;
+    bool reset_requested_ = false;
+    std::optional<RunResult::Stop> stop_;
+    unsigned system_resets_ = 0;
+    bool tracing_ = false;
+    std::vector<RegisterAccess> register_accesses_;
+};
+
+}  // namespace quillmark::sim

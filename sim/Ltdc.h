@@ -1,0 +1,84 @@
+#pragma once
+// The LCD-TFT display controller at 0x50001000. Layer registers are shadowed: software
+// writes the programmed set, and a reload (immediate, or at the next vertical blanking)
+// copies it into the active set that the screen shows. Timing runs only while LTDCEN is
+// set: a frame of 1/60 s starting with a short vertical sync. A status read that
+// software polls (CDSR, or SRCR while a reload is pending) moves model time on to the
+// next change of that status, so a polling loop costs a few iterations, not a frame.
+#include <array>
+#include <cstdint>
+
+#include "MmioDevice.h"
+#include "ModelClock.h"
+
+namespace quillmark::sim {
+
+class Ltdc : public MmioDevice {
+public:
+    static constexpr std::uint32_t Base = 0x50001000;
+    static constexpr std::uint32_t Size = 0x1000;
+    static constexpr std::uint64_t FrameNs = 16'666'667;
+    static constexpr std::uint64_t VSyncNs = 133'333;
+
+    // Global register addresses.
+    static constexpr std::uint32_t LTDC_SSCR = 0x50001008;
+    static constexpr std::uint32_t LTDC_BPCR = 0x5000100C;
+    static constexpr std::uint32_t LTDC_AWCR = 0x50001010;
+    static constexpr std::uint32_t LTDC_TWCR = 0x50001014;
+    static constexpr std::uint32_t LTDC_GCR = 0x50001018;
+    static constexpr std::uint32_t LTDC_SRCR = 0x50001024;
+    static constexpr std::uint32_t LTDC_CDSR = 0x50001048;
+    static constexpr std::uint32_t GCR_LTDCEN = 1;
+    static constexpr std::uint32_t SRCR_IMR = 1;
+    static constexpr std::uint32_t SRCR_VBR = 2;
+    static constexpr std::uint32_t CDSR_VSYNCS = 4;
+
+    // Layer register offsets from the layer's base (layer 1 at 0x50001084, 2 at 0x50001104).
+    enum LayerRegister : unsigned {
+        CR = 0, WHPCR, WVPCR, CKCR, PFCR, CACR, DCCR, BFCR, Reserved20, Reserved24, CFBAR, CFBLR, CFBLNR,
+        LayerRegisterCount
+    };
+    static constexpr std::uint32_t LayerBase(unsigned layer) { return 0x50001084 + 0x80 * layer; }
+    static constexpr std::uint32_t CLUTWR = 0x40;
+
+    explicit Ltdc(ModelClock& clock) : clock_(clock) {}
+
+    std::uint32_t Read(std::uint32_t offset) override;
+    void Write(std::uint32_t offset, std::uint32_t value) override;
+    void Reset() override;
+
+    // Layer 0 is LTDC layer 1. Programmed = what software wrote; active = on screen.
+    std::uint32_t Programmed(unsigned layer, LayerRegister reg) const { return layers_.at(layer).programmed[reg]; }
+    std::uint32_t Active(unsigned layer, LayerRegister reg);
+    std::uint32_t ClutEntry(unsigned layer, std::uint8_t index) const { return layers_.at(layer).clut[index]; }
+    std::uint32_t Global(std::uint32_t address) const;
+    unsigned Reloads() const { return reloads_; }
+
+    // Sets registers as running software left them, taking effect at once.
+    void SetGlobal(std::uint32_t address, std::uint32_t value);
+    void SetLayer(unsigned layer, LayerRegister reg, std::uint32_t value);
+
+private:
+    struct Layer {
+        std::array<std::uint32_t, LayerRegisterCount> programmed{};
+        std::array<std::uint32_t, LayerRegisterCount> active{};
+        std::array<std::uint32_t, 256> clut{};
+    };
+    bool Running() const { return gcr_ & GCR_LTDCEN; }
+    bool VSyncActive(std::uint64_t now_ns) const { return Running() && now_ns % FrameNs < VSyncNs; }
+    std::uint64_t NextVSyncEdge(std::uint64_t now_ns) const;
+    void ApplyDueReload();
+    void ReloadNow();
+    // The stored global register at an offset, or null; const-correct for both uses.
+    template <typename Self>
+    static auto GlobalRegister(Self& self, std::uint32_t offset) -> decltype(&self.gcr_);
+
+    ModelClock& clock_;
+    std::array<Layer, 2> layers_{};
+    std::uint32_t sscr_ = 0, bpcr_ = 0, awcr_ = 0, twcr_ = 0, gcr_ = 0, bccr_ = 0, ier_ = 0, lipcr_ = 0;
+    bool reload_pending_ = false;
+    std::uint64_t reload_due_ns_ = 0;
+    unsigned reloads_ = 0;
+};
+
+}  // namespace quillmark::sim

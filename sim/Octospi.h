@@ -1,0 +1,28 @@
+#pragma once
+// OCTOSPI1's device configuration register DCR1 (0x52005008), whose DEVSIZE field
+// (bits 16-20) sets the size of the memory-mapped flash window.
+#include <cstdint>
+
+#include "MmioDevice.h"
+
+namespace quillmark::sim {
+
+class Octospi : public MmioDevice {
+public:
+    static constexpr std::uint32_t Base = 0x52005000;
+    static constexpr std::uint32_t Size = 0x1000;
+    static constexpr std::uint32_t OCTOSPI_DCR1 = 0x52005008;
+
+    std::uint32_t Read(std::uint32_t offset) override;
+    void Write(std::uint32_t offset, std::uint32_t value) override;
+    void Reset() override { dcr1_ = 0; }
+
+    std::uint32_t Dcr1() const { return dcr1_; }
+    void SetDcr1(std::uint32_t value) { dcr1_ = value; }
+    unsigned DevSize() const { return (dcr1_ >> 16) & 0x1F; }
+
+private:
+    std::uint32_t dcr1_ = 0;
+};
+
+}  // namespace quillmark::sim

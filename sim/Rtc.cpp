@@ -1,0 +1,47 @@
+#include "Rtc.h"
+
+#include <chrono>
+
+namespace quillmark::sim {
+
+namespace {
+using namespace std::chrono;
+
+constexpr sys_days Epoch = sys_days{year{2000} / January / 1};
+
+std::uint32_t Bcd(int value) { return static_cast<std::uint32_t>(value / 10 << 4 | value % 10); }
+}  // namespace
+
+void Rtc::Set(const CalendarTime& time) {
+    const sys_days day = sys_days{year{time.year} / month{unsigned(time.month)} / std::chrono::day{unsigned(time.day)}};
+    seconds_at_set_ = (day - Epoch).count() * 86400ll + time.hour * 3600 + time.minute * 60 + time.second;
+    set_at_ns_ = clock_.NowNs();
+}
+
+CalendarTime Rtc::Now() const {
+    const std::int64_t seconds = seconds_at_set_ + static_cast<std::int64_t>((clock_.NowNs() - set_at_ns_) / 1'000'000'000);
+    const sys_days day = Epoch + days{seconds / 86400};
+    const year_month_day date{day};
+    const std::int64_t in_day = seconds % 86400;
+    return {int(date.year()), int(unsigned(date.month())), int(unsigned(date.day())), int(in_day / 3600),
+            int(in_day / 60 % 60), int(in_day % 60)};
+}
+
+std::uint32_t Rtc::Read(std::uint32_t offset) {
+    const CalendarTime now = Now();
+    switch (offset + Base) {
+        case RTC_TR: return Bcd(now.hour) << 16 | Bcd(now.minute) << 8 | Bcd(now.second);
+        case RTC_DR: {
+            const unsigned weekday = year_month_weekday{sys_days{year{now.year} / month{unsigned(now.month)} /
+                                                                 day{unsigned(now.day)}}}
+                                         .weekday()
+                                         .iso_encoding();  // Monday 1 .. Sunday 7, as the RTC counts
+            return Bcd(now.year % 100) << 16 | weekday << 13 | Bcd(now.month) << 8 | Bcd(now.day);
+        }
+        default: ThrowUnmodelledRegister("RTC", Base + offset, false);
+    }
+}
+
+void Rtc::Write(std::uint32_t offset, std::uint32_t) { ThrowUnmodelledRegister("RTC", Base + offset, true); }
+
+}  // namespace quillmark::sim

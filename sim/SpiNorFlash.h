@@ -1,0 +1,79 @@
+#pragma once
+// The external SPI NOR flash chip as the stock OCTOSPI routines reach it in indirect
+// mode: a command record, then the data phase received or transmitted. Every step is
+// logged; chosen steps can be made to fail.
+#include <array>
+#include <cstdint>
+#include <set>
+#include <span>
+#include <vector>
+
+namespace quillmark::sim {
+
+// The fields of the 0x50-byte OCTOSPI regular-command record the chip looks at.
+struct OspiCommand {
+    static constexpr std::uint32_t RecordSize = 0x50;
+    std::uint32_t Instruction = 0;
+    std::uint32_t InstructionMode = 0;
+    std::uint32_t Address = 0;
+    std::uint32_t AddressMode = 0;
+    std::uint32_t AddressSize = 0;
+    std::uint32_t DataMode = 0;
+    std::uint32_t NbData = 0;
+    std::uint32_t DummyCycles = 0;
+    // The record's other words, all of which a freshly built record leaves zero.
+    bool OtherFieldsZero = true;
+
+    static OspiCommand FromRecord(std::span<const std::uint8_t, RecordSize> record);
+    bool operator==(const OspiCommand&) const = default;
+};
+
+class SpiNorFlash {
+public:
+    static constexpr int Ok = 0;
+    static constexpr int Failed = 1;  // the stock driver's error status
+
+    enum class Step { Command, Receive, Transmit };
+    struct Operation {
+        Step step;
+        OspiCommand command;             // the command this step belongs to
+        std::vector<std::uint8_t> data;  // bytes received or transmitted
+        std::uint32_t handle;
+        std::uint32_t timeout;
+        int result;
+    };
+
+    void SetJedecId(std::array<std::uint8_t, 3> id) { jedec_id_ = id; }
+    void SetStatusRegisters(std::uint8_t sr1, std::uint8_t sr2) { sr1_ = sr1, sr2_ = sr2; }
+    std::uint8_t StatusRegister1() const { return sr1_; }
+    std::uint8_t StatusRegister2() const { return sr2_; }
+    bool FourByteAddressing() const { return four_byte_addressing_; }
+
+    // Sends of this instruction fail; so does the data phase of this instruction.
+    void FailCommand(std::uint8_t instruction) { failing_commands_.insert(instruction); }
+    void FailDataPhase(std::uint8_t instruction) { failing_data_.insert(instruction); }
+
+    int Send(const OspiCommand& command, std::uint32_t handle, std::uint32_t timeout);
+    // Fills `data` with the NbData bytes of the last command's data phase.
+    int Receive(std::vector<std::uint8_t>& data, std::uint32_t handle, std::uint32_t timeout);
+    int Transmit(std::span<const std::uint8_t> data, std::uint32_t handle, std::uint32_t timeout);
+    // NbData of the command whose data phase comes next (0 when none).
+    std::uint32_t PendingDataLength() const { return data_pending_ ? last_.NbData : 0; }
+
+    const std::vector<Operation>& Operations() const { return operations_; }
+    void ClearOperations() { operations_.clear(); }
+
+private:
+    std::uint8_t ReadByte(std::uint32_t index) const;
+    void Program(std::span<const std::uint8_t> data);
+
+    std::array<std::uint8_t, 3> jedec_id_{0xFF, 0xFF, 0xFF};  // no chip: the bus floats high
+    std::uint8_t sr1_ = 0, sr2_ = 0;
+    bool four_byte_addressing_ = false;
+    std::set<std::uint8_t> failing_commands_, failing_data_;
+    OspiCommand last_{};
+    bool data_pending_ = false;
+    std::vector<Operation> operations_;
+};
+
+}  // namespace quillmark::sim

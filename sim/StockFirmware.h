@@ -1,0 +1,77 @@
+#pragma once
+// The stock firmware routines the payload calls or continues into, modelled in C++:
+// each is a code hook at the routine's address that acts, records the call and returns
+// to the caller, as the routine would. Registers a caller may not rely on after a call
+// (r0-r3 and r12 unless they carry a result) come back scrambled.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Buttons.h"
+#include "Engine.h"
+#include "ModelClock.h"
+#include "SpiNorFlash.h"
+
+namespace quillmark::sim {
+
+class StockFirmware {
+public:
+    struct Call {
+        std::uint32_t routine;            // address with the Thumb bit
+        std::array<std::uint32_t, 13> r;  // r0-r12 on entry
+        std::uint32_t sp;
+        std::uint32_t lr;
+        std::uint64_t time_ns;
+        std::uint32_t Argument(unsigned i) const { return r.at(i); }
+    };
+
+    // Results the modelled routines give; a test changes them to script failures.
+    struct Results {
+        int flash_init = 0;
+        int status_read = 0;
+        int status_write = 0;
+        std::uint8_t status_byte = 0;  // what the stock status read stores
+        std::uint32_t pass_through = 0;
+    };
+
+    StockFirmware(Engine& engine, ModelClock& clock, Buttons& buttons, SpiNorFlash& flash);
+
+    // The stock reset handler was entered; the device ends the run there.
+    void OnStockStart(std::function<void()> handler) { on_stock_start_ = std::move(handler); }
+    // Runs inside each call of the service routine (the preview tool feeds the stock
+    // button word from here).
+    void OnService(std::function<void()> handler) { on_service_ = std::move(handler); }
+
+    Results& Result() { return results_; }
+    const std::vector<Call>& Calls() const { return calls_; }
+    std::vector<Call> CallsOf(std::uint32_t routine) const;
+    void ClearCalls() { calls_.clear(); }
+
+private:
+    using Action = std::function<void(const Call&)>;
+    void Install(std::uint32_t routine, Action action);
+    Call Capture(std::uint32_t routine);
+    // Returns from a modelled routine with `result` in r0 (or r0 scrambled when none).
+    void Return(const Call& call, std::optional<std::uint32_t> result);
+
+    // A NUL-terminated string of device memory, cut at 4096 characters.
+    std::string ReadString(std::uint32_t address);
+    void Print(const Call& call);
+    void OspiSend(const Call& call);
+    void OspiReceive(const Call& call);
+    void OspiTransmit(const Call& call);
+
+    Engine& engine_;
+    ModelClock& clock_;
+    Buttons& buttons_;
+    SpiNorFlash& flash_;
+    Results results_;
+    std::vector<Call> calls_;
+    std::function<void()> on_stock_start_;
+    std::function<void()> on_service_;
+};
+
+}  // namespace quillmark::sim

@@ -1,0 +1,66 @@
+#include "SystemControl.h"
+
+namespace quillmark::sim {
+
+namespace {
+constexpr std::uint32_t Offset(std::uint32_t address) { return address - SystemControl::Base; }
+constexpr std::uint32_t CpuidCortexM7r1p2 = 0x411FC272;
+constexpr std::uint32_t AircrWriteKey = 0x05FA;
+constexpr std::uint32_t AircrReadKey = 0xFA05;
+constexpr std::uint32_t AircrSysResetReq = 1u << 2;
+constexpr std::uint32_t AircrPriorityGroup = 0x700;
+
+bool InWords(std::uint32_t offset, std::uint32_t first, unsigned words) {
+    return offset >= first && offset < first + 4 * words;
+}
+}  // namespace
+
+std::uint32_t SystemControl::Read(std::uint32_t offset) {
+    if (InWords(offset, Offset(NVIC_ISER0), 8)) return enabled_[(offset - Offset(NVIC_ISER0)) / 4];
+    if (InWords(offset, Offset(NVIC_ICER0), 8)) return enabled_[(offset - Offset(NVIC_ICER0)) / 4];
+    switch (offset + Base) {
+        case SCB_CPUID: return CpuidCortexM7r1p2;
+        case SCB_VTOR: return vtor_;
+        case SCB_AIRCR: return AircrReadKey << 16 | priority_group_;
+        case SCB_CCR: return ccr_;
+        case SCB_CSSELR: return csselr_;
+        case SCB_CCSIDR: return (csselr_ & 1) ? InstructionCacheCcsidr : DataCacheCcsidr;
+        default: ThrowUnmodelledRegister("system control", Base + offset, false);
+    }
+}
+
+void SystemControl::Write(std::uint32_t offset, std::uint32_t value) {
+    if (InWords(offset, Offset(NVIC_ISER0), 8)) {
+        enabled_[(offset - Offset(NVIC_ISER0)) / 4] |= value;
+        return;
+    }
+    if (InWords(offset, Offset(NVIC_ICER0), 8)) {
+        enabled_[(offset - Offset(NVIC_ICER0)) / 4] &= ~value;
+        return;
+    }
+    switch (offset + Base) {
+        case SCB_VTOR: vtor_ = value & 0xFFFFFF80; return;
+        case SCB_AIRCR:
+            if (value >> 16 != AircrWriteKey) return;  // writes without the key are ignored
+            priority_group_ = value & AircrPriorityGroup;
+            if ((value & AircrSysResetReq) && reset_request_) reset_request_();
+            return;
+        case SCB_CCR: ccr_ = value; return;
+        case SCB_CSSELR: csselr_ = value & 0xF; return;
+        case SCB_ICIALLU:
+        case SCB_DCISW:
+        case SCB_DCCSW:
+        case SCB_DCCISW: cache_operations_.push_back({offset + Base, value}); return;
+        default: ThrowUnmodelledRegister("system control", Base + offset, true);
+    }
+}
+
+void SystemControl::Reset() {
+    enabled_.fill(0);
+    vtor_ = 0;
+    priority_group_ = 0;
+    ccr_ = CcrAtReset;
+    csselr_ = 0;
+}
+
+}  // namespace quillmark::sim
