@@ -1,0 +1,21 @@
+#pragma once
+#include <ostream>
+
+#include "ProcedureHost.h"
+
+namespace quillmark::cli {
+
+// Runs a procedure without a window: its log lines go to standard output. Busy state and
+// the closing information box have nothing to show here; the log already ends in "DONE".
+class CliHost : public ProcedureHost {
+public:
+    explicit CliHost(std::ostream& out) : out_(out) {}
+    void Log(const std::string& line) override { out_ << line << '\n'; }
+    void SetBusy(bool) override {}
+    void ShowInformation(const std::string&) override {}
+
+private:
+    std::ostream& out_;
+};
+
+}  // namespace quillmark::cli

@@ -1,0 +1,45 @@
+#include "CommandLine.h"
+
+namespace quillmark::cli {
+namespace {
+
+bool IsOptionLike(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const std::set<std::string>& optionNames) {
+    CommandLine result;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size() && result.Problem.empty(); ++i) {
+        const std::string& argument = arguments[i];
+        if (optionsEnded || !IsOptionLike(argument)) {
+            result.Positionals.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == "--help" || argument == "-h") {
+            result.HelpRequested = true;
+            continue;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string spelled = argument.substr(0, equals);
+        const std::string name = spelled.starts_with("--") ? spelled.substr(2) : std::string();
+        if (!optionNames.count(name)) {
+            result.Problem = "unknown option " + spelled;
+        } else if (result.Options.count(name)) {
+            result.Problem = "option " + spelled + " is given twice";
+        } else if (equals != std::string::npos) {
+            result.Options[name] = argument.substr(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+            result.Options[name] = arguments[++i];
+        } else {
+            result.Problem = "option " + spelled + " needs a value";
+        }
+    }
+    return result;
+}
+
+}  // namespace quillmark::cli

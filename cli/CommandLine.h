@@ -1,0 +1,22 @@
+#pragma once
+// Splitting a subcommand's arguments into positionals and "--name value" options.
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quillmark::cli {
+
+struct CommandLine {
+    std::vector<std::string> Positionals;
+    std::map<std::string, std::string> Options;  // by name without the dashes
+    bool HelpRequested = false;                  // "--help" or "-h"
+    std::string Problem;                         // not empty: the arguments are wrong
+};
+
+// Options take a value, as "--name value" or "--name=value"; an empty value is a value.
+// "--" ends the options. Names outside optionNames, a missing value and an option given
+// twice are problems.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const std::set<std::string>& optionNames);
+
+}  // namespace quillmark::cli

@@ -1,0 +1,21 @@
+#include "CommandTable.h"
+
+// One line per subcommand; each is defined in a file of its own as `const CliCommand Name`.
+#define QUILLMARK_CLI_COMMANDS(COMMAND) \
+    COMMAND(PatchCommand)               \
+    COMMAND(InfoCommand)
+
+namespace quillmark::cli {
+
+#define QUILLMARK_DECLARE_COMMAND(name) extern const CliCommand name;
+QUILLMARK_CLI_COMMANDS(QUILLMARK_DECLARE_COMMAND)
+#undef QUILLMARK_DECLARE_COMMAND
+
+std::span<const CliCommand* const> CommandTable() {
+#define QUILLMARK_LIST_COMMAND(name) &name,
+    static const CliCommand* const kCommands[] = {QUILLMARK_CLI_COMMANDS(QUILLMARK_LIST_COMMAND)};
+#undef QUILLMARK_LIST_COMMAND
+    return kCommands;
+}
+
+}  // namespace quillmark::cli

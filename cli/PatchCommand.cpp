@@ -1,0 +1,106 @@
+// quillmark-cli patch INPUT OUTPUT [row options]
+#include "CliCommand.h"
+#include "CliHost.h"
+#include "CommandLine.h"
+#include "HomebrewMenu.h"
+#include "PatchProcedure.h"
+
+namespace quillmark::cli {
+namespace {
+
+constexpr int kRows = 4;
+
+// One row of the window: its two fields, the option names that set them, and the texts
+// the window shows at first start.
+struct RowFields {
+    std::string& First;
+    std::string& Second;
+    std::string FirstOption;
+    std::string SecondOption;
+    const char* FirstDefault;
+    const char* SecondDefault;
+};
+
+std::vector<RowFields> Rows(PatchFields& fields) {
+    static const char* const kFileSystemDefaults[kRows][2] = {{"90100000", "15 MB"}, {"08100000", "256 KB"}, {"", ""}, {"", ""}};
+    static const char* const kFirmwareDefaults[kRows][2] = {{"08020000", "RETRO-GO"}, {"", ""}, {"", ""}, {"", ""}};
+    std::vector<RowFields> rows;
+    for (int i = 0; i < kRows; ++i) {
+        const std::string n = std::to_string(i + 1);
+        rows.push_back({fields.FileSystemAddr[i], fields.FileSystemSize[i], "fs" + n + "-addr", "fs" + n + "-size",
+                        kFileSystemDefaults[i][0], kFileSystemDefaults[i][1]});
+    }
+    for (int i = 0; i < kRows; ++i) {
+        const std::string n = std::to_string(i + 1);
+        rows.push_back({fields.FirmwareAddr[i], fields.FirmwareName[i], "fw" + n + "-addr", "fw" + n + "-name",
+                        kFirmwareDefaults[i][0], kFirmwareDefaults[i][1]});
+    }
+    return rows;
+}
+
+std::set<std::string> OptionNames() {
+    PatchFields unused;
+    std::set<std::string> names;
+    for (const auto& row : Rows(unused)) names.insert({row.FirstOption, row.SecondOption});
+    return names;
+}
+
+// A row named by none of its options keeps the first-start texts; a row named by any takes
+// exactly the given texts, so a field left out of it is empty.
+void FillRows(PatchFields& fields, const std::map<std::string, std::string>& options) {
+    for (auto& row : Rows(fields)) {
+        const auto first = options.find(row.FirstOption);
+        const auto second = options.find(row.SecondOption);
+        const bool given = first != options.end() || second != options.end();
+        row.First = given ? (first != options.end() ? first->second : "") : row.FirstDefault;
+        row.Second = given ? (second != options.end() ? second->second : "") : row.SecondDefault;
+    }
+}
+
+int RunPatch(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context) {
+    const CommandLine commandLine = ParseCommandLine(arguments, OptionNames());
+    if (commandLine.HelpRequested) return ShowHelp(self, context);
+    if (!commandLine.Problem.empty()) return ReportUsageError(self, commandLine.Problem, context);
+    if (commandLine.Positionals.size() != 2)
+        return ReportUsageError(self, "expects INPUT and OUTPUT", context);
+
+    PatchFields fields;
+    fields.FileInput = commandLine.Positionals[0];
+    fields.FileOutput = commandLine.Positionals[1];
+    FillRows(fields, commandLine.Options);
+    CliHost host(context.Out);
+    RunPatchProcedure(fields, HomebrewMenuPayload(), host);
+    return kExitSuccess;
+}
+
+}  // namespace
+
+extern const CliCommand PatchCommand{
+    "patch",
+    "Patch a stock image with the homebrew menu",
+    R"(Usage: quillmark-cli patch INPUT OUTPUT [--fsN-addr ADDR] [--fsN-size SIZE]
+                          [--fwN-addr ADDR] [--fwN-name NAME]    (N = 1 to 4)
+
+Checks that INPUT is the known stock image, redirects its reset and nineteen call
+sites into the homebrew menu, places the menu with its file system and firmware
+rows, and writes the patched image to OUTPUT (which may be INPUT itself).
+
+  --fsN-addr ADDR   file system N: address, hexadecimal (e.g. 90100000)
+  --fsN-size SIZE   file system N: size, e.g. "15 MB", "256 KB" or 0F000000
+  --fwN-addr ADDR   firmware N: address of its vector table (e.g. 08020000)
+  --fwN-name NAME   firmware N: name shown in the menu
+
+The options take the same texts as the window's fields. A row named by none of its
+options keeps the first-start values: file system 1 at 90100000 with "15 MB",
+file system 2 at 08100000 with "256 KB", firmware 1 at 08020000 named "RETRO-GO".
+A row named by any option takes exactly the texts given, and a field left out of
+it is empty: --fw1-name "" empties firmware row 1, --fw2-addr 08100000 alone
+gives firmware 2 without a name.
+
+Progress goes to standard output. On failure the message goes to standard error
+and the exit status is 1; a wrong command line gives status 2.
+)",
+    RunPatch,
+};
+
+}  // namespace quillmark::cli

@@ -1,0 +1,42 @@
+#pragma once
+// Telling a stock image from a patched one, and reading back what a patch wrote.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "PayloadLayout.h"
+
+namespace quillmark {
+
+enum class ImageKind { Stock, Patched, Unknown };
+
+// Stock: the known CRC-32. Patched: the payload's reset vector and the "CFG" block in place.
+ImageKind ClassifyImage(std::span<const std::uint8_t> image);
+
+struct FileSystemEntry {
+    std::uint32_t Addr;
+    std::uint32_t Size;
+};
+
+struct FirmwareEntry {
+    std::uint32_t Addr;
+    std::uint32_t NameAddr;
+};
+
+struct MenuConfig {
+    std::array<FileSystemEntry, kRowCount> FileSystems;
+    std::array<FirmwareEntry, kRowCount> Firmwares;
+};
+
+// The rows of a patched image's configuration block.
+MenuConfig ReadMenuConfig(std::span<const std::uint8_t> image);
+
+// The bytes of the zero-terminated text at the device address, at most maxLength of them;
+// none when the address lies outside the image. A text that runs to the image's end
+// without a zero byte is cut there.
+std::optional<std::string> ReadImageText(std::span<const std::uint8_t> image, std::uint32_t address,
+                                         std::size_t maxLength);
+
+}  // namespace quillmark

@@ -1,0 +1,69 @@
+// The dispatcher: command lookup, help and usage errors.
+#include <gtest/gtest.h>
+
+#include "CliRunner.h"
+
+namespace quillmark {
+namespace {
+
+using test::RunCliWith;
+
+TEST(Cli, OverviewListsTheCommands) {
+    const auto help = RunCliWith({"--help"});
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_EQ(help.Err, "");
+    EXPECT_NE(help.Out.find("Usage: quillmark-cli COMMAND"), std::string::npos);
+    EXPECT_NE(help.Out.find("\n  patch    "), std::string::npos);
+    EXPECT_NE(help.Out.find("\n  info     "), std::string::npos);
+
+    const auto bare = RunCliWith({});
+    EXPECT_EQ(bare.Status, 2);
+    EXPECT_EQ(bare.Out, "");
+    EXPECT_EQ(bare.Err, help.Out);
+}
+
+TEST(Cli, UnknownCommandIsAUsageError) {
+    const auto result = RunCliWith({"flash", "x"});
+    EXPECT_EQ(result.Status, 2);
+    EXPECT_EQ(result.Err.rfind("quillmark-cli: unknown command \"flash\"\n", 0), 0u) << result.Err;
+}
+
+TEST(Cli, EachCommandHasHelp) {
+    for (const std::string command : {"patch", "info"}) {
+        for (const std::string flag : {"--help", "-h"}) {
+            const auto result = RunCliWith({command, flag});
+            EXPECT_EQ(result.Status, 0);
+            EXPECT_EQ(result.Out.rfind("Usage: quillmark-cli " + command + " ", 0), 0u) << result.Out;
+            EXPECT_EQ(result.Err, "");
+        }
+    }
+}
+
+TEST(Cli, BadCommandLinesGiveStatusTwoWithTheUsage) {
+    struct Case {
+        std::vector<std::string> Arguments;
+        std::string Problem;
+    };
+    const Case cases[] = {
+        {{"patch"}, "expects INPUT and OUTPUT"},
+        {{"patch", "in.bin"}, "expects INPUT and OUTPUT"},
+        {{"patch", "a", "b", "c"}, "expects INPUT and OUTPUT"},
+        {{"patch", "a", "b", "--fs5-addr", "90100000"}, "unknown option --fs5-addr"},
+        {{"patch", "a", "b", "-x"}, "unknown option -x"},
+        {{"patch", "a", "b", "--fw1-name"}, "option --fw1-name needs a value"},
+        {{"patch", "a", "b", "--fw1-name", "A", "--fw1-name=B"}, "option --fw1-name is given twice"},
+        {{"info"}, "expects one IMAGE"},
+        {{"info", "a", "b"}, "expects one IMAGE"},
+        {{"info", "--fs1-addr", "1"}, "unknown option --fs1-addr"},
+    };
+    for (const auto& c : cases) {
+        const auto result = RunCliWith(c.Arguments);
+        const std::string prefix = "quillmark-cli " + c.Arguments[0] + ": " + c.Problem + "\n\nUsage: ";
+        EXPECT_EQ(result.Status, 2) << c.Problem;
+        EXPECT_EQ(result.Err.rfind(prefix, 0), 0u) << result.Err;
+        EXPECT_EQ(result.Out, "");
+    }
+}
+
+}  // namespace
+}  // namespace quillmark
