@@ -1,0 +1,44 @@
+#include "SimTestSupport.h"
+
+#include "AtomicFile.h"
+#include "HomebrewMenu.h"
+#include "StockImagePatch.h"
+
+namespace quillmark::sim::test {
+
+std::vector<std::uint8_t> StockImage() {
+    static const std::vector<std::uint8_t> image = ReadWholeFile(QUILLMARK_STOCK_IMAGE_PATH);
+    return image;
+}
+
+std::vector<std::uint8_t> PatchedImage(const MenuConfigRows& rows) {
+    std::vector<std::uint8_t> image = StockImage();
+    PatchImage(image, HomebrewMenuPayload(), rows);
+    return image;
+}
+
+std::unique_ptr<Device> MakeDevice(const DeviceSetup& setup) {
+    auto device = std::make_unique<Device>();
+    device->LoadInternalFlash(PatchedImage(setup.rows));
+    device->AttachExternalFlash(setup.external_flash_size, setup.external_flash);
+    if (setup.stock_running) device->SetUpRunningStockFirmware();
+    return device;
+}
+
+const ElfSymbols& PayloadSymbols() {
+    static const ElfSymbols symbols = ElfSymbols::FromFile(QUILLMARK_PAYLOAD_ELF_PATH);
+    return symbols;
+}
+
+std::uint32_t PayloadSymbol(const std::string& name) { return PayloadSymbols()[name].value; }
+
+void AppendWord(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+std::uint32_t WordAt(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+    return bytes.at(offset) | bytes.at(offset + 1) << 8 | bytes.at(offset + 2) << 16 |
+           std::uint32_t{bytes.at(offset + 3)} << 24;
+}
+
+}  // namespace quillmark::sim::test

@@ -1,0 +1,33 @@
+#pragma once
+// One way for every device-model test to get a fresh device: the synthetic stock image,
+// patched with the real built payload, loaded into a new model.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Device.h"
+#include "ElfSymbols.h"
+#include "MenuConfigWriter.h"
+
+namespace quillmark::sim::test {
+
+struct DeviceSetup {
+    MenuConfigRows rows{};                         // configuration rows the patch writes
+    std::uint32_t external_flash_size = 0x100000;  // 1 MB chip
+    std::vector<std::uint8_t> external_flash{};    // contents from 0x90000000
+    bool stock_running = true;                     // peripherals as the running stock firmware keeps them
+};
+
+std::vector<std::uint8_t> StockImage();
+std::vector<std::uint8_t> PatchedImage(const MenuConfigRows& rows = {});
+std::unique_ptr<Device> MakeDevice(const DeviceSetup& setup = {});
+
+// Symbols of the built payload.elf.
+const ElfSymbols& PayloadSymbols();
+std::uint32_t PayloadSymbol(const std::string& name);
+
+// Little-endian words as bytes, for building images in tests.
+void AppendWord(std::vector<std::uint8_t>& bytes, std::uint32_t value);
+std::uint32_t WordAt(const std::vector<std::uint8_t>& bytes, std::size_t offset);
+
+}  // namespace quillmark::sim::test
