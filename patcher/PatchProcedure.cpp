@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "AtomicFile.h"
+#include "Error.h"
 #include "MenuConfigWriter.h"
 #include "StockImagePatch.h"
 
@@ -17,6 +18,14 @@ void PatchFile(const PatchFields& fields, std::span<const std::uint8_t> payload)
     WriteFileAtomically(fields.FileOutput, image);
 }
 
+void ReportFailure(ProcedureHost& host, const std::string& message) {
+    host.SetBusy(false);
+    host.Log("");
+    host.Log("ERROR");
+    host.Log("");
+    host.Log(message);
+}
+
 }  // namespace
 
 void RunPatchProcedure(const PatchFields& fields, std::span<const std::uint8_t> payload, ProcedureHost& host) {
@@ -26,13 +35,13 @@ void RunPatchProcedure(const PatchFields& fields, std::span<const std::uint8_t> 
         PatchFile(fields, payload);
         host.Log("");
         host.Log("DONE");
-    } catch (const std::exception& error) {
-        host.SetBusy(false);
-        host.Log("");
-        host.Log("ERROR");
-        host.Log("");
-        host.Log(error.what());
+    } catch (const Error& error) {
+        ReportFailure(host, error.what());
         throw;
+    } catch (const std::exception& error) {
+        // Anything else (out of memory) reaches the caller as the one error kind, too.
+        ReportFailure(host, error.what());
+        throw Error(error.what());
     }
     host.SetBusy(false);
     host.ShowInformation("DONE");
