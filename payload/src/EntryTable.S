@@ -79,12 +79,15 @@ PassThroughHook:
   b.w StockPassThrough
   .size PassThroughHook, . - PassThroughHook
 
-/* Until the menu exists, the trigger slot goes straight on to the stock service
-   routine its call site led to. */
+/* Watch the button word (and run the menu when triggered), then continue into the
+   stock service routine the call site led to, returning behind the call site. */
   .section .text.MenuTriggerHook,"ax",%progbits
   .global MenuTriggerHook
   .type MenuTriggerHook, %function
   .thumb_func
 MenuTriggerHook:
+  push {r4, lr}
+  bl MenuTriggerPoll
+  pop {r4, lr}
   b.w StockService
   .size MenuTriggerHook, . - MenuTriggerHook

@@ -1,6 +1,6 @@
 // The hooks between the stock external-flash driver and the OCTOSPI controller.
 // With no flag set they leave the stock behaviour unchanged.
-#include "FlashAdaptation.h"
+#include "FlashHooks.h"
 #include "PayloadRam.h"
 #include "Registers.h"
 #include "StockFirmware.h"
