@@ -3,7 +3,8 @@
 // One line per subcommand; each is defined in a file of its own as `const CliCommand Name`.
 #define QUILLMARK_CLI_COMMANDS(COMMAND) \
     COMMAND(PatchCommand)               \
-    COMMAND(InfoCommand)
+    COMMAND(InfoCommand)                \
+    COMMAND(UploadCommand)
 
 namespace quillmark::cli {
 

@@ -40,6 +40,9 @@ std::string HomeFolder();
 std::wstring WideFromUtf8(std::string_view utf8);
 std::string Utf8FromWide(std::wstring_view wide);
 
+// True when the process's standard output is a terminal.
+bool StandardOutputIsTerminal();
+
 // The debug switch: the environment variable QUILLMARK_DEBUG_OUTPUT set to a non-empty
 // value other than "0". It is a developer's aid, not a setting of the program.
 inline bool DebugSwitchOn() {

@@ -140,6 +140,8 @@ std::string Utf8FromWide(std::wstring_view wide) {
     return utf8;
 }
 
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
 void DebugOutput(std::wstring_view line) {
     if (!DebugSwitchOn()) return;
     std::fprintf(stderr, "%s\n", Utf8FromWide(line).c_str());

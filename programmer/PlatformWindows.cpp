@@ -5,6 +5,9 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <io.h>
+#include <stdio.h>
+
 namespace quillmark::platform {
 
 std::wstring WideFromUtf8(std::string_view utf8) {
@@ -74,6 +77,8 @@ bool OpenedFileSize(const std::string& path, std::uint64_t& size, std::string& r
 bool IsPathDelimiter(char c) { return c == '\\' || c == '/'; }
 
 char PathDelimiter() { return '\\'; }
+
+bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
 void DebugOutput(std::wstring_view line) {
     if (!DebugSwitchOn()) return;

@@ -1,0 +1,120 @@
+// quillmark-cli upload IMAGE --cubeprog DIR [--reset-mode hardware|software|core]
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <iostream>
+
+#include "CliCommand.h"
+#include "CliHost.h"
+#include "CommandLine.h"
+#include "Common.h"
+#include "Platform.h"
+#include "UploadProcedure.h"
+#include "VendorProgress.h"
+
+namespace quillmark::cli {
+namespace {
+
+// The window's reset-mode list, by index.
+constexpr std::array<std::string_view, 3> kResetModes = {"hardware", "software", "core"};
+
+// The index of a reset-mode name in any letter case; -1 when it names none.
+int ResetModeIndex(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto found = std::find(kResetModes.begin(), kResetModes.end(), name);
+    return found != kResetModes.end() ? static_cast<int>(found - kResetModes.begin()) : -1;
+}
+
+// Log lines as the other commands print them, and the vendor library's progress as one
+// line that rewrites itself while the library writes, when it has a terminal to do it on.
+class UploadHost : public CliHost, public VendorProgressListener {
+public:
+    UploadHost(std::ostream& out, bool showProgress)
+        : CliHost(out), out_(out), showProgress_(showProgress) {}
+
+    void Log(const std::string& line) override {
+        EndProgressLine();
+        CliHost::Log(line);
+    }
+    void ProgressStarted() override { EndProgressLine(); }
+    void ProgressAdvanced(std::int32_t current, std::int32_t total) override {
+        if (!showProgress_) return;
+        out_ << '\r' << ProgressText(current, total) << std::flush;
+        progressLineOpen_ = true;
+    }
+
+private:
+    static std::string ProgressText(std::int32_t current, std::int32_t total) {
+        constexpr int kWidth = 30;
+        if (total <= 0) return "Progress " + std::to_string(current);
+        const auto percent = static_cast<int>(
+            std::clamp<std::int64_t>(std::int64_t{current} * 100 / total, 0, 100));
+        const int filled = percent * kWidth / 100;
+        std::string text = "[" + std::string(filled, '#') + std::string(kWidth - filled, ' ') + "] ";
+        text += std::string(percent < 10 ? 2 : percent < 100 ? 1 : 0, ' ') + std::to_string(percent) + "%";
+        return text;
+    }
+
+    void EndProgressLine() {
+        if (!progressLineOpen_) return;
+        out_ << '\n';
+        progressLineOpen_ = false;
+    }
+
+    std::ostream& out_;
+    bool showProgress_;
+    bool progressLineOpen_ = false;
+};
+
+int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context) {
+    const CommandLine commandLine = ParseCommandLine(arguments, {"cubeprog", "reset-mode"});
+    if (commandLine.HelpRequested) return ShowHelp(self, context);
+    if (!commandLine.Problem.empty()) return ReportUsageError(self, commandLine.Problem, context);
+    if (commandLine.Positionals.size() != 1) return ReportUsageError(self, "expects IMAGE", context);
+    const auto cubeProg = commandLine.Options.find("cubeprog");
+    if (cubeProg == commandLine.Options.end())
+        return ReportUsageError(self, "expects --cubeprog DIR", context);
+    int resetMode = 0;
+    if (const auto mode = commandLine.Options.find("reset-mode"); mode != commandLine.Options.end()) {
+        resetMode = ResetModeIndex(mode->second);
+        if (resetMode < 0)
+            return ReportUsageError(self, "unknown reset mode \"" + mode->second + "\"", context);
+    }
+
+    // As the window's Upload button needs the image to exist, so does the command: a
+    // missing image then fails before the probe is touched.
+    const UploadFields fields{commandLine.Positionals[0], cubeProg->second, resetMode};
+    GetFileSize(fields.FileOutput);
+
+    UploadHost host(context.Out, &context.Out == &std::cout && platform::StandardOutputIsTerminal());
+    const ScopedVendorProgressListener progress(host);
+    RunUploadProcedure(fields, host);
+    return kExitSuccess;
+}
+
+}  // namespace
+
+extern const CliCommand UploadCommand{
+    "upload",
+    "Write a patched image to the device through an ST-LINK probe",
+    R"(Usage: quillmark-cli upload IMAGE --cubeprog DIR [--reset-mode MODE]
+
+Loads ST's programmer library from the STM32CubeProgrammer installation folder DIR,
+connects to the first ST-LINK probe, shows its serial number, firmware version,
+target voltage and frequency, writes IMAGE to the device at 08000000 with
+verification, resets the target and disconnects.
+
+  --cubeprog DIR     the STM32CubeProgrammer installation folder (the one that
+                     holds lib/ and bin/)
+  --reset-mode MODE  how to connect and reset: hardware (the default), software
+                     or core
+
+Progress goes to standard output; on a terminal a progress bar follows the write.
+On failure the message goes to standard error and the exit status is 1; a wrong
+command line gives status 2.
+)",
+    RunUpload,
+};
+
+}  // namespace quillmark::cli

@@ -1,0 +1,111 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "CliRunner.h"
+#include "FakeInstallation.h"
+
+namespace quillmark {
+namespace {
+
+using test::FakeInstallation;
+using test::RunCliWith;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+class UploadCommandTest : public ::testing::Test {
+protected:
+    UploadCommandTest() { test::WriteFile(image, 131072); }
+
+    FakeInstallation installation;
+    std::string image = installation.FilePath("patched.bin");
+};
+
+TEST_F(UploadCommandTest, PrintsTheProcedureLinesAndSucceeds) {
+    const auto result = RunCliWith({"upload", image, "--cubeprog", installation.Folder()});
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_EQ(result.Out,
+              "UPLOAD ...\n\nST-LINK connect ...\n\nSerial Number    = SN0\n"
+              "Firmware Version = V3J7M2\nTarget Voltage   = 3.24\nFrequency        = 24000 kHz\n\n"
+              "WRITE 08000000 - 0801FFFF ...\n\nST-LINK reset ...\n\nST-LINK disconnect ...\n\nDONE\n");
+    EXPECT_EQ(result.Err, "");
+    EXPECT_THAT(installation.Calls(), ::testing::Contains("reset rstMode=0x00000001"));
+}
+
+TEST_F(UploadCommandTest, ResetModeNamesTakeAnyLetterCase) {
+    const struct {
+        const char* name;
+        const char* connect;
+    } cases[] = {
+        {"hardware", "connectionMode=2 resetMode=1"},
+        {"Software", "connectionMode=0 resetMode=0"},
+        {"CORE", "connectionMode=0 resetMode=2"},
+    };
+    for (const auto& c : cases) {
+        installation.ClearCalls();
+        const auto result =
+            RunCliWith({"upload", image, "--cubeprog", installation.Folder(), "--reset-mode", c.name});
+        EXPECT_EQ(result.Status, 0) << c.name;
+        EXPECT_THAT(installation.Calls(), ::testing::Contains(HasSubstr(c.connect))) << c.name;
+    }
+}
+
+TEST_F(UploadCommandTest, WrongCommandLinesGiveUsageAndTouchNothing) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* problem;
+    } cases[] = {
+        {{"upload", image}, "expects --cubeprog DIR"},
+        {{"upload", "--cubeprog", installation.Folder()}, "expects IMAGE"},
+        {{"upload", image, image, "--cubeprog", installation.Folder()}, "expects IMAGE"},
+        {{"upload", image, "--cubeprog", installation.Folder(), "--reset-mode", "soft"},
+         "unknown reset mode \"soft\""},
+        {{"upload", image, "--cubeprog"}, "option --cubeprog needs a value"},
+    };
+    for (const auto& c : cases) {
+        const auto result = RunCliWith(c.arguments);
+        EXPECT_EQ(result.Status, 2);
+        EXPECT_THAT(result.Err, StartsWith(std::string("quillmark-cli upload: ") + c.problem));
+    }
+    EXPECT_THAT(installation.Calls(), IsEmpty());
+}
+
+TEST_F(UploadCommandTest, MissingImageFailsBeforeTheProbeIsTouched) {
+    std::filesystem::remove(image);
+    const auto result = RunCliWith({"upload", image, "--cubeprog", installation.Folder()});
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err, "Cannot open file \"" + image + "\". No such file or directory\n");
+    EXPECT_THAT(installation.Calls(), IsEmpty());
+}
+
+TEST_F(UploadCommandTest, FailureEndsWithTheErrorLinesAndTheMessage) {
+    installation.Set("probes", "0");
+    const auto result = RunCliWith({"upload", image, "--cubeprog", installation.Folder()});
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Out, "UPLOAD ...\n\nST-LINK connect ...\n\nERROR\n\nST-LINK adapter not found\n");
+    EXPECT_EQ(result.Err, "ST-LINK adapter not found\n");
+}
+
+// On a terminal (here the pseudo-terminal of `script`) the library's progress shows as a
+// line that rewrites itself, closed before the next log line.
+TEST_F(UploadCommandTest, ProgressLineOnATerminal) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+    const std::string command = "script -qec '" QUILLMARK_CLI " upload " + image + " --cubeprog " +
+                                installation.Folder() + "' /dev/null < /dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    while (std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, count);
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_THAT(output, HasSubstr("WRITE 08000000 - 0801FFFF ...\r\n"
+                                  "\r[###############               ]  50%"
+                                  "\r[##############################] 100%\r\n"
+                                  "\r\nST-LINK reset ...\r\n"));
+}
+
+}  // namespace
+}  // namespace quillmark
