@@ -25,6 +25,19 @@ std::unique_ptr<Device> MakeDevice(const DeviceSetup& setup) {
     return device;
 }
 
+TinyProgram PlaceTinyProgram(Device& device, std::uint32_t table, std::uint32_t stack) {
+    const std::uint32_t entry = table + 0x40;
+    std::vector<std::uint8_t> vectors;
+    AppendWord(vectors, stack);
+    AppendWord(vectors, entry | 1);
+    device.WriteBytes(table, vectors);
+    // movs r0, #Marker; ldr r1, [pc, #4]; str r0, [r1]; done: b done; .word MarkerAddress
+    std::vector<std::uint8_t> code = {TinyProgram::Marker, 0x20, 0x01, 0x49, 0x08, 0x60, 0xFE, 0xE7};
+    AppendWord(code, TinyProgram::MarkerAddress);
+    device.WriteBytes(entry, code);
+    return {table, stack, entry, entry + 6};
+}
+
 const ElfSymbols& PayloadSymbols() {
     static const ElfSymbols symbols = ElfSymbols::FromFile(QUILLMARK_PAYLOAD_ELF_PATH);
     return symbols;

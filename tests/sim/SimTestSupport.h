@@ -22,6 +22,15 @@ std::vector<std::uint8_t> StockImage();
 std::vector<std::uint8_t> PatchedImage(const MenuConfigRows& rows = {});
 std::unique_ptr<Device> MakeDevice(const DeviceSetup& setup = {});
 
+// A program whose vector table sits at `table`: its stack pointer, then a reset handler
+// that stores TinyProgram::Marker at TinyProgram::MarkerAddress and ends at `done`.
+struct TinyProgram {
+    static constexpr std::uint32_t MarkerAddress = 0x38000000;  // SRD SRAM, used by nothing else
+    static constexpr std::uint32_t Marker = 0x5A;
+    std::uint32_t table, stack, entry, done;
+};
+TinyProgram PlaceTinyProgram(Device& device, std::uint32_t table, std::uint32_t stack);
+
 // Symbols of the built payload.elf.
 const ElfSymbols& PayloadSymbols();
 std::uint32_t PayloadSymbol(const std::string& name);

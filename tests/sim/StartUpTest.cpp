@@ -20,25 +20,6 @@ std::vector<std::uint8_t> RandomBytes(std::size_t count, unsigned seed) {
     return bytes;
 }
 
-// A program whose vector table sits at `table`: stack pointer, then a reset handler that
-// stores a marker and reaches the label `done`.
-struct TinyProgram {
-    std::uint32_t table, stack, entry, done;
-};
-
-TinyProgram PlaceTinyProgram(Device& device, std::uint32_t table, std::uint32_t stack) {
-    const std::uint32_t entry = table + 0x40;
-    std::vector<std::uint8_t> vectors;
-    AppendWord(vectors, stack);
-    AppendWord(vectors, entry | 1);
-    device.WriteBytes(table, vectors);
-    // movs r0, #0x5A; ldr r1, [pc, #4]; str r0, [r1]; b . ; .word 0x24001000
-    const std::vector<std::uint8_t> code = {0x5A, 0x20, 0x01, 0x49, 0x08, 0x60, 0xFE, 0xE7,
-                                            0x00, 0x10, 0x00, 0x24};
-    device.WriteBytes(entry, code);
-    return {table, stack, entry, entry + 6};
-}
-
 TEST(StartRoutine, WithoutMagicContinuesIntoStockResetHandlerWithStackAndRamUntouched) {
     auto device = MakeDevice({.stock_running = false});
     std::vector<std::uint8_t> dtcm = RandomBytes(Dtcm.size, 7);
@@ -81,7 +62,7 @@ TEST(StartRoutine, ResetAfterALaunchStartsTheStockFirmwareAgain) {
     device->Write32(MailboxTargetAddress, program.table);
     device->AddStopAddress(program.done);
     ASSERT_EQ(device->ResetAndRun().stop, RunResult::Stop::StopAddress);
-    EXPECT_EQ(device->Read32(0x24001000), 0x5Au) << "the started program ran";
+    EXPECT_EQ(device->Read32(TinyProgram::MarkerAddress), TinyProgram::Marker) << "the started program ran";
 
     EXPECT_EQ(device->ResetAndRun().stop, RunResult::Stop::StockStart);
 }

@@ -1,0 +1,355 @@
+// Quiesce, system reset and the three launches, end to end through the system reset into
+// the started program; refused files leave the system untouched; the LZ4 unpacker against
+// blocks made by liblz4 and malformed ones.
+#include <gtest/gtest.h>
+
+#include <lz4.h>
+#include <lz4hc.h>
+
+#include <algorithm>
+#include <random>
+
+#include "AtomicFile.h"
+#include "GwxWriter.h"
+#include "SimTestSupport.h"
+
+namespace quillmark::sim::test {
+namespace {
+
+using gwx::BuildGwxImage;
+using gwx::CompressedSection;
+using gwx::GwxSection;
+using gwx::StoredSection;
+
+constexpr std::uint32_t LaunchStackTop = 0x240FFFF8;
+constexpr std::uint32_t FileAddress = 0x90010000;  // where the tests put files in external flash
+constexpr std::uint8_t Untouched = 0xEE;
+
+std::vector<std::uint8_t> Fixture(const std::string& name) {
+    return ReadWholeFile(std::string(QUILLMARK_LAUNCH_TARGET_DIR) + "/" + name);
+}
+
+const ElfSymbols& LaunchTargetSymbols() {
+    static const ElfSymbols symbols = ElfSymbols::FromFile(std::string(QUILLMARK_LAUNCH_TARGET_DIR) + "/LaunchTarget.elf");
+    return symbols;
+}
+
+std::vector<std::uint8_t> RandomBytes(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> bytes(count);
+    for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
+// A device with `file` at FileAddress in external flash and AXI SRAM filled with a marker
+// byte, so that every byte a launch writes shows.
+std::unique_ptr<Device> DeviceWithFile(const std::vector<std::uint8_t>& file) {
+    DeviceSetup setup;
+    setup.external_flash.assign(FileAddress - ExternalFlashBase, 0xFF);
+    setup.external_flash.insert(setup.external_flash.end(), file.begin(), file.end());
+    auto device = MakeDevice(setup);
+    device->WriteBytes(AxiSram.base, std::vector<std::uint8_t>(AxiSram.size, Untouched));
+    return device;
+}
+
+bool AllEqual(const std::vector<std::uint8_t>& bytes, std::uint8_t value) {
+    return std::all_of(bytes.begin(), bytes.end(), [value](std::uint8_t b) { return b == value; });
+}
+
+void ExpectStartedThroughReset(Device& device, std::uint32_t table) {
+    EXPECT_EQ(device.SystemResets(), 1u);
+    EXPECT_EQ(device.SystemControlSpace().Vtor(), table);
+    EXPECT_EQ(device.Reg(UC_ARM_REG_SP), device.Read32(table));
+    EXPECT_EQ(device.Read32(MailboxMagicAddress), 0u) << "the magic is consumed";
+    EXPECT_EQ(device.Read32(MailboxTargetAddress), table);
+}
+
+// --- Quiesce and system reset ---
+
+TEST(Quiesce, MasksInterruptsThenStopsDisplayAndPe3ThenTurnsCachesOffCleaningTheDataCache) {
+    auto device = MakeDevice();
+    device->TraceRegisterAccesses(true);
+
+    ASSERT_EQ(device->Call(PayloadSymbol("Quiesce")).stop, RunResult::Stop::Returned);
+
+    using Access = std::tuple<std::uint32_t, std::uint32_t, bool>;  // address, value, write
+    const std::uint32_t ccr = SystemControl::CcrAtReset | SystemControl::CCR_IC | SystemControl::CCR_DC;
+    std::vector<Access> expected = {
+        {Ltdc::LTDC_GCR, 0x00002220, true},
+        {Gpio::GPIOE_BSRR, 0x00080000, true},
+        {SystemControl::SCB_CCR, ccr & ~SystemControl::CCR_IC, true},
+        {SystemControl::SCB_ICIALLU, 0, true},
+        {SystemControl::SCB_CSSELR, 0, true},
+        {SystemControl::SCB_CCSIDR, SystemControl::DataCacheCcsidr, false},
+    };
+    const auto set_way_loop = [&expected](std::uint32_t reg) {
+        for (int set = 127; set >= 0; --set)
+            for (int way = 3; way >= 0; --way)
+                expected.emplace_back(reg, ((set << 5) & 0x3FE0) | std::uint32_t(way) << 30, true);
+    };
+    set_way_loop(SystemControl::SCB_DCCSW);
+    expected.emplace_back(SystemControl::SCB_CSSELR, 0, true);
+    expected.emplace_back(SystemControl::SCB_CCR, ccr & ~(SystemControl::CCR_IC | SystemControl::CCR_DC), true);
+    expected.emplace_back(SystemControl::SCB_CCSIDR, SystemControl::DataCacheCcsidr, false);
+    set_way_loop(SystemControl::SCB_DCCISW);
+
+    std::vector<Access> actual;
+    for (const Device::RegisterAccess& access : device->RegisterAccesses()) {
+        EXPECT_TRUE(access.interrupts_masked) << "access to " << Hex32(access.address) << " before CPSID";
+        if (access.write || access.address == SystemControl::SCB_CCSIDR)
+            actual.emplace_back(access.address, access.value, access.write);
+    }
+    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(device->Reg(UC_ARM_REG_PRIMASK), 1u);
+    EXPECT_FALSE(device->GpioPorts().Output('E') & (1u << 3)) << "PE3 low";
+}
+
+// --- Firmware, ELF and GWX launches ---
+
+TEST(LaunchFirmware, StartsTheImageThroughTheMailboxAndAFurtherResetStartsStock) {
+    auto device = MakeDevice();
+    const TinyProgram program = PlaceTinyProgram(*device, FlashBank2.base, 0x20010000);
+    device->AddStopAddress(program.done);
+    device->TraceRegisterAccesses(true);
+
+    ASSERT_EQ(device->Call(PayloadSymbol("LaunchFirmware"), {program.table}).stop, RunResult::Stop::StopAddress);
+
+    ExpectStartedThroughReset(*device, program.table);
+    const auto& accesses = device->RegisterAccesses();
+    const auto aircr_write = std::find_if(accesses.begin(), accesses.end(), [](const Device::RegisterAccess& a) {
+        return a.write && a.address == SystemControl::SCB_AIRCR;
+    });
+    ASSERT_NE(aircr_write, accesses.end());
+    EXPECT_EQ(aircr_write->value, 0x05FA0304u) << "key and reset request, priority group kept";
+    EXPECT_EQ(device->Read32(TinyProgram::MarkerAddress), TinyProgram::Marker);
+    EXPECT_EQ(device->ResetAndRun().stop, RunResult::Stop::StockStart);
+}
+
+class LaunchElf : public testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(LaunchElf, CopiesTheLoadableSegmentsOnlyAndStartsAtTheStartOfAxiSram) {
+    const std::vector<std::uint8_t> elf = Fixture("LaunchTarget.elf");
+    auto device = DeviceWithFile({});
+    const std::uint32_t file = GetParam();
+    device->WriteBytes(file, elf);
+    device->AddStopAddress(LaunchTargetSymbols()["Done"].value);
+
+    ASSERT_EQ(device->Call(PayloadSymbol("LaunchElf"), {file}).stop, RunResult::Stop::StopAddress);
+
+    ExpectStartedThroughReset(*device, AxiSram.base);
+    const std::vector<std::uint8_t> code = Fixture("LaunchTarget-code.bin");
+    const std::vector<std::uint8_t> data = Fixture("LaunchTarget-data.bin");
+    EXPECT_EQ(device->ReadBytes(0x24000000, code.size()), code);
+    EXPECT_EQ(device->ReadBytes(0x24010000, data.size()), data);
+    EXPECT_EQ(device->Read32(0x24070000), 0x5EC0DA7Au) << "the program ran and read its data segment";
+    EXPECT_TRUE(AllEqual(device->ReadBytes(0x24000000 + code.size(), 16), Untouched));
+    EXPECT_TRUE(AllEqual(device->ReadBytes(0x24020000, 16), Untouched)) << "the note segment is not copied";
+}
+
+INSTANTIATE_TEST_SUITE_P(InFlash, LaunchElf, testing::Values(FileAddress, FlashBank2.base + 0x1000));
+
+TEST(LaunchElfOverlap, ALaterSegmentOverwritesAnEarlierOne) {
+    std::vector<std::uint8_t> elf = Fixture("LaunchTarget.elf");
+    // Move the data segment (second program header) into the code segment's filler.
+    const std::uint32_t second_header = WordAt(elf, 0x1C) + 0x20;
+    const std::uint32_t filler = LaunchTargetSymbols()["Filler"].value;
+    for (int i = 0; i < 4; ++i) elf[second_header + 0x0C + i] = static_cast<std::uint8_t>(filler >> (8 * i));
+    auto device = DeviceWithFile(elf);
+    device->AddStopAddress(LaunchTargetSymbols()["Done"].value);
+
+    ASSERT_EQ(device->Call(PayloadSymbol("LaunchElf"), {FileAddress}).stop, RunResult::Stop::StopAddress);
+
+    std::vector<std::uint8_t> code = Fixture("LaunchTarget-code.bin");
+    const std::vector<std::uint8_t> data = Fixture("LaunchTarget-data.bin");
+    std::copy(data.begin(), data.end(), code.begin() + (filler - 0x24000000));
+    EXPECT_EQ(device->ReadBytes(0x24000000, code.size()), code);
+}
+
+TEST(LaunchGwx, UnpacksAnLz4SectionAndCopiesAStoredOneThenStartsTheBootAddress) {
+    const std::vector<std::uint8_t> code = Fixture("LaunchTarget-code.bin");
+    const std::vector<std::uint8_t> data = Fixture("LaunchTarget-data.bin");
+    const std::vector<GwxSection> sections = {CompressedSection(0x24000000, code), StoredSection(0x24010000, data)};
+    ASSERT_LT(sections[0].Stored.size(), code.size()) << "the code section must really be packed";
+    auto device = DeviceWithFile(BuildGwxImage(0x24000000, sections));
+    device->AddStopAddress(LaunchTargetSymbols()["Done"].value);
+
+    ASSERT_EQ(device->Call(PayloadSymbol("LaunchGwx"), {FileAddress}).stop, RunResult::Stop::StopAddress);
+
+    ExpectStartedThroughReset(*device, 0x24000000);
+    EXPECT_EQ(device->ReadBytes(0x24000000, code.size()), code);
+    EXPECT_TRUE(AllEqual(device->ReadBytes(0x24000000 + code.size(), 16), Untouched));
+    EXPECT_EQ(device->Read32(0x24070000), 0x5EC0DA7Au);
+}
+
+// GWX launches whose program is a small one in flash bank 2, so the sections show alone.
+struct GwxCase {
+    const char* name;
+    std::vector<GwxSection> sections;  // at most one, written to `dest`
+    std::uint32_t dest;
+    std::vector<std::uint8_t> expected;  // at dest afterwards
+    std::uint32_t section_size;          // nothing is written from dest + section_size on
+};
+
+class LaunchGwxSections : public testing::TestWithParam<GwxCase> {};
+
+TEST_P(LaunchGwxSections, WriteExactlyWhatTheSectionsHold) {
+    const GwxCase& c = GetParam();
+    auto device = DeviceWithFile(BuildGwxImage(FlashBank2.base, c.sections));
+    const TinyProgram program = PlaceTinyProgram(*device, FlashBank2.base, 0x20010000);
+    device->AddStopAddress(program.done);
+
+    ASSERT_EQ(device->Call(PayloadSymbol("LaunchGwx"), {FileAddress}).stop, RunResult::Stop::StopAddress);
+
+    ExpectStartedThroughReset(*device, FlashBank2.base);
+    EXPECT_EQ(device->ReadBytes(c.dest, c.expected.size()), c.expected);
+    EXPECT_TRUE(AllEqual(device->ReadBytes(c.dest + c.section_size, 64), Untouched))
+        << "nothing written behind the section";
+    EXPECT_TRUE(AllEqual(device->ReadBytes(AxiSram.base, c.dest - AxiSram.base), Untouched))
+        << "nothing written before the section";
+}
+
+std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+const std::vector<std::uint8_t> ValidBlock = {0x50, 'H', 'E', 'L', 'L', 'O'};  // an LZ4 block of "HELLO"
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LaunchGwxSections,
+    testing::Values(
+        GwxCase{"NoSections", {}, 0x24080000, {}, 0},
+        GwxCase{"StoredEvenIfItFormsAValidBlock", {StoredSection(0x24001000, ValidBlock)}, 0x24001000, ValidBlock,
+                6},
+        // Literal 'A', then a match of offset 1 and length 10, then the literal-only end "B".
+        GwxCase{"OverlappingMatchAndLiteralOnlyEnd",
+                {{0x24001000, 12, {0x16, 'A', 0x01, 0x00, 0x10, 'B'}}},
+                0x24001000,
+                Bytes("AAAAAAAAAAAB"),
+                12},
+        // The block unpacks to 4 + 64 bytes, the section holds 16: nothing lands behind it.
+        GwxCase{"MalformedBlockLongerThanItsSection",
+                {{0x24001000, 16, {0x4F, 'W', 'X', 'Y', 'Z', 0x04, 0x00, 0x2D}}},
+                0x24001000,
+                Bytes("WXYZ"),
+                16}),
+    [](const testing::TestParamInfo<GwxCase>& info) { return std::string(info.param.name); });
+
+// --- Refused files ---
+
+struct RefusedCase {
+    const char* name;
+    const char* launch;
+    std::vector<std::uint8_t> file;
+};
+
+std::vector<std::uint8_t> ElfWith(std::size_t offset, std::uint8_t value) {
+    std::vector<std::uint8_t> elf = Fixture("LaunchTarget.elf");
+    elf.at(offset) = value;
+    return elf;
+}
+
+class RefusedLaunch : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedLaunch, ReturnsWithTheSystemUntouched) {
+    const RefusedCase& c = GetParam();
+    auto device = DeviceWithFile(c.file);
+    device->TraceRegisterAccesses(true);
+    const std::vector<std::uint8_t> dtcm = device->ReadBytes(Dtcm.base, Dtcm.size);
+
+    EXPECT_EQ(device->Call(PayloadSymbol(c.launch), {FileAddress}).stop, RunResult::Stop::Returned);
+
+    for (const Device::RegisterAccess& access : device->RegisterAccesses())
+        EXPECT_FALSE(access.write) << "register write to " << Hex32(access.address);
+    EXPECT_EQ(device->Reg(UC_ARM_REG_PRIMASK), 0u) << "interrupts stay on";
+    EXPECT_EQ(device->SystemResets(), 0u);
+    EXPECT_TRUE(AllEqual(device->ReadBytes(AxiSram.base, AxiSram.size), Untouched));
+    const std::vector<std::uint8_t> dtcm_after = device->ReadBytes(Dtcm.base, Dtcm.size);
+    const std::uint32_t stack_low = CallerState::StackTop - 0x100 - Dtcm.base;  // the call's own stack frame
+    EXPECT_TRUE(std::equal(dtcm.begin(), dtcm.begin() + stack_low, dtcm_after.begin()));
+    EXPECT_TRUE(std::equal(dtcm.begin() + (CallerState::StackTop - Dtcm.base), dtcm.end(),
+                           dtcm_after.begin() + (CallerState::StackTop - Dtcm.base)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, RefusedLaunch,
+    testing::Values(RefusedCase{"ElfBadMagic", "LaunchElf", ElfWith(1, 'e')},
+                    RefusedCase{"ElfClass64", "LaunchElf", ElfWith(4, 2)},
+                    RefusedCase{"ElfMachineX86_64", "LaunchElf", ElfWith(0x12, 0x3E)},
+                    RefusedCase{"ElfRelocatableObject", "LaunchElf", Fixture("LaunchTarget.o")},
+                    RefusedCase{"GwxBadMagic", "LaunchGwx", Bytes("GWY\0\0\0\0\0\0\0\0\0")}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+// --- LZ4 unpacker against liblz4 ---
+
+constexpr std::uint32_t Source = 0x24080000;
+constexpr std::uint32_t Destination = 0x24000000;
+
+std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& bytes, bool high) {
+    std::vector<std::uint8_t> block(LZ4_compressBound(static_cast<int>(bytes.size())));
+    const char* in = reinterpret_cast<const char*>(bytes.data());
+    char* out = reinterpret_cast<char*>(block.data());
+    const int size = static_cast<int>(bytes.size()), capacity = static_cast<int>(block.size());
+    block.resize(high ? LZ4_compress_HC(in, out, size, capacity, LZ4HC_CLEVEL_MAX)
+                      : LZ4_compress_default(in, out, size, capacity));
+    return block;
+}
+
+struct Lz4Case {
+    const char* name;
+    std::vector<std::uint8_t> original;
+};
+
+class Lz4Unpack : public testing::TestWithParam<Lz4Case> {};
+
+TEST_P(Lz4Unpack, RestoresWhatLiblz4Packed) {
+    const std::vector<std::uint8_t>& original = GetParam().original;
+    for (const bool high : {false, true}) {
+        auto device = DeviceWithFile({});
+        const std::vector<std::uint8_t> block = Compress(original, high);
+        device->WriteBytes(Source, block);
+
+        device->Call(PayloadSymbol("Lz4Unpack"), {Source, std::uint32_t(block.size()), Destination,
+                                                  std::uint32_t(original.size())});
+
+        EXPECT_EQ(device->Reg(UC_ARM_REG_R0), original.size());
+        EXPECT_EQ(device->ReadBytes(Destination, original.size()), original) << (high ? "HC" : "default");
+        EXPECT_TRUE(AllEqual(device->ReadBytes(Destination + original.size(), 16), Untouched));
+    }
+}
+
+std::vector<std::uint8_t> Text(std::size_t size) {
+    const std::string words = "homebrew menu launcher flash external internal system info memory viewer ";
+    std::vector<std::uint8_t> text;
+    std::mt19937 random(3);
+    while (text.size() < size) {
+        const std::size_t at = random() % (words.size() - 12);
+        text.insert(text.end(), words.begin() + at, words.begin() + at + 3 + random() % 9);
+    }
+    text.resize(size);
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Lz4Unpack,
+    testing::Values(Lz4Case{"Text", Text(20000)}, Lz4Case{"RandomBytesAllLiterals", RandomBytes(3000, 11)},
+                    Lz4Case{"LongRunsOverlappingMatches", std::vector<std::uint8_t>(5000, 0x42)},
+                    Lz4Case{"FirmwareCode", Fixture("LaunchTarget-code.bin")},
+                    Lz4Case{"SingleByte", {0x99}}),
+    [](const testing::TestParamInfo<Lz4Case>& info) { return std::string(info.param.name); });
+
+TEST(Lz4UnpackBounds, NeverReadsPastTheBlock) {
+    // The last sequence claims 200 literal bytes of which the block holds 3; the block
+    // ends at the last byte of the external flash, so any read past it faults.
+    const std::vector<std::uint8_t> block = {0xF0, 200 - 15, 'a', 'b', 'c'};
+    DeviceSetup setup;
+    setup.external_flash.assign(setup.external_flash_size - block.size(), 0xFF);
+    setup.external_flash.insert(setup.external_flash.end(), block.begin(), block.end());
+    auto device = MakeDevice(setup);
+    const std::uint32_t at = ExternalFlashBase + setup.external_flash_size - std::uint32_t(block.size());
+    device->WriteBytes(Destination, std::vector<std::uint8_t>(256, Untouched));
+
+    EXPECT_NO_THROW(device->Call(PayloadSymbol("Lz4Unpack"), {at, std::uint32_t(block.size()), Destination, 256}));
+
+    EXPECT_TRUE(AllEqual(device->ReadBytes(Destination + 3, 253), Untouched));
+}
+
+}  // namespace
+}  // namespace quillmark::sim::test
