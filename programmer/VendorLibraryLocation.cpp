@@ -1,7 +1,5 @@
 #include "VendorLibraryLocation.h"
 
-#include <filesystem>
-
 #include "Platform.h"
 
 namespace quillmark {
@@ -17,24 +15,16 @@ constexpr const char* kLibraryInInstallation = "lib/libCubeProgrammer_API.dylib"
 constexpr const char* kLibraryInInstallation = "lib/libCubeProgrammer_API.so";
 #endif
 
-}  // namespace
-
+// The folder with one trailing path delimiter, added only when missing.
 std::string WithTrailingDelimiter(const std::string& folder) {
     if (!folder.empty() && platform::IsPathDelimiter(folder.back())) return folder;
     return folder + platform::PathDelimiter();
 }
 
+}  // namespace
+
 std::string VendorLibraryPath(const std::string& installFolder) {
     return WithTrailingDelimiter(installFolder) + kLibraryInInstallation;
-}
-
-bool VendorLibraryPresent(const std::string& installFolder) {
-    if (installFolder.empty()) return false;
-    const std::string path = VendorLibraryPath(installFolder);
-    std::error_code error;
-    const auto status = std::filesystem::status(
-        std::filesystem::path(std::u8string(path.begin(), path.end())), error);
-    return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
 std::string VendorLoadersPath(const std::string& installFolder) {

@@ -9,16 +9,9 @@ namespace quillmark {
 // library's place inside the installation.
 std::string VendorLibraryPath(const std::string& installFolder);
 
-// True when the folder text is not empty and the library's path names an existing file
-// (not a folder; a link counts as its target). Decides whether "Upload" can be enabled.
-bool VendorLibraryPresent(const std::string& installFolder);
-
 // The installation folder, one path delimiter (added only when missing), then "bin": where
 // the library finds its flash loaders.
 std::string VendorLoadersPath(const std::string& installFolder);
-
-// The folder with one trailing path delimiter (added only when missing).
-std::string WithTrailingDelimiter(const std::string& folder);
 
 // The platform's usual installation folder, with a trailing delimiter.
 std::string DefaultCubeProgPath();

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-
-#include "FakeInstallation.h"
 
 namespace quillmark {
 namespace {
@@ -20,24 +17,7 @@ TEST(VendorLibraryLocation, FolderWithOrWithoutDelimiterGivesTheSamePaths) {
 
 TEST(VendorLibraryLocation, EmptyFolderStillGetsOneDelimiter) {
     EXPECT_EQ(VendorLibraryPath(""), "/lib/libCubeProgrammer_API.so");
-    EXPECT_EQ(WithTrailingDelimiter("/"), "/");
-}
-
-TEST(VendorLibraryLocation, LibraryIsPresentOnlyAsAFileInsideANamedFolder) {
-    test::FakeInstallation installation;
-    EXPECT_TRUE(VendorLibraryPresent(installation.Folder()));
-    EXPECT_TRUE(VendorLibraryPresent(installation.FolderWithDelimiter()));
-    EXPECT_FALSE(VendorLibraryPresent(""));
-    EXPECT_FALSE(VendorLibraryPresent(installation.FilePath("lib")));
-
-    // A link counts as its target; a folder in the library's place does not count.
-    const std::string linked = installation.FilePath("linked");
-    std::filesystem::create_directories(linked + "/lib");
-    std::filesystem::create_symlink(installation.LibraryPath(), linked + "/lib/libCubeProgrammer_API.so");
-    EXPECT_TRUE(VendorLibraryPresent(linked));
-    const std::string folderInstead = installation.FilePath("folder");
-    std::filesystem::create_directories(folderInstead + "/lib/libCubeProgrammer_API.so");
-    EXPECT_FALSE(VendorLibraryPresent(folderInstead));
+    EXPECT_EQ(VendorLoadersPath("/"), "/bin");
 }
 
 TEST(VendorLibraryLocation, DefaultFolderLiesInTheHomeFolder) {
