@@ -4,7 +4,7 @@
 // At(address) gives a pointer to the byte at a device address.
 #include <stdint.h>
 
-#include "ExecutableFormats.h"
+#include "LittleEndian.h"
 #include "MemoryWindows.h"
 
 enum class FileKind : uint8_t { None, Elf, Gwx };

@@ -25,10 +25,10 @@ ListItem LauncherItems[kMaxEntries];
 LaunchTarget LaunchTargets[kMaxEntries];
 char FirmwareNames[kMenuConfigRows][kFirmwareNameSize];
 
-FileKind KindOfRecord(uint32_t recordAddress) {
-  const char* name = reinterpret_cast<const char*>(recordAddress + file_record::NameOffset(DeviceMemory{}.At(recordAddress)));
+FileKind KindOfRecord(uint32_t recordAddress, const uint8_t* record) {
+  const char* name = reinterpret_cast<const char*>(recordAddress + file_record::NameOffset(record));
   uint32_t length = 0;
-  while (name[length] != '\0') ++length;  // bounded when the record was listed
+  while (name[length] != '\0') ++length;  // the walk found its NUL inside flash when listing it
   return FileKindFromName(name, length);
 }
 
@@ -37,7 +37,7 @@ void LaunchAction(const ListActionArgs* args) {
   if (target.RecordAddr != 0) {
     const uint8_t* record = DeviceMemory{}.At(target.RecordAddr);
     const uint8_t* contents = DeviceMemory{}.At(target.AreaAddr + file_record::DataOffset(record));
-    switch (KindOfRecord(target.RecordAddr)) {
+    switch (KindOfRecord(target.RecordAddr, record)) {
       case FileKind::Elf:
         stock::Service();
         LaunchElf(contents);
