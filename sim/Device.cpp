@@ -77,6 +77,7 @@ void Device::AttachExternalFlash(std::uint32_t size, std::span<const std::uint8_
 
 void Device::SetUpRunningStockFirmware() {
     system_control_.SetCcr(SystemControl::CcrAtReset | SystemControl::CCR_IC | SystemControl::CCR_DC);
+    system_control_.SetPriorityGroup(0x300);  // four bits of pre-emption priority
     system_control_.SetInterruptEnables(0, 0x01000440);
     system_control_.SetInterruptEnables(1, 0x00200000);
     system_control_.SetInterruptEnables(2, 0x00000010);

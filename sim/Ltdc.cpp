@@ -66,20 +66,27 @@ std::uint32_t Ltdc::Read(std::uint32_t offset) {
         if (!IsShadowed(at.offset)) ThrowUnmodelledRegister("LTDC", Base + offset, false);
         return layers_[at.layer].programmed[at.offset / 4];
     }
-    if (offset == SrcrOffset) {
-        if (!reload_pending_) return 0;
-        if (Running()) clock_.AdvanceTo(reload_due_ns_);
-        return SRCR_VBR;
-    }
-    if (offset == CdsrOffset) {
-        const std::uint64_t now = clock_.NowNs();
-        const std::uint32_t status = VSyncActive(now) ? CDSR_VSYNCS : 0;
-        if (Running()) clock_.AdvanceTo(NextVSyncEdge(now));
-        return status;
-    }
+    if (offset == SrcrOffset)
+        return Poll(
+            srcr_poll_, [this] { return reload_pending_ ? SRCR_VBR : 0u; },
+            [this] { return reload_pending_ ? reload_due_ns_ : clock_.NowNs(); });
+    if (offset == CdsrOffset)
+        return Poll(
+            cdsr_poll_, [this] { return VSyncActive(clock_.NowNs()) ? CDSR_VSYNCS : 0u; },
+            [this] { return NextVSyncEdge(clock_.NowNs()); });
     if (offset == IsrOffset || offset == CpsrOffset) return 0;
     if (const std::uint32_t* reg = GlobalRegister(*this, offset)) return *reg;
     ThrowUnmodelledRegister("LTDC", Base + offset, false);
+}
+
+template <typename Status, typename NextChange>
+std::uint32_t Ltdc::Poll(PolledStatus& polled, Status status, NextChange next_change) {
+    if (Running() && polled.Unchanged(status(), clock_.NowNs())) {
+        clock_.AdvanceTo(next_change());
+        ApplyDueReload();
+    }
+    polled = {status(), clock_.NowNs(), true};
+    return polled.value;
 }
 
 void Ltdc::Write(std::uint32_t offset, std::uint32_t value) {
@@ -116,6 +123,7 @@ void Ltdc::Write(std::uint32_t offset, std::uint32_t value) {
 void Ltdc::Reset() {
     layers_ = {};
     sscr_ = bpcr_ = awcr_ = twcr_ = gcr_ = bccr_ = ier_ = lipcr_ = 0;
+    cdsr_poll_ = srcr_poll_ = {};
     reload_pending_ = false;
 }
 

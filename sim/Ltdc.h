@@ -2,9 +2,10 @@
 // The LCD-TFT display controller at 0x50001000. Layer registers are shadowed: software
 // writes the programmed set, and a reload (immediate, or at the next vertical blanking)
 // copies it into the active set that the screen shows. Timing runs only while LTDCEN is
-// set: a frame of 1/60 s starting with a short vertical sync. A status read that
-// software polls (CDSR, or SRCR while a reload is pending) moves model time on to the
-// next change of that status, so a polling loop costs a few iterations, not a frame.
+// set: a frame of 1/60 s starting with a short vertical sync. A status that software
+// polls (CDSR, SRCR: read again within a microsecond) and finds unchanged moves model
+// time on to its next change, as a waiting core would see it, so a polling loop costs a
+// few iterations instead of a frame's worth.
 #include <array>
 #include <cstdint>
 
@@ -19,6 +20,7 @@ public:
     static constexpr std::uint32_t Size = 0x1000;
     static constexpr std::uint64_t FrameNs = 16'666'667;
     static constexpr std::uint64_t VSyncNs = 133'333;
+    static constexpr std::uint64_t PollWindowNs = 1'000;
 
     // Global register addresses.
     static constexpr std::uint32_t LTDC_SSCR = 0x50001008;
@@ -76,6 +78,18 @@ private:
     ModelClock& clock_;
     std::array<Layer, 2> layers_{};
     std::uint32_t sscr_ = 0, bpcr_ = 0, awcr_ = 0, twcr_ = 0, gcr_ = 0, bccr_ = 0, ier_ = 0, lipcr_ = 0;
+    struct PolledStatus {
+        std::uint32_t value = 0;
+        std::uint64_t read_at_ns = 0;
+        bool valid = false;
+        bool Unchanged(std::uint32_t now_value, std::uint64_t now_ns) const {
+            return valid && now_value == value && now_ns - read_at_ns < PollWindowNs;
+        }
+    };
+    // Reads a polled status, skipping time to `next_change` when software is waiting on it.
+    template <typename Status, typename NextChange>
+    std::uint32_t Poll(PolledStatus& polled, Status status, NextChange next_change);
+    PolledStatus cdsr_poll_, srcr_poll_;
     bool reload_pending_ = false;
     std::uint64_t reload_due_ns_ = 0;
     unsigned reloads_ = 0;

@@ -52,6 +52,8 @@ public:
     void Reset() override;
 
     std::uint32_t Vtor() const { return vtor_; }
+    std::uint32_t PriorityGroup() const { return priority_group_; }
+    void SetPriorityGroup(std::uint32_t bits) { priority_group_ = bits & 0x700; }
     std::uint32_t Ccr() const { return ccr_; }
     void SetCcr(std::uint32_t value) { ccr_ = value; }
     std::uint32_t InterruptEnables(unsigned word) const { return enabled_.at(word); }

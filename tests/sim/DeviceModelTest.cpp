@@ -1,0 +1,190 @@
+// The device model itself, where a fault in it would hide a fault of the payload: runs that
+// go wrong end in a clear failure, and the peripherals and stock routines behave as the
+// payload relies on.
+#include <gtest/gtest.h>
+
+#include "Error.h"
+#include "SimTestSupport.h"
+#include "StockPrintf.h"
+
+namespace quillmark::sim::test {
+namespace {
+
+constexpr std::uint32_t Code = 0x24000000;
+
+struct FailingRunCase {
+    const char* name;
+    std::vector<std::uint8_t> code;  // Thumb code at 0x24000000, called directly
+    const char* message;
+};
+
+class FailingRun : public testing::TestWithParam<FailingRunCase> {};
+
+TEST_P(FailingRun, EndsWithAClearFailureNamingTheReasonAndThePc) {
+    auto device = MakeDevice();
+    std::vector<std::uint8_t> code = GetParam().code;
+    device->WriteBytes(Code, code);
+    try {
+        device->Call(Code, {}, 100000);
+        FAIL() << "the run did not fail";
+    } catch (const Error& error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("at PC 0x2400000"), std::string::npos) << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailingRun,
+    testing::Values(
+        FailingRunCase{"EndlessLoop", {0xFE, 0xE7}, "instruction budget exceeded"},
+        // ldr r0, [pc, #0]; ldr r1, [r0]; .word 0x40000000
+        FailingRunCase{"UnmappedRead", {0x00, 0x48, 0x01, 0x68, 0x00, 0x00, 0x00, 0x40}, "read of unmapped memory at 0x40000000"},
+        // ldr r0, [pc, #0]; str r0, [r0]; .word 0x08001000
+        FailingRunCase{"FlashWrite", {0x00, 0x48, 0x00, 0x60, 0x00, 0x10, 0x00, 0x08}, "write to read-only memory at 0x08001000"},
+        // ldr r0, [pc, #0]; ldr r1, [r0]; .word 0x50001FF0
+        FailingRunCase{"UnmodelledRegister", {0x00, 0x48, 0x01, 0x68, 0xF0, 0x1F, 0x00, 0x50}, "unmodelled LTDC register at 0x50001FF0"},
+        // ldr r0, [pc, #0]; strb r0, [r0]; .word 0x58021018
+        FailingRunCase{"ByteWriteToPeripheral", {0x00, 0x48, 0x00, 0x70, 0x18, 0x10, 0x02, 0x58}, "8-bit write to peripheral register 0x58021018"},
+        FailingRunCase{"UndefinedInstruction", {0x00, 0xDE}, "invalid instruction"},
+        // ldr r0, [pc, #0]; bx r0; .word 0xFFFFFFF9
+        FailingRunCase{"ExceptionReturnOutsideException", {0x00, 0x48, 0x00, 0x47, 0xF9, 0xFF, 0xFF, 0xFF}, "exception return"}),
+    [](const testing::TestParamInfo<FailingRunCase>& info) { return std::string(info.param.name); });
+
+// --- The stock print routine ---
+
+struct PrintCase {
+    const char* format;
+    std::vector<std::uint32_t> arguments;  // words; a %s argument is an address
+    std::uint32_t size;
+    std::string expected;  // buffer contents up to and including the NUL
+};
+
+class StockPrint : public testing::TestWithParam<PrintCase> {};
+
+TEST_P(StockPrint, FormatsWithPrintfConventionsWithinTheGivenSize) {
+    const PrintCase& c = GetParam();
+    auto device = MakeDevice();
+    constexpr std::uint32_t Buffer = 0x24000000, Format = 0x24001000, Arguments = 0x24002000, Text = 0x24003000;
+    device->WriteBytes(Buffer, std::vector<std::uint8_t>(64, '#'));
+    const std::string format = c.format;
+    device->WriteBytes(Format, std::vector<std::uint8_t>(format.begin(), format.end() + 1));
+    const std::string text = "RETRO-GO";
+    device->WriteBytes(Text, std::vector<std::uint8_t>(text.begin(), text.end() + 1));
+    std::vector<std::uint8_t> words;
+    for (const std::uint32_t argument : c.arguments) AppendWord(words, argument == 0xAAAA ? Text : argument);
+    device->WriteBytes(Arguments, words);
+
+    device->Call(stock::Print, {Buffer, c.size, Format, Arguments});
+
+    const std::vector<std::uint8_t> buffer = device->ReadBytes(Buffer, c.expected.size() + 1);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end() - 1), c.expected);
+    EXPECT_EQ(buffer.back(), '#') << "nothing written behind the size";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directives, StockPrint,
+    testing::Values(PrintCase{"%u MB", {15}, 64, std::string("15 MB\0", 6)},
+                    PrintCase{"%02X:%08X", {0x0A, 0x90100000}, 64, std::string("0A:90100000\0", 12)},
+                    PrintCase{"%02u/%03u/%04u", {7, 7, 2021}, 64, std::string("07/007/2021\0", 12)},
+                    PrintCase{"%04u", {123456}, 64, std::string("123456\0", 7)},
+                    PrintCase{"FW %s!", {0xAAAA}, 64, std::string("FW RETRO-GO!\0", 13)},
+                    PrintCase{"%s", {0xAAAA}, 5, std::string("RETR\0", 5)},
+                    PrintCase{"%s", {0xAAAA}, 0, std::string()}));
+
+TEST(StockFormat, KeepsUnknownDirectivesAndPercentSigns) {
+    const auto no_arguments = [] { return 0u; };
+    const auto no_strings = [](std::uint32_t) { return std::string(); };
+    EXPECT_EQ(FormatStock("100%% %q", no_arguments, no_strings), "100% %q");
+}
+
+// --- Peripherals ---
+
+TEST(LtdcModel, LayerWritesShowAtTheVerticalBlankingReloadThatPollingWaitsFor) {
+    std::uint64_t instructions = 0;
+    ModelClock clock(instructions);
+    Ltdc ltdc(clock);
+    ltdc.SetGlobal(Ltdc::LTDC_GCR, Ltdc::GCR_LTDCEN);
+    const std::uint32_t cfbar = Ltdc::LayerBase(0) + Ltdc::CFBAR * 4 - Ltdc::Base;
+    const std::uint32_t srcr = Ltdc::LTDC_SRCR - Ltdc::Base, cdsr = Ltdc::LTDC_CDSR - Ltdc::Base;
+
+    clock.Advance(Ltdc::FrameNs / 2);
+    ltdc.Write(cfbar, 0x2403F800);
+    EXPECT_EQ(ltdc.Read(cfbar), 0x2403F800u) << "software reads what it wrote";
+    EXPECT_EQ(ltdc.Active(0, Ltdc::CFBAR), 0u) << "the screen still shows the old set";
+
+    ltdc.Write(srcr, Ltdc::SRCR_VBR);
+    EXPECT_EQ(ltdc.Read(srcr), Ltdc::SRCR_VBR);
+    EXPECT_EQ(ltdc.Read(srcr), 0u) << "polling waits until the reload";
+    EXPECT_EQ(clock.NowNs(), Ltdc::FrameNs) << "the reload happens at the next frame start";
+    EXPECT_EQ(ltdc.Active(0, Ltdc::CFBAR), 0x2403F800u);
+
+    // Waiting for the start of a vertical sync: first until VSYNCS reads 0, then 1.
+    clock.Advance(Ltdc::FrameNs / 3);
+    EXPECT_EQ(ltdc.Read(cdsr), 0u);
+    EXPECT_EQ(ltdc.Read(cdsr), Ltdc::CDSR_VSYNCS);
+    EXPECT_EQ(clock.NowNs(), 2 * Ltdc::FrameNs) << "at the start of the next vertical sync";
+    // Waiting again right away waits for the following one.
+    EXPECT_EQ(ltdc.Read(cdsr), 0u);
+    EXPECT_EQ(ltdc.Read(cdsr), Ltdc::CDSR_VSYNCS);
+    EXPECT_EQ(clock.NowNs(), 3 * Ltdc::FrameNs);
+}
+
+TEST(LtdcModel, NothingRunsWhileTheControllerIsOff) {
+    std::uint64_t instructions = 0;
+    ModelClock clock(instructions);
+    Ltdc ltdc(clock);
+    ltdc.Write(Ltdc::LTDC_SRCR - Ltdc::Base, Ltdc::SRCR_VBR);
+    EXPECT_EQ(ltdc.Read(Ltdc::LTDC_CDSR - Ltdc::Base), 0u);
+    EXPECT_EQ(ltdc.Read(Ltdc::LTDC_SRCR - Ltdc::Base), Ltdc::SRCR_VBR);
+    EXPECT_EQ(ltdc.Read(Ltdc::LTDC_SRCR - Ltdc::Base), Ltdc::SRCR_VBR) << "no reload without a running display";
+    EXPECT_EQ(clock.NowNs(), 0u);
+}
+
+TEST(AdcModel, ACommandBitWrittenAsZeroChangesNothingAndAConversionCompletes) {
+    std::uint64_t instructions = 0;
+    ModelClock clock(instructions);
+    Adc adc(clock);
+    adc.SetCr(0x10000001);
+    adc.SetReading(3096);
+    const std::uint32_t cr = Adc::ADC2_CR - Adc::Base, dr = Adc::ADC2_DR - Adc::Base;
+
+    adc.Write(cr, (adc.Read(cr) & 0x7FFFFFC0) | Adc::CR_ADSTART);
+    EXPECT_EQ(adc.Read(cr), 0x10000001u | Adc::CR_ADSTART) << "ADEN stays on";
+    clock.Advance(Adc::ConversionNs);
+    EXPECT_EQ(adc.Read(cr), 0x10000001u);
+    EXPECT_EQ(adc.Read(dr), 3096u);
+}
+
+TEST(SystemControlModel, ResetRequestsNeedTheKeyAndInterruptEnablesSetAndClearByBit) {
+    SystemControl scb;
+    int requests = 0;
+    scb.OnResetRequest([&requests] { ++requests; });
+    const std::uint32_t aircr = SystemControl::SCB_AIRCR - SystemControl::Base;
+    scb.Write(aircr, 0x00000004);
+    EXPECT_EQ(requests, 0);
+    scb.Write(aircr, 0x05FA0304);
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(scb.Read(aircr), 0xFA050300u);
+
+    const std::uint32_t iser1 = 0x104, icer1 = 0x184;
+    scb.Write(iser1, 0x0000F000);
+    scb.Write(iser1, 0x00000003);
+    scb.Write(icer1, 0x00001001);
+    EXPECT_EQ(scb.Read(iser1), 0x0000E002u);
+    EXPECT_EQ(scb.Read(icer1), 0x0000E002u);
+}
+
+TEST(ButtonModel, APressedButtonsPinReadsLowAndScriptedChangesApplyInTime) {
+    Buttons buttons;
+    buttons.Schedule(20, KeyUp | KeySelect);
+    buttons.Schedule(10, KeyRefresh);
+    buttons.ApplyDue(15);
+    EXPECT_EQ(buttons.Pressed(), KeyRefresh);
+    EXPECT_EQ(buttons.PortInput('C'), (1u << 1) | (1u << 5)) << "PC13 pressed; PC1 and PC5 released";
+    buttons.ApplyDue(20);
+    EXPECT_EQ(buttons.PortInput('D'), (1u << 11) | (1u << 15) | (1u << 14) | (1u << 5));
+    EXPECT_EQ(buttons.PortInput('A'), 1u);
+}
+
+}  // namespace
+}  // namespace quillmark::sim::test
