@@ -10,6 +10,8 @@
 namespace quillmark::sim::test {
 namespace {
 
+using test::PrintTo;
+
 constexpr std::uint32_t Code = 0x24000000;
 
 struct FailingRunCase {
@@ -53,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- The stock print routine ---
 
 struct PrintCase {
+    const char* name;
     const char* format;
     std::vector<std::uint32_t> arguments;  // words; a %s argument is an address
     std::uint32_t size;
@@ -83,13 +86,14 @@ TEST_P(StockPrint, FormatsWithPrintfConventionsWithinTheGivenSize) {
 
 INSTANTIATE_TEST_SUITE_P(
     Directives, StockPrint,
-    testing::Values(PrintCase{"%u MB", {15}, 64, std::string("15 MB\0", 6)},
-                    PrintCase{"%02X:%08X", {0x0A, 0x90100000}, 64, std::string("0A:90100000\0", 12)},
-                    PrintCase{"%02u/%03u/%04u", {7, 7, 2021}, 64, std::string("07/007/2021\0", 12)},
-                    PrintCase{"%04u", {123456}, 64, std::string("123456\0", 7)},
-                    PrintCase{"FW %s!", {0xAAAA}, 64, std::string("FW RETRO-GO!\0", 13)},
-                    PrintCase{"%s", {0xAAAA}, 5, std::string("RETR\0", 5)},
-                    PrintCase{"%s", {0xAAAA}, 0, std::string()}));
+    testing::Values(PrintCase{"Unsigned", "%u MB", {15}, 64, std::string("15 MB\0", 6)},
+                    PrintCase{"Hex", "%02X:%08X", {0x0A, 0x90100000}, 64, std::string("0A:90100000\0", 12)},
+                    PrintCase{"ZeroPadded", "%02u/%03u/%04u", {7, 7, 2021}, 64, std::string("07/007/2021\0", 12)},
+                    PrintCase{"WiderThanWidth", "%04u", {123456}, 64, std::string("123456\0", 7)},
+                    PrintCase{"String", "FW %s!", {0xAAAA}, 64, std::string("FW RETRO-GO!\0", 13)},
+                    PrintCase{"CutAtSize", "%s", {0xAAAA}, 5, std::string("RETR\0", 5)},
+                    PrintCase{"SizeZero", "%s", {0xAAAA}, 0, std::string()}),
+    [](const testing::TestParamInfo<PrintCase>& info) { return std::string(info.param.name); });
 
 TEST(StockFormat, KeepsUnknownDirectivesAndPercentSigns) {
     const auto no_arguments = [] { return 0u; };

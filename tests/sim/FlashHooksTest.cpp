@@ -7,6 +7,8 @@
 namespace quillmark::sim::test {
 namespace {
 
+using test::PrintTo;
+
 using Step = SpiNorFlash::Step;
 
 constexpr std::uint32_t FlashInitSites[] = {0x08004828, 0x08010602};

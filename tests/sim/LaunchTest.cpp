@@ -16,6 +16,8 @@
 namespace quillmark::sim::test {
 namespace {
 
+using test::PrintTo;
+
 using gwx::BuildGwxImage;
 using gwx::CompressedSection;
 using gwx::GwxSection;
