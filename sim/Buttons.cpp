@@ -1,6 +1,5 @@
 #include "Buttons.h"
 
-#include <algorithm>
 #include <array>
 
 namespace quillmark::sim {
@@ -35,18 +34,22 @@ std::optional<std::uint16_t> ButtonByName(std::string_view name) {
     return std::nullopt;
 }
 
-void Buttons::Schedule(std::uint64_t at_ns, std::uint16_t pressed) {
-    // Keep the script in time order; equal times keep their order of scheduling.
-    const auto later = std::upper_bound(script_.begin(), script_.end(), at_ns,
-                                        [](std::uint64_t at, const Change& change) { return at < change.at_ns; });
-    script_.insert(later, Change{at_ns, static_cast<std::uint16_t>(pressed & 0x3FF)});
+void Buttons::Hold(std::uint16_t pressed, unsigned polls, bool pause) {
+    for (unsigned i = 0; i < polls; ++i)
+        script_.push_back({static_cast<std::uint16_t>(pressed & 0x3FF), pause && i + 1 == polls});
 }
 
-void Buttons::ApplyDue(std::uint64_t now_ns) {
-    while (!script_.empty() && script_.front().at_ns <= now_ns) {
-        pressed_ = script_.front().pressed;
-        script_.pop_front();
-    }
+void Buttons::Click(std::uint16_t buttons, bool pause) {
+    Hold(buttons);
+    Hold(0, 1, pause);
+}
+
+bool Buttons::NextPoll() {
+    if (script_.empty()) return false;
+    const Step step = script_.front();
+    script_.pop_front();
+    pressed_ = step.pressed;
+    return step.pause;
 }
 
 std::uint32_t Buttons::PortInput(char port) const {

@@ -1,6 +1,7 @@
 #pragma once
-// The device's ten buttons, as a 10-bit word (bit set = pressed), and a script of
-// changes that take effect when model time reaches them.
+// The device's ten buttons, as a 10-bit word (bit set = pressed), and a script of button
+// states: the stock delay routine, which the payload calls once per input poll, applies
+// the next state at each call.
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -21,7 +22,7 @@ enum ButtonBit : std::uint16_t {
     KeyBack = 1 << 9,     // PD5
 };
 
-// The bit of a button named as in the model's key scripts ("up", "select", ...).
+// The bit of a button named as in key scripts ("up", "select", "refresh", "pa0" ...).
 std::optional<std::uint16_t> ButtonByName(std::string_view name);
 
 class Buttons {
@@ -29,22 +30,27 @@ public:
     std::uint16_t Pressed() const { return pressed_; }
     void Set(std::uint16_t pressed) { pressed_ = pressed & 0x3FF; }
 
-    // From `at_ns` on, exactly the buttons in `pressed` are held.
-    void Schedule(std::uint64_t at_ns, std::uint16_t pressed);
-    void ApplyDue(std::uint64_t now_ns);
+    // Appends a state held for `polls` polls; `pause` ends the running emulation once
+    // the state has been applied for the last of them.
+    void Hold(std::uint16_t pressed, unsigned polls = 1, bool pause = false);
+    // Press and release: the buttons for one poll, then none for one poll.
+    void Click(std::uint16_t buttons, bool pause = false);
+    // Applies the next scripted state; returns true when the script asks to pause here.
+    bool NextPoll();
     bool ScriptPending() const { return !script_.empty(); }
+    void ClearScript() { script_.clear(); }
 
     // Input data register of GPIO port 'A', 'C' or 'D': a pressed button's pin reads 0,
     // a released one 1; pins without a button read 0.
     std::uint32_t PortInput(char port) const;
 
 private:
-    struct Change {
-        std::uint64_t at_ns;
+    struct Step {
         std::uint16_t pressed;
+        bool pause;
     };
     std::uint16_t pressed_ = 0;
-    std::deque<Change> script_;
+    std::deque<Step> script_;
 };
 
 }  // namespace quillmark::sim

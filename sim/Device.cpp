@@ -25,6 +25,10 @@ Device::Device() {
         engine_.Stop();
     });
     stock_.OnStockStart([this] { stop_ = RunResult::Stop::StockStart; });
+    stock_.OnPause([this] {
+        stop_ = RunResult::Stop::Paused;
+        engine_.Stop();
+    });
     engine_.ObserveDeviceAccesses([this](const Engine::DeviceAccess& access) {
         if (tracing_)
             register_accesses_.push_back(
@@ -145,6 +149,7 @@ void Device::PerformSystemReset() {
 }
 
 RunResult Device::Run(std::uint32_t pc, std::uint32_t return_address, std::uint64_t budget) {
+    return_address_ = return_address;
     const std::uint64_t first = engine_.Instructions();
     engine_.SetInstructionLimit(first + budget);
     stop_.reset();
@@ -168,6 +173,10 @@ RunResult Device::Run(std::uint32_t pc, std::uint32_t return_address, std::uint6
         if (at == (return_address & ~1u)) return {RunResult::Stop::Returned, at, executed};
         throw Error("device model: run stopped unexpectedly at PC " + Hex32(at));
     }
+}
+
+RunResult Device::Continue(std::uint64_t budget) {
+    return Run(engine_.Reg(UC_ARM_REG_PC), return_address_, budget);
 }
 
 RunResult Device::ResetAndRun(std::uint64_t budget) {

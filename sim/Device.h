@@ -31,6 +31,7 @@ struct RunResult {
         Returned,     // control came back to the caller's return address
         StopAddress,  // execution reached an address the caller named
         StockStart,   // the stock reset handler was entered
+        Paused,       // the button script paused; Continue() goes on from here
     };
     Stop stop;
     std::uint32_t pc;
@@ -75,6 +76,8 @@ public:
     // Calls the function at `address` (Thumb bit optional) with up to four arguments.
     RunResult Call(std::uint32_t address, std::initializer_list<std::uint32_t> arguments = {},
                    std::uint64_t budget = DefaultBudget);
+    // Goes on with a run that paused, towards the same return address.
+    RunResult Continue(std::uint64_t budget = DefaultBudget);
     // Runs started afterwards stop when execution reaches `address`.
     void AddStopAddress(std::uint32_t address);
 
@@ -131,6 +134,7 @@ private:
     bool external_flash_attached_ = false;
     bool reset_requested_ = false;
     std::optional<RunResult::Stop> stop_;
+    std::uint32_t return_address_ = CallerState::ReturnTrap;  // of the current run
     unsigned system_resets_ = 0;
     bool tracing_ = false;
     std::vector<RegisterAccess> register_accesses_;

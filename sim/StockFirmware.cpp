@@ -25,14 +25,12 @@ StockFirmware::StockFirmware(Engine& engine, ModelClock& clock, Buttons& buttons
     });
     Install(stock::DataInit, [this](const Call& call) { Return(call, std::nullopt); });
     Install(stock::PassThrough, [this](const Call& call) { Return(call, results_.pass_through); });
-    Install(stock::Service, [this](const Call& call) {
-        if (on_service_) on_service_();
-        Return(call, std::nullopt);
-    });
+    Install(stock::Service, [this](const Call& call) { Return(call, std::nullopt); });
     Install(stock::Delay, [this](const Call& call) {
         clock_.Advance(std::uint64_t{call.Argument(0)} * 1'000'000);  // milliseconds
-        buttons_.ApplyDue(clock_.NowNs());
+        const bool pause = buttons_.NextPoll();
         Return(call, std::nullopt);
+        if (pause && on_pause_) on_pause_();
     });
     Install(stock::Print, [this](const Call& call) { Print(call); });
     Install(stock::FlashInit, [this](const Call& call) { Return(call, Status(results_.flash_init)); });

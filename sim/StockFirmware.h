@@ -41,9 +41,8 @@ public:
 
     // The stock reset handler was entered; the device ends the run there.
     void OnStockStart(std::function<void()> handler) { on_stock_start_ = std::move(handler); }
-    // Runs inside each call of the service routine (the preview tool feeds the stock
-    // button word from here).
-    void OnService(std::function<void()> handler) { on_service_ = std::move(handler); }
+    // The button script asked to pause after a delay call; the device ends the run there.
+    void OnPause(std::function<void()> handler) { on_pause_ = std::move(handler); }
 
     Results& Result() { return results_; }
     const std::vector<Call>& Calls() const { return calls_; }
@@ -71,7 +70,7 @@ private:
     Results results_;
     std::vector<Call> calls_;
     std::function<void()> on_stock_start_;
-    std::function<void()> on_service_;
+    std::function<void()> on_pause_;
 };
 
 }  // namespace quillmark::sim

@@ -178,16 +178,19 @@ TEST(SystemControlModel, ResetRequestsNeedTheKeyAndInterruptEnablesSetAndClearBy
     EXPECT_EQ(scb.Read(icer1), 0x0000E002u);
 }
 
-TEST(ButtonModel, APressedButtonsPinReadsLowAndScriptedChangesApplyInTime) {
+TEST(ButtonModel, APressedButtonsPinReadsLowAndTheScriptAdvancesOnePollAtATime) {
     Buttons buttons;
-    buttons.Schedule(20, KeyUp | KeySelect);
-    buttons.Schedule(10, KeyRefresh);
-    buttons.ApplyDue(15);
-    EXPECT_EQ(buttons.Pressed(), KeyRefresh);
+    buttons.Hold(KeyRefresh, 2);
+    buttons.Click(KeyUp | KeySelect, true);
+    EXPECT_FALSE(buttons.NextPoll());
     EXPECT_EQ(buttons.PortInput('C'), (1u << 1) | (1u << 5)) << "PC13 pressed; PC1 and PC5 released";
-    buttons.ApplyDue(20);
+    EXPECT_FALSE(buttons.NextPoll());
+    EXPECT_FALSE(buttons.NextPoll());
     EXPECT_EQ(buttons.PortInput('D'), (1u << 11) | (1u << 15) | (1u << 14) | (1u << 5));
     EXPECT_EQ(buttons.PortInput('A'), 1u);
+    EXPECT_TRUE(buttons.NextPoll()) << "pause after the release";
+    EXPECT_EQ(buttons.Pressed(), 0u);
+    EXPECT_FALSE(buttons.ScriptPending());
 }
 
 }  // namespace
