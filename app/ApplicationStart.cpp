@@ -1,0 +1,14 @@
+#include "ApplicationStart.h"
+
+#include <QApplication>
+#include <QIcon>
+
+void PrepareApplication(QApplication& application) {
+    application.setApplicationName(QStringLiteral("quillmark"));
+    application.setApplicationVersion(QStringLiteral(QUILLMARK_VERSION));
+    application.setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64})
+        icon.addFile(QStringLiteral(":/icon/quillmark-%1.png").arg(size), QSize(size, size));
+    application.setWindowIcon(icon);
+}

@@ -1,0 +1,34 @@
+#include "MessageBoxes.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+
+namespace {
+
+void PrepareBox(QMessageBox& box, QMessageBox::Icon icon, const QString& caption,
+                const QString& text) {
+    box.setIcon(icon);
+    box.setWindowTitle(caption);
+    // Messages carry file names and field texts: never let them be read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+}
+
+}  // namespace
+
+void PrepareInformationBox(QMessageBox& box, const QString& text) {
+    PrepareBox(box, QMessageBox::Information, QStringLiteral("Information"), text);
+}
+
+void PrepareErrorReport(QMessageBox& box, const QString& message) {
+    PrepareBox(box, QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+               ErrorReportText(message));
+}
+
+QString ErrorReportText(const QString& message) {
+    if (!message.isEmpty() && message.back().unicode() > u'.') return message + u'.';
+    return message;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Text files in the encodings the settings file may have: UTF-8 or UTF-16 with their
+// byte-order mark, or the system's 8-bit encoding without one.
+#include <QString>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+enum class TextFileEncoding { System8Bit, Utf8WithMark, Utf16LittleEndianWithMark, Utf16BigEndianWithMark };
+
+struct DecodedText {
+    QString text;
+    TextFileEncoding encoding = TextFileEncoding::System8Bit;
+};
+
+// Recognises the byte-order mark, if any, and decodes the rest of the bytes.
+DecodedText DecodeTextFile(std::span<const std::uint8_t> bytes);
+
+// The file's bytes: the byte-order mark of the encoding, if it has one, then the text.
+std::vector<std::uint8_t> EncodeTextFile(const QString& text, TextFileEncoding encoding);

@@ -1,0 +1,17 @@
+// Program start: the application, then the main window, then the event loop until the
+// window closes.
+#include <QApplication>
+
+#include "ApplicationStart.h"
+#include "FormMain.h"
+#include "ModalRunner.h"
+#include "PathText.h"
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    PrepareApplication(application);
+    ModalRunner modals;
+    TFormMain formMain(modals, ExecutablePath());
+    formMain.show();
+    return application.exec();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// A main window in a folder of its own, with the helpers the window tests share.
+#include <QByteArray>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <memory>
+#include <ostream>
+
+#include "FormMain.h"
+#include "ScriptedModals.h"
+
+// Readable failure messages for Qt's texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& texts, std::ostream* out) {
+    *out << '{';
+    for (const QString& text : texts) PrintTo(text, out), *out << ' ';
+    *out << '}';
+}
+
+// The synthetic stock image made for the tests.
+QString StockImagePath();
+
+void WriteBytes(const QString& path, const QByteArray& bytes);
+QByteArray ReadBytes(const QString& path);
+
+class WindowTest {
+public:
+    WindowTest();
+    ~WindowTest();
+
+    // The window as created, not yet shown; the executable is taken to lie in Folder().
+    TFormMain& Window();
+    // Shows the window, which loads the settings.
+    TFormMain& ShownWindow();
+    // Drops the current window (without closing it) so the next call makes a new one.
+    void ForgetWindow();
+
+    QString Folder() const { return FFolder.path(); }
+    QString SettingsFile() const { return FFolder.filePath(QStringLiteral("quillmark.ini")); }
+    QLineEdit& Edit(const char* name);
+    template <typename T>
+    T& Control(const char* name) {
+        T* control = Window().findChild<T*>(QString::fromUtf8(name));
+        if (!control) throw std::runtime_error(std::string("no control ") + name);
+        return *control;
+    }
+
+    ScriptedModals modals;
+
+private:
+    QTemporaryDir FFolder;
+    std::unique_ptr<TFormMain> FWindow;
+};

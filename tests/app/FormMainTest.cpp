@@ -1,0 +1,319 @@
+// The main window as created: its layout, the key filter and typing limits, the enabling
+// rule of "Patch" and "Upload", the browse dialogs and the boxes.
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "AddressKeyFilter.h"
+#include "AppTestSupport.h"
+#include "MessageBoxes.h"
+#include "VendorLibraryLocation.h"
+
+namespace {
+
+class FormMainTest : public ::testing::Test, public WindowTest {};
+
+struct Placement {
+    const char* name;
+    QRect rect;
+};
+
+// Every visible component, in tab order after the labels, where the design puts it.
+const Placement kDesign[] = {
+    {"Label1", {8, 8, 58, 21}},          {"Label2", {8, 35, 58, 21}},
+    {"Label10", {8, 62, 105, 21}},       {"Label11", {8, 89, 105, 21}},
+    {"Label4", {8, 116, 105, 21}},       {"Label3", {8, 143, 105, 21}},
+    {"Label6", {8, 170, 105, 21}},       {"Label9", {8, 197, 105, 21}},
+    {"Label7", {8, 224, 105, 21}},       {"Label12", {8, 251, 105, 21}},
+    {"Label13", {8, 278, 105, 21}},      {"Label14", {8, 305, 105, 21}},
+    {"EditFileInput", {119, 8, 399, 21}},          {"ButtonBrowseFileInput", {524, 8, 26, 21}},
+    {"EditFileOutput", {119, 35, 399, 21}},        {"ButtonBrowseFileOutput", {524, 35, 26, 21}},
+    {"EditCubeProgPath", {119, 62, 399, 21}},      {"ButtonBrowseCubeProgPath", {524, 62, 26, 21}},
+    {"ComboBoxResetMode", {119, 89, 136, 21}},
+    {"EditFileSystemAddr1", {119, 116, 65, 21}},   {"EditFileSystemSize1", {190, 116, 65, 21}},
+    {"EditFileSystemAddr2", {119, 143, 65, 21}},   {"EditFileSystemSize2", {190, 143, 65, 21}},
+    {"EditFileSystemAddr3", {119, 170, 65, 21}},   {"EditFileSystemSize3", {190, 170, 65, 21}},
+    {"EditFileSystemAddr4", {119, 197, 65, 21}},   {"EditFileSystemSize4", {190, 197, 65, 21}},
+    {"EditFirmwareAddr1", {119, 224, 65, 21}},     {"EditFirmwareName1", {190, 224, 328, 21}},
+    {"EditFirmwareAddr2", {119, 251, 65, 21}},     {"EditFirmwareName2", {190, 251, 328, 21}},
+    {"EditFirmwareAddr3", {119, 278, 65, 21}},     {"EditFirmwareName3", {190, 278, 328, 21}},
+    {"EditFirmwareAddr4", {119, 305, 65, 21}},     {"EditFirmwareName4", {190, 305, 328, 21}},
+    {"ButtonPatch", {8, 338, 75, 25}},             {"ButtonUpload", {89, 338, 75, 25}},
+    {"ButtonAbout", {524, 338, 26, 25}},
+};
+constexpr int kFirstControl = 12;
+
+const char* const kAddressFields[] = {"EditFileSystemAddr1", "EditFileSystemAddr2", "EditFileSystemAddr3",
+                                      "EditFileSystemAddr4", "EditFirmwareAddr1",   "EditFirmwareAddr2",
+                                      "EditFirmwareAddr3",   "EditFirmwareAddr4"};
+
+TEST_F(FormMainTest, ComponentsStandWhereTheDesignPutsThemInTabOrder) {
+    TFormMain& window = Window();
+    EXPECT_EQ(window.windowTitle(), "Game & Watch - Quillmark");
+    EXPECT_EQ(window.size(), QSize(558, 371));
+    EXPECT_EQ(window.minimumSize(), QSize(558, 371));
+    for (const Placement& placement : kDesign) {
+        const QWidget* control = window.findChild<QWidget*>(placement.name);
+        ASSERT_NE(control, nullptr) << placement.name;
+        EXPECT_EQ(control->geometry(), placement.rect) << placement.name;
+        EXPECT_TRUE(control->font() == window.font()) << placement.name;
+    }
+    EXPECT_EQ(window.findChildren<QLabel*>(Qt::FindDirectChildrenOnly).size(), 12);
+    EXPECT_NE(window.findChild<QFileDialog*>("OpenDialog1"), nullptr);
+    EXPECT_NE(window.findChild<QFileDialog*>("SaveDialog1"), nullptr);
+
+    QWidget* control = window.findChild<QWidget*>(kDesign[kFirstControl].name);
+    for (std::size_t i = kFirstControl + 1; i < std::size(kDesign); ++i) {
+        do {
+            control = control->nextInFocusChain();
+        } while (control->focusPolicy() == Qt::NoFocus || control->parentWidget() != &window);
+        EXPECT_EQ(control->objectName(), kDesign[i].name) << "tab position " << i - kFirstControl;
+    }
+}
+
+TEST_F(FormMainTest, ResizingWidensPathAndNameFieldsAndMovesButtonsNeverBelowTheSizeAtCreation) {
+    TFormMain& window = ShownWindow();
+    window.resize(700, 500);
+    EXPECT_EQ(Edit("EditFileInput").geometry(), QRect(119, 8, 399 + 142, 21));
+    EXPECT_EQ(Edit("EditCubeProgPath").geometry(), QRect(119, 62, 399 + 142, 21));
+    EXPECT_EQ(Edit("EditFirmwareName4").geometry(), QRect(190, 305, 328 + 142, 21));
+    EXPECT_EQ(Edit("EditFirmwareAddr4").geometry(), QRect(119, 305, 65, 21));
+    EXPECT_EQ(Control<QComboBox>("ComboBoxResetMode").geometry(), QRect(119, 89, 136, 21));
+    EXPECT_EQ(Control<QPushButton>("ButtonBrowseFileOutput").geometry(), QRect(524 + 142, 35, 26, 21));
+    EXPECT_EQ(Control<QPushButton>("ButtonPatch").geometry(), QRect(8, 338 + 129, 75, 25));
+    EXPECT_EQ(Control<QPushButton>("ButtonUpload").geometry(), QRect(89, 338 + 129, 75, 25));
+    EXPECT_EQ(Control<QPushButton>("ButtonAbout").geometry(), QRect(524 + 142, 338 + 129, 26, 25));
+
+    window.resize(100, 100);
+    EXPECT_EQ(window.size(), QSize(558, 371));
+    EXPECT_EQ(Control<QPushButton>("ButtonAbout").geometry(), QRect(524, 338, 26, 25));
+}
+
+TEST_F(FormMainTest, CreatedWindowHasEmptyFieldsHintsResetModesAndBothActionsDisabled) {
+    Window();
+    for (std::size_t i = kFirstControl; i < std::size(kDesign); ++i) {
+        if (auto* field = Window().findChild<QLineEdit*>(kDesign[i].name))
+            EXPECT_TRUE(field->text().isEmpty()) << kDesign[i].name;
+    }
+    EXPECT_EQ(Edit("EditFileSystemAddr3").toolTip(), "address (e.g. \"90100000\")");
+    EXPECT_EQ(Edit("EditFileSystemSize2").toolTip(), "size (e.g. \"0F000000\" or \"15 MB\")");
+    EXPECT_EQ(Edit("EditFirmwareAddr1").toolTip(), "address (e.g. \"08020000\")");
+    EXPECT_EQ(Edit("EditFirmwareName4").toolTip(), "name (e.g. \"RETRO-GO\")");
+    auto& resetMode = Control<QComboBox>("ComboBoxResetMode");
+    EXPECT_FALSE(resetMode.isEditable());
+    ASSERT_EQ(resetMode.count(), 3);
+    EXPECT_EQ(resetMode.itemText(0), "Hardware");
+    EXPECT_EQ(resetMode.itemText(1), "Software");
+    EXPECT_EQ(resetMode.itemText(2), "Core");
+    EXPECT_EQ(resetMode.currentIndex(), 0);
+    EXPECT_FALSE(Control<QPushButton>("ButtonPatch").isEnabled());
+    EXPECT_FALSE(Control<QPushButton>("ButtonUpload").isEnabled());
+}
+
+TEST(AddressKeyFilter, PassesHexDigitsAndControlCodesOnly) {
+    for (const char16_t code : {u'0', u'9', u'A', u'F', u'a', u'f', u'\b', u'\r', u'\x1B', u'\x16', u'\0'})
+        EXPECT_TRUE(AddressKeyFilter::Passes(QChar(code))) << int(code);
+    for (const char16_t code : {u'g', u'G', u'x', u' ', u'/', u':', u'@', u'`', u'\x7F', u'\u00E4', u'\uFF10'})
+        EXPECT_FALSE(AddressKeyFilter::Passes(QChar(code))) << int(code);
+}
+
+TEST_F(FormMainTest, AddressFieldsTakeTypedHexDigitsButPastedTextUnfiltered) {
+    ShownWindow();
+    for (const char* name : kAddressFields) {
+        QLineEdit& field = Edit(name);
+        field.clear();
+        QTest::keyClicks(&field, "0xg 1aF");
+        EXPECT_EQ(field.text(), "01aF") << name;
+        QTest::keyClick(&field, Qt::Key_Backspace);
+        EXPECT_EQ(field.text(), "01a") << name;
+    }
+    QLineEdit& field = Edit("EditFirmwareAddr2");
+    field.clear();
+    field.insert(QStringLiteral("0x080200"));  // what a paste does
+    EXPECT_EQ(field.text(), "0x080200");
+}
+
+TEST_F(FormMainTest, TypingStopsAtTheFieldLimitButLongerLoadedTextStaysWhole) {
+    ShownWindow();
+    QLineEdit& size = Edit("EditFileSystemSize1");
+    size.clear();
+    QTest::keyClicks(&size, "15 MB xyz!");
+    EXPECT_EQ(size.text(), "15 MB xy");
+    QLineEdit& name = Edit("EditFirmwareName1");
+    name.clear();
+    QTest::keyClicks(&name, QString(40, u'N'));
+    EXPECT_EQ(name.text(), QString(32, u'N'));
+
+    name.setText(QString(40, u'L'));
+    EXPECT_EQ(name.text().size(), 40);
+    QTest::keyClick(&name, Qt::Key_End);
+    QTest::keyClick(&name, Qt::Key_Backspace);
+    EXPECT_EQ(name.text().size(), 39);
+    QTest::keyClicks(&name, "M");
+    EXPECT_EQ(name.text().size(), 39);
+}
+
+class EnablingRuleTest : public FormMainTest {
+protected:
+    void SetUp() override {
+        QDir(Folder()).mkpath(QStringLiteral("folder"));
+        WriteBytes(Folder() + "/input.bin", "stock");
+        WriteBytes(Folder() + "/output.bin", "patched");
+        // A vendor installation as the installer lays it out, with the library's name only.
+        QDir(Folder()).mkpath(QStringLiteral("CubeProg"));
+        const QString library = QString::fromStdString(quillmark::VendorLibraryPath((Folder() + "/CubeProg").toStdString()));
+        QDir().mkpath(QFileInfo(library).path());
+        WriteBytes(library, "");
+    }
+    bool PatchEnabled() { return Control<QPushButton>("ButtonPatch").isEnabled(); }
+    bool UploadEnabled() { return Control<QPushButton>("ButtonUpload").isEnabled(); }
+};
+
+TEST_F(EnablingRuleTest, PatchNeedsAnExistingInputFileAndAnyOutputText) {
+    ShownWindow();
+    Edit("EditFileInput").setText(Folder() + "/input.bin");
+    Edit("EditFileOutput").clear();
+    EXPECT_FALSE(PatchEnabled());
+    QTest::keyClicks(&Edit("EditFileOutput"), "o");
+    EXPECT_TRUE(PatchEnabled());
+    Edit("EditFileInput").setText(Folder() + "/folder");
+    EXPECT_FALSE(PatchEnabled());
+    Edit("EditFileInput").setText(Folder() + "/missing.bin");
+    EXPECT_FALSE(PatchEnabled());
+    Edit("EditFileInput").setText(Folder() + "/input.bin ");
+    EXPECT_FALSE(PatchEnabled()) << "texts are taken as they stand";
+}
+
+TEST_F(EnablingRuleTest, UploadNeedsAnExistingOutputFileAndTheVendorLibrary) {
+    ShownWindow();
+    Edit("EditFileInput").clear();
+    Edit("EditFileOutput").setText(Folder() + "/output.bin");
+    for (const QString& installation : {Folder() + "/CubeProg", Folder() + "/CubeProg/"}) {
+        Edit("EditCubeProgPath").setText(installation);
+        EXPECT_TRUE(UploadEnabled()) << installation.toStdString();
+    }
+    EXPECT_FALSE(PatchEnabled());
+    Edit("EditCubeProgPath").setText(Folder() + "/folder");
+    EXPECT_FALSE(UploadEnabled());
+    Edit("EditCubeProgPath").clear();
+    EXPECT_FALSE(UploadEnabled());
+    Edit("EditCubeProgPath").setText(Folder() + "/CubeProg");
+    Edit("EditFileOutput").setText(Folder() + "/folder");
+    EXPECT_FALSE(UploadEnabled());
+}
+
+TEST_F(FormMainTest, FileDialogsOfferTheFirmwareFilterAndFillTheirFieldOnOk) {
+    ShownWindow();
+    const QString input = Folder() + "/stock.bin";
+    Edit("EditFileInput").setText(input);
+    modals.AnswerNextDialog(Folder() + "/chosen.bin");
+    QTest::mouseClick(&Control<QPushButton>("ButtonBrowseFileInput"), Qt::LeftButton);
+    modals.AnswerNextDialog(std::nullopt);
+    QTest::mouseClick(&Control<QPushButton>("ButtonBrowseFileOutput"), Qt::LeftButton);
+
+    ASSERT_EQ(modals.dialogs.size(), 2u);
+    for (const ShownDialog& dialog : modals.dialogs) {
+        EXPECT_EQ(dialog.nameFilters,
+                  QStringList({"Game & Watch Firmware (*.bin) (*.*)", "All Files (*.*) (*.*)"}));
+        EXPECT_EQ(dialog.selectedNameFilter, "Game & Watch Firmware (*.bin)") << "shown without its pattern";
+        EXPECT_TRUE(dialog.options.testFlag(QFileDialog::HideNameFilterDetails));
+        EXPECT_EQ(dialog.defaultSuffix, "bin");
+    }
+    EXPECT_EQ(modals.dialogs[0].acceptMode, QFileDialog::AcceptOpen);
+    EXPECT_EQ(modals.dialogs[0].fileMode, QFileDialog::ExistingFile);
+    EXPECT_EQ(modals.dialogs[0].selectedFiles, QStringList{input});
+    EXPECT_EQ(modals.dialogs[1].acceptMode, QFileDialog::AcceptSave);
+    EXPECT_FALSE(modals.dialogs[1].options.testFlag(QFileDialog::DontConfirmOverwrite));
+
+    EXPECT_EQ(Edit("EditFileInput").text(), QDir::toNativeSeparators(Folder() + "/chosen.bin"));
+    EXPECT_TRUE(Edit("EditFileOutput").text().isEmpty()) << "Cancel changes nothing";
+}
+
+TEST_F(FormMainTest, FolderPickerAddsOneTrailingDelimiter) {
+    ShownWindow();
+    Edit("EditCubeProgPath").setText(Folder());
+    const QString separator = QDir::separator();
+    const QString root = QDir::toNativeSeparators(QDir::rootPath());
+    const struct {
+        QString chosen;
+        QString field;
+    } cases[] = {
+        {Folder(), QDir::toNativeSeparators(Folder()) + separator},
+        {QDir::rootPath(), root},
+    };
+    for (const auto& pick : cases) {
+        modals.AnswerNextDialog(pick.chosen);
+        QTest::mouseClick(&Control<QPushButton>("ButtonBrowseCubeProgPath"), Qt::LeftButton);
+        EXPECT_EQ(Edit("EditCubeProgPath").text(), pick.field);
+    }
+    modals.AnswerNextDialog(std::nullopt);
+    QTest::mouseClick(&Control<QPushButton>("ButtonBrowseCubeProgPath"), Qt::LeftButton);
+    EXPECT_EQ(Edit("EditCubeProgPath").text(), root);
+
+    const ShownDialog& first = modals.dialogs.front();
+    EXPECT_TRUE(first.caption.isEmpty());
+    EXPECT_EQ(first.fileMode, QFileDialog::Directory);
+    EXPECT_TRUE(first.options.testFlag(QFileDialog::ShowDirsOnly));
+    EXPECT_EQ(first.directory, QDir(Folder()).absolutePath());
+}
+
+TEST_F(FormMainTest, AboutShowsCaptionVersionAndCopyrightInAnInformationBox) {
+    ShownWindow();
+    QTest::mouseClick(&Control<QPushButton>("ButtonAbout"), Qt::LeftButton);
+    ASSERT_EQ(modals.boxes.size(), 1u);
+    const ShownBox& box = modals.boxes.front();
+    EXPECT_EQ(box.caption, "Information");
+    EXPECT_EQ(box.icon, QMessageBox::Information);
+    EXPECT_EQ(box.buttons, QMessageBox::Ok);
+    EXPECT_EQ(box.defaultButton, QMessageBox::Ok);
+    EXPECT_EQ(box.escapeButton, QMessageBox::Ok);
+    const QStringList lines = box.text.split(u'\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], "Game & Watch - Quillmark");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2], "Version 1.3.1");
+    EXPECT_EQ(lines[3], "");
+    EXPECT_TRUE(lines[4].startsWith("Copyright"));
+}
+
+TEST(ErrorReport, AppendsAFullStopAfterCharactersBeyondIt) {
+    const struct {
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        {"wrong firmware", "wrong firmware."},
+        {"Reset failed (-5)", "Reset failed (-5)"},
+        {"\"1G\" is not a valid file system size", "\"1G\" is not a valid file system size."},
+        {"ends in a stop.", "ends in a stop."},
+        {"ends in a slash/", "ends in a slash/."},
+        {"ends in a dash -", "ends in a dash -"},
+        {"", ""},
+    };
+    for (const auto& entry : cases) EXPECT_EQ(ErrorReportText(entry.message), entry.shown);
+
+    QMessageBox box;
+    PrepareErrorReport(box, QStringLiteral("<b>wrong</b> firmware"));
+    EXPECT_EQ(box.windowTitle(), "Game & Watch - Quillmark");
+    EXPECT_EQ(box.icon(), QMessageBox::Critical);
+    EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
+    EXPECT_EQ(box.textFormat(), Qt::PlainText) << "messages are never read as markup";
+}
+
+TEST_F(FormMainTest, BusyShowsTheWaitCursorAndRecomputesTheButtons) {
+    TFormMain& window = ShownWindow();
+    WriteBytes(Folder() + "/input.bin", "x");
+    Edit("EditFileInput").setText(Folder() + "/input.bin");
+    Edit("EditFileOutput").setText(Folder() + "/output.bin");
+    window.SetBusy(true);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QFile::remove(Folder() + "/input.bin");
+    window.SetBusy(false);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(Control<QPushButton>("ButtonPatch").isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// Answers the window's boxes and dialogs in place of a user and records what was shown.
+#include <QFileDialog>
+#include <QMessageBox>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "ModalRunner.h"
+
+struct ShownBox {
+    QString caption;
+    QMessageBox::Icon icon;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton;
+    QMessageBox::StandardButton escapeButton;
+    Qt::TextFormat textFormat;
+    bool waitCursorShown;
+};
+
+struct ShownDialog {
+    QString caption;
+    QFileDialog::AcceptMode acceptMode;
+    QFileDialog::FileMode fileMode;
+    QFileDialog::Options options;
+    QStringList nameFilters;
+    QString selectedNameFilter;
+    QString defaultSuffix;
+    QString directory;
+    QStringList selectedFiles;
+};
+
+class ScriptedModals : public ModalRunner {
+public:
+    // The answer to the next file dialog: a chosen path, or nothing for Cancel.
+    void AnswerNextDialog(std::optional<QString> answer) { FAnswers.push_back(std::move(answer)); }
+
+    void RunBox(QMessageBox& box) override;
+    std::optional<QString> RunFileDialog(QFileDialog& dialog) override;
+
+    std::vector<ShownBox> boxes;
+    std::vector<ShownDialog> dialogs;
+
+private:
+    std::deque<std::optional<QString>> FAnswers;
+};
