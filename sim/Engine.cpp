@@ -107,10 +107,14 @@ void Engine::HookCode(std::uint32_t begin, std::uint32_t end, CodeHook hook) {
 
 uc_err Engine::Start(std::uint32_t pc, std::uint32_t until) {
     failure_.reset();
+    stop_requested_ = false;
     return uc_emu_start(uc_, pc | 1, until & ~1u, 0, 0);
 }
 
-void Engine::Stop() { uc_emu_stop(uc_); }
+void Engine::Stop() {
+    stop_requested_ = true;
+    uc_emu_stop(uc_);
+}
 
 void Engine::Fail(std::string reason) {
     if (!failure_) failure_ = std::move(reason);
@@ -154,6 +158,11 @@ void Engine::OnDeviceWrite(uc_engine*, std::uint64_t offset, unsigned size, std:
 
 void Engine::OnEveryInstruction(uc_engine*, std::uint64_t address, std::uint32_t, void* opaque) {
     auto& engine = *static_cast<Engine*>(opaque);
+    // A hook that writes the PC makes the emulator drop a stop requested with it; repeat it.
+    if (engine.stop_requested_) {
+        uc_emu_stop(engine.uc_);
+        return;
+    }
     engine.current_instruction_ = static_cast<std::uint32_t>(address);
     if (++engine.instructions_ > engine.instruction_limit_)
         engine.Fail("instruction budget exceeded");

@@ -95,6 +95,7 @@ private:
     std::uint32_t current_instruction_ = 0;
     std::uint64_t instructions_ = 0;
     std::uint64_t instruction_limit_ = UINT64_MAX;
+    bool stop_requested_ = false;
 };
 
 // "0x0801A0C4" style text for messages.

@@ -1,0 +1,91 @@
+#include "ScreenReader.h"
+
+#include <algorithm>
+
+#include "Error.h"
+
+namespace quillmark::sim {
+
+namespace {
+constexpr unsigned GlyphCount = 96, GlyphBytes = 5, GlyphWidth = 5, GlyphHeight = 8, CellWidth = 6;
+
+struct Rectangle {
+    unsigned x, y, width, height;
+    bool Overlaps(unsigned px, unsigned py, unsigned w, unsigned h) const {
+        return px < x + width && x < px + w && py < y + height && y < py + h;
+    }
+};
+}  // namespace
+
+ScreenReader::ScreenReader(std::span<const std::uint8_t> font) {
+    if (font.size() < GlyphCount * GlyphBytes) throw Error("the font holds fewer than 96 glyphs");
+    // From the last character down, so that of identical glyphs the lowest code wins.
+    for (int c = GlyphCount - 1; c >= 0; --c) {
+        std::uint64_t mask = 0;
+        for (unsigned i = 0; i < GlyphBytes; ++i) mask = mask << 8 | font[c * GlyphBytes + i];
+        glyphs_[mask] = static_cast<char>(0x20 + c);
+    }
+}
+
+std::optional<char> ScreenReader::Cell(const IndexedFrame& frame, unsigned x, unsigned y) const {
+    if (x + GlyphWidth > frame.width || y + GlyphHeight > frame.height) return std::nullopt;
+    const std::uint8_t background = x + GlyphWidth < frame.width ? frame.At(x + GlyphWidth, y) : frame.At(x, y);
+    std::optional<std::uint8_t> foreground;
+    std::uint64_t mask = 0;
+    for (unsigned row = 0; row < GlyphHeight; ++row) {
+        for (unsigned column = 0; column < GlyphWidth; ++column) {
+            const std::uint8_t pixel = frame.At(x + column, y + row);
+            mask <<= 1;
+            if (pixel == background) continue;
+            if (foreground && pixel != *foreground) return std::nullopt;  // a third colour: no text
+            foreground = pixel;
+            mask |= 1;
+        }
+    }
+    const auto glyph = glyphs_.find(mask);
+    if (glyph == glyphs_.end()) return std::nullopt;
+    return glyph->second;
+}
+
+std::string ScreenReader::Read(const IndexedFrame& frame, unsigned x, unsigned y, unsigned count) const {
+    std::string text;
+    for (unsigned i = 0; i < count; ++i) text += Cell(frame, x + i * CellWidth, y).value_or('?');
+    return text;
+}
+
+std::vector<ScreenReader::Text> ScreenReader::Lines(const IndexedFrame& frame) const {
+    std::vector<Text> lines;
+    std::vector<Rectangle> taken;
+    for (unsigned y = 0; y + GlyphHeight <= frame.height; ++y) {
+        for (unsigned x = 0; x + GlyphWidth <= frame.width; ++x) {
+            const auto first = Cell(frame, x, y);
+            if (!first || *first == ' ') continue;
+            if (std::any_of(taken.begin(), taken.end(),
+                            [&](const Rectangle& r) { return r.Overlaps(x, y, GlyphWidth, GlyphHeight); }))
+                continue;
+            std::string text(1, *first);
+            for (unsigned at = x + CellWidth;; at += CellWidth) {
+                const auto next = Cell(frame, at, y);
+                if (!next) break;
+                if (*next == ' ' && (text.back() == ' ')) break;
+                text += *next;
+            }
+            while (text.back() == ' ') text.pop_back();
+            taken.push_back({x, y, static_cast<unsigned>(text.size()) * CellWidth, GlyphHeight});
+            lines.push_back({x, y, text});
+            x += static_cast<unsigned>(text.size()) * CellWidth - 1;
+        }
+    }
+    return lines;
+}
+
+std::optional<ScreenReader::Text> ScreenReader::Find(const IndexedFrame& frame, std::string_view text) const {
+    for (const Text& line : Lines(frame)) {
+        const std::size_t at = line.text.find(text);
+        if (at != std::string::npos)
+            return Text{line.x + static_cast<unsigned>(at) * CellWidth, line.y, std::string(text)};
+    }
+    return std::nullopt;
+}
+
+}  // namespace quillmark::sim
