@@ -1,0 +1,49 @@
+#include "FileSystemImage.h"
+
+#include <stdexcept>
+
+namespace quillmark::fsimage {
+
+namespace {
+constexpr std::uint32_t Magic = 0x454C4946;  // "FILE"
+constexpr std::uint32_t HeaderSize = 0x14;   // fixed fields up to and including the name offset, padded
+
+std::uint32_t Aligned(std::size_t size) { return static_cast<std::uint32_t>((size + 3) & ~std::size_t{3}); }
+
+void Put(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value, unsigned width) {
+    for (unsigned i = 0; i < width; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+}  // namespace
+
+FileSystemImage BuildFileSystemImage(std::span<const FileEntry> files) {
+    FileSystemImage image;
+    std::uint32_t at = 0;
+    for (const FileEntry& file : files) {
+        image.records.push_back(at);
+        const std::uint32_t length = HeaderSize + Aligned(file.name.size() + 1);
+        if (length > 0xFFFF) throw std::length_error("file name too long for a FILE record: " + file.name);
+        at += length;
+    }
+    std::uint32_t contents = at + 4;  // behind the word that ends the chain
+    for (const FileEntry& file : files) {
+        image.contents.push_back(contents);
+        contents += Aligned(file.contents.size());
+    }
+    image.bytes.assign(contents, 0);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const FileEntry& file = files[i];
+        const std::uint32_t record = image.records[i];
+        const std::uint32_t next = i + 1 < files.size() ? image.records[i + 1] : at;
+        Put(image.bytes, record + 0x00, Magic, 4);
+        Put(image.bytes, record + 0x04, next - record, 2);
+        Put(image.bytes, record + 0x06, file.skip ? 1 : 0, 1);
+        Put(image.bytes, record + 0x08, static_cast<std::uint32_t>(file.contents.size()), 4);
+        Put(image.bytes, record + 0x0C, image.contents[i], 4);
+        Put(image.bytes, record + 0x10, HeaderSize, 2);
+        std::copy(file.name.begin(), file.name.end(), image.bytes.begin() + record + HeaderSize);
+        std::copy(file.contents.begin(), file.contents.end(), image.bytes.begin() + image.contents[i]);
+    }
+    return image;
+}
+
+}  // namespace quillmark::fsimage

@@ -1,0 +1,60 @@
+// fs-image: writes a file system area of FILE records for the homebrew menu's launcher.
+//
+//   fs-image OUTPUT [--at OFFSET] [NAME=]FILE...
+//
+// Each FILE is stored under NAME, or under its own file name. OFFSET (hexadecimal,
+// default 0) places the area that far into OUTPUT, erased (0xFF) before it: with 100000
+// the output is an external flash image whose area lies at 90100000 on the device.
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "AtomicFile.h"
+#include "FsImageWriter.h"
+
+namespace {
+
+int Usage() {
+    std::cerr << "usage: fs-image OUTPUT [--at OFFSET] [NAME=]FILE...\n";
+    return 2;
+}
+
+bool ParseHex(const std::string& text, std::uint32_t& value) {
+    std::size_t used = 0;
+    try {
+        const unsigned long parsed = std::stoul(text, &used, 16);
+        if (used != text.size() || parsed > 0xFFFFFFFFul) return false;
+        value = static_cast<std::uint32_t>(parsed);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+quillmark::fsimage::FsFile ReadFile(const std::string& argument) {
+    const std::size_t equals = argument.find('=');
+    const std::string path = equals == std::string::npos ? argument : argument.substr(equals + 1);
+    const std::string name =
+        equals == std::string::npos ? std::filesystem::path(path).filename().string() : argument.substr(0, equals);
+    return {name, quillmark::ReadWholeFile(path)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+    if (argc < 3) return Usage();
+    int next = 2;
+    std::uint32_t offset = 0;
+    if (std::string(argv[next]) == "--at") {
+        if (argc < 5 || !ParseHex(argv[next + 1], offset)) return Usage();
+        next += 2;
+    }
+    std::vector<quillmark::fsimage::FsFile> files;
+    for (; next < argc; ++next) files.push_back(ReadFile(argv[next]));
+    const auto area = quillmark::fsimage::BuildFileSystem(files);
+    quillmark::WriteFileAtomically(argv[1], quillmark::fsimage::PlaceAt(offset, area.Bytes));
+    return 0;
+} catch (const std::exception& error) {
+    std::cerr << error.what() << "\n";
+    return 1;
+}
