@@ -10,7 +10,7 @@
 #include <string>
 
 #include "AtomicFile.h"
-#include "FsImageWriter.h"
+#include "FileSystemImage.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ bool ParseHex(const std::string& text, std::uint32_t& value) {
     }
 }
 
-quillmark::fsimage::FsFile ReadFile(const std::string& argument) {
+quillmark::fsimage::FileEntry ReadFile(const std::string& argument) {
     const std::size_t equals = argument.find('=');
     const std::string path = equals == std::string::npos ? argument : argument.substr(equals + 1);
     const std::string name =
@@ -49,10 +49,12 @@ int main(int argc, char** argv) try {
         if (argc < 5 || !ParseHex(argv[next + 1], offset)) return Usage();
         next += 2;
     }
-    std::vector<quillmark::fsimage::FsFile> files;
+    std::vector<quillmark::fsimage::FileEntry> files;
     for (; next < argc; ++next) files.push_back(ReadFile(argv[next]));
-    const auto area = quillmark::fsimage::BuildFileSystem(files);
-    quillmark::WriteFileAtomically(argv[1], quillmark::fsimage::PlaceAt(offset, area.Bytes));
+    const std::vector<std::uint8_t> area = quillmark::fsimage::BuildFileSystemImage(files).bytes;
+    std::vector<std::uint8_t> output(std::size_t{offset} + area.size(), 0xFF);  // erased before the area
+    std::copy(area.begin(), area.end(), output.begin() + offset);
+    quillmark::WriteFileAtomically(argv[1], output);
     return 0;
 } catch (const std::exception& error) {
     std::cerr << error.what() << "\n";
