@@ -41,15 +41,21 @@ void Buttons::Hold(std::uint16_t pressed, unsigned polls, bool pause) {
 
 void Buttons::Click(std::uint16_t buttons, bool pause) {
     Hold(buttons);
-    Hold(0, 1, pause);
+    Hold(0, 2, pause);
 }
 
 bool Buttons::NextPoll() {
+    // A state applied at one delay call is read by the next poll; pause at that poll's delay call.
+    if (pause_at_next_poll_) {
+        pause_at_next_poll_ = false;
+        return true;
+    }
     if (script_.empty()) return false;
     const Step step = script_.front();
     script_.pop_front();
     pressed_ = step.pressed;
-    return step.pause;
+    pause_at_next_poll_ = step.pause;
+    return false;
 }
 
 std::uint32_t Buttons::PortInput(char port) const {

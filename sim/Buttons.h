@@ -30,15 +30,19 @@ public:
     std::uint16_t Pressed() const { return pressed_; }
     void Set(std::uint16_t pressed) { pressed_ = pressed & 0x3FF; }
 
-    // Appends a state held for `polls` polls; `pause` ends the running emulation once
-    // the state has been applied for the last of them.
+    // Appends a state held for `polls` polls; with `pause`, the emulation stops at the
+    // delay call of the poll that read the last of them, so its effect shows.
     void Hold(std::uint16_t pressed, unsigned polls = 1, bool pause = false);
-    // Press and release: the buttons for one poll, then none for one poll.
+    // Press and release: the buttons for one poll, then none for two, so that with `pause`
+    // the run stops one whole poll after the one that saw the release.
     void Click(std::uint16_t buttons, bool pause = false);
     // Applies the next scripted state; returns true when the script asks to pause here.
     bool NextPoll();
     bool ScriptPending() const { return !script_.empty(); }
-    void ClearScript() { script_.clear(); }
+    void ClearScript() {
+        script_.clear();
+        pause_at_next_poll_ = false;
+    }
 
     // Input data register of GPIO port 'A', 'C' or 'D': a pressed button's pin reads 0,
     // a released one 1; pins without a button read 0.
@@ -51,6 +55,7 @@ private:
     };
     std::uint16_t pressed_ = 0;
     std::deque<Step> script_;
+    bool pause_at_next_poll_ = false;
 };
 
 }  // namespace quillmark::sim

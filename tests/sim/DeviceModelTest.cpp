@@ -188,8 +188,10 @@ TEST(ButtonModel, APressedButtonsPinReadsLowAndTheScriptAdvancesOnePollAtATime) 
     EXPECT_FALSE(buttons.NextPoll());
     EXPECT_EQ(buttons.PortInput('D'), (1u << 11) | (1u << 15) | (1u << 14) | (1u << 5));
     EXPECT_EQ(buttons.PortInput('A'), 1u);
-    EXPECT_TRUE(buttons.NextPoll()) << "pause after the release";
+    EXPECT_FALSE(buttons.NextPoll()) << "the release, read by the next poll";
     EXPECT_EQ(buttons.Pressed(), 0u);
+    EXPECT_FALSE(buttons.NextPoll());
+    EXPECT_TRUE(buttons.NextPoll()) << "pause a poll after the one that read the release";
     EXPECT_FALSE(buttons.ScriptPending());
 }
 
