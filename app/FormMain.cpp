@@ -215,7 +215,7 @@ void TFormMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Restoring from the task bar shows the window again without a new FormShow.
     if (event->spontaneous()) return;
-    RunHandler(Handler(&TFormMain::FormShow));
+    RunHandler([this] { FormShow(); });
     if (const QScreen* shownOn = screen()) move(shownOn->availableGeometry().center() - rect().center());
 }
 
@@ -227,7 +227,7 @@ void TFormMain::FormShow() {
 
 void TFormMain::closeEvent(QCloseEvent* event) {
     // A failed save keeps the window open; the next close tries again.
-    if (RunHandler(Handler(&TFormMain::FormClose)))
+    if (RunHandler([this] { FormClose(); }))
         event->accept();
     else
         event->ignore();

@@ -19,12 +19,13 @@ QByteArray ReadBytes(const QString& path) {
 
 WindowTest::WindowTest() {
     if (!FFolder.isValid()) throw std::runtime_error("no temporary folder");
+    FExecutablePath = FFolder.filePath(QStringLiteral("quillmark"));
 }
 
 WindowTest::~WindowTest() = default;
 
 TFormMain& WindowTest::Window() {
-    if (!FWindow) FWindow = std::make_unique<TFormMain>(modals, FFolder.filePath(QStringLiteral("quillmark")));
+    if (!FWindow) FWindow = std::make_unique<TFormMain>(modals, FExecutablePath);
     return *FWindow;
 }
 

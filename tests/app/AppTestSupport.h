@@ -32,6 +32,8 @@ public:
     TFormMain& Window();
     // Shows the window, which loads the settings.
     TFormMain& ShownWindow();
+    // Takes the executable to lie at that path instead (before the window is made).
+    void SetExecutablePath(const QString& path) { FExecutablePath = path; }
     // Drops the current window (without closing it) so the next call makes a new one.
     void ForgetWindow();
 
@@ -49,5 +51,6 @@ public:
 
 private:
     QTemporaryDir FFolder;
+    QString FExecutablePath;
     std::unique_ptr<TFormMain> FWindow;
 };

@@ -94,10 +94,8 @@ TEST_F(FormMainTest, ResizingWidensPathAndNameFieldsAndMovesButtonsNeverBelowThe
 
 TEST_F(FormMainTest, CreatedWindowHasEmptyFieldsHintsResetModesAndBothActionsDisabled) {
     Window();
-    for (std::size_t i = kFirstControl; i < std::size(kDesign); ++i) {
-        if (auto* field = Window().findChild<QLineEdit*>(kDesign[i].name))
-            EXPECT_TRUE(field->text().isEmpty()) << kDesign[i].name;
-    }
+    for (const QLineEdit* field : Window().findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(field->text().isEmpty()) << field->objectName().toStdString();
     EXPECT_EQ(Edit("EditFileSystemAddr3").toolTip(), "address (e.g. \"90100000\")");
     EXPECT_EQ(Edit("EditFileSystemSize2").toolTip(), "size (e.g. \"0F000000\" or \"15 MB\")");
     EXPECT_EQ(Edit("EditFirmwareAddr1").toolTip(), "address (e.g. \"08020000\")");

@@ -1,0 +1,88 @@
+// "Patch" pressed in the window, on the synthetic stock image.
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "VendorLibraryLocation.h"
+
+namespace {
+
+class PatchFromWindowTest : public ::testing::Test, public WindowTest {
+protected:
+    void SetUp() override {
+        ShownWindow();
+        input = Folder() + "/stock.bin";
+        output = Folder() + "/patched.bin";
+        WriteBytes(input, ReadBytes(StockImagePath()));
+        Edit("EditFileInput").setText(input);
+        Edit("EditFileOutput").setText(output);
+    }
+    void PressPatch() {
+        QPushButton& patch = Control<QPushButton>("ButtonPatch");
+        ASSERT_TRUE(patch.isEnabled());
+        QTest::mouseClick(&patch, Qt::LeftButton);
+    }
+    QString input;
+    QString output;
+};
+
+TEST_F(PatchFromWindowTest, SuccessWritesTheOutputAndEndsInDoneWithUploadEnabled) {
+    // With the vendor library present, the new output file enables "Upload" at once.
+    const QString library = QString::fromStdString(quillmark::VendorLibraryPath((Folder() + "/CubeProg").toStdString()));
+    QDir().mkpath(QFileInfo(library).path());
+    WriteBytes(library, "");
+    Edit("EditCubeProgPath").setText(Folder() + "/CubeProg");
+    ASSERT_FALSE(Control<QPushButton>("ButtonUpload").isEnabled());
+
+    PressPatch();
+    ASSERT_EQ(modals.boxes.size(), 1u);
+    EXPECT_EQ(modals.boxes[0].caption, "Information");
+    EXPECT_EQ(modals.boxes[0].text, "DONE");
+    EXPECT_FALSE(modals.boxes[0].waitCursorShown) << "the busy state ends before the box";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    const QByteArray patched = ReadBytes(output);
+    EXPECT_EQ(patched.size(), ReadBytes(input).size());
+    EXPECT_NE(patched, ReadBytes(input));
+    // The default rows: firmware 1's name right behind the payload.
+    EXPECT_TRUE(patched.contains(QByteArray("RETRO-GO", 9)));
+    EXPECT_TRUE(Control<QPushButton>("ButtonUpload").isEnabled());
+}
+
+TEST_F(PatchFromWindowTest, FailuresEndInTheErrorReportAndWriteNothing) {
+    const struct {
+        const char* field;
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"EditFileSystemSize2", "257 KB", "081403FF is not a valid file system address."},
+        {"EditFirmwareAddr1", "0801G000", "\"0801G000\" is not a valid firmware address."},
+        {"EditFirmwareAddr2", "90000000", "90000000 is not a valid firmware address."},
+    };
+    for (const auto& entry : cases) {
+        QLineEdit& field = Edit(entry.field);
+        const QString valid = field.text();
+        field.setText(entry.text);
+        PressPatch();
+        ASSERT_FALSE(modals.boxes.empty());
+        EXPECT_EQ(modals.boxes.back().text, entry.shown);
+        field.setText(valid);
+    }
+    ASSERT_EQ(modals.boxes.size(), std::size(cases));
+
+    WriteBytes(input, ReadBytes(StockImagePath()).append('\0'));
+    PressPatch();
+    ASSERT_EQ(modals.boxes.size(), std::size(cases) + 1);
+    const ShownBox& report = modals.boxes.back();
+    EXPECT_EQ(report.caption, "Game & Watch - Quillmark");
+    EXPECT_EQ(report.icon, QMessageBox::Critical);
+    EXPECT_EQ(report.text, "wrong firmware.");
+    EXPECT_FALSE(report.waitCursorShown);
+
+    EXPECT_FALSE(QFile::exists(output));
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_TRUE(Control<QPushButton>("ButtonPatch").isEnabled()) << "the window stays usable";
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// The settings file through the window: loaded when it is shown, saved when it closes.
+#include <QComboBox>
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "PathText.h"
+#include "VendorLibraryLocation.h"
+
+namespace {
+
+class SettingsTest : public ::testing::Test, public WindowTest {
+protected:
+    QComboBox& ResetMode() { return Control<QComboBox>("ComboBoxResetMode"); }
+    void WriteSettings(const char* lines) { WriteBytes(SettingsFile(), QByteArray("[Settings]\r\n") + lines); }
+    QString Setting(const char* key) {
+        const QString text = QString::fromUtf8(ReadBytes(SettingsFile()));
+        for (const QString& line : text.split(QStringLiteral("\r\n")))
+            if (line.startsWith(QString::fromUtf8(key) + u'=')) return line.mid(qsizetype(strlen(key)) + 1);
+        return QStringLiteral("<missing>");
+    }
+    // Closes the window and opens a new one on the same folder.
+    TFormMain& Restart() {
+        EXPECT_TRUE(Window().close());
+        ForgetWindow();
+        return ShownWindow();
+    }
+};
+
+const char* const kTextKeys[] = {
+    "FileInput",       "FileOutput",      "CubeProgPath",    "FileSystemAddr1", "FileSystemSize1",
+    "FileSystemAddr2", "FileSystemSize2", "FileSystemAddr3", "FileSystemSize3", "FileSystemAddr4",
+    "FileSystemSize4", "FirmwareAddr1",   "FirmwareName1",   "FirmwareAddr2",   "FirmwareName2",
+    "FirmwareAddr3",   "FirmwareName3",   "FirmwareAddr4",   "FirmwareName4"};
+
+QString FieldOf(const char* key) { return QStringLiteral("Edit") + QString::fromUtf8(key); }
+
+TEST(SettingsPath, ReplacesTheExtensionOfTheFileNameOnly) {
+    EXPECT_EQ(SettingsPathFor("/opt/tool.exe"), "/opt/tool.ini");
+    EXPECT_EQ(SettingsPathFor("/opt/quillmark"), "/opt/quillmark.ini");
+    EXPECT_EQ(SettingsPathFor("/opt/v1.3/quillmark"), "/opt/v1.3/quillmark.ini");
+    EXPECT_EQ(SettingsPathFor("/opt/quill.mark.bin"), "/opt/quill.mark.ini");
+}
+
+TEST_F(SettingsTest, FirstStartShowsTheDefaultsAndCloseWritesAll22Keys) {
+    TFormMain& window = ShownWindow();
+    const QString defaults[] = {"", "", QString::fromStdString(quillmark::DefaultCubeProgPath()),
+                                "90100000", "15 MB", "08100000", "256 KB", "", "", "", "",
+                                "08020000", "RETRO-GO", "", "", "", "", "", ""};
+    for (std::size_t i = 0; i < std::size(kTextKeys); ++i)
+        EXPECT_EQ(Window().findChild<QLineEdit*>(FieldOf(kTextKeys[i]))->text(), defaults[i]) << kTextKeys[i];
+    EXPECT_EQ(ResetMode().currentText(), "Hardware");
+    EXPECT_EQ(window.size(), QSize(558, 371));
+
+    ASSERT_TRUE(window.close());
+    QString expected = QStringLiteral("[Settings]\r\n");
+    for (std::size_t i = 0; i < std::size(kTextKeys); ++i)
+        expected += QString::fromUtf8(kTextKeys[i]) + u'=' + defaults[i] + QStringLiteral("\r\n");
+    expected += QStringLiteral("ResetMode=0\r\nFormWidth=558\r\nFormHeight=371\r\n\r\n");
+    EXPECT_EQ(QString::fromUtf8(ReadBytes(SettingsFile())), expected);
+    EXPECT_TRUE(modals.boxes.empty());
+}
+
+TEST_F(SettingsTest, EveryValueSurvivesARestart) {
+    TFormMain& window = ShownWindow();
+    for (const char* key : kTextKeys) Edit(FieldOf(key).toUtf8()).setText(QStringLiteral("v-%1").arg(key));
+    Edit("EditFileSystemAddr1").clear();
+    ResetMode().setCurrentIndex(1);
+    window.resize(700, 500);
+
+    Restart();
+    for (const char* key : kTextKeys) {
+        const QString expected = QStringLiteral("v-%1").arg(key);
+        EXPECT_EQ(Edit(FieldOf(key).toUtf8()).text(), key == std::string("FileSystemAddr1") ? "" : expected) << key;
+    }
+    EXPECT_EQ(ResetMode().currentText(), "Software");
+    EXPECT_EQ(Window().size(), QSize(700, 500));
+}
+
+TEST_F(SettingsTest, ResetModeOfTheFileSelectsItsEntryOrNone) {
+    const struct {
+        const char* value;
+        int index;
+        const char* savedAs;
+    } cases[] = {{"2", 2, "2"}, {"0x2", 2, "2"}, {"abc", 0, "0"}, {"7", -1, "-1"}, {"-1", -1, "-1"}, {"", 0, "0"}};
+    for (const auto& entry : cases) {
+        WriteSettings((std::string("ResetMode=") + entry.value + "\r\n").c_str());
+        ShownWindow();
+        EXPECT_EQ(ResetMode().currentIndex(), entry.index) << entry.value;
+        ASSERT_TRUE(Window().close());
+        EXPECT_EQ(Setting("ResetMode"), entry.savedAs) << entry.value;
+        ForgetWindow();
+    }
+}
+
+TEST_F(SettingsTest, WindowSizeFromTheFileNeverGoesBelowTheSizeAtCreation) {
+    WriteSettings("FormWidth=100\r\nFormHeight=$1F4\r\n");
+    EXPECT_EQ(ShownWindow().size(), QSize(558, 500));
+    ForgetWindow();
+    WriteSettings("FormWidth=1200\r\nFormHeight=x\r\n");
+    EXPECT_EQ(ShownWindow().size(), QSize(1200, 371));
+}
+
+TEST_F(SettingsTest, EmptyValueIsKeptWhileAMissingKeyGetsItsDefault) {
+    WriteSettings("FileSystemAddr1=\r\n  FirmwareName1  =  MY FW  \r\nFirmwareName2=" +
+                  QByteArray(40, 'N') + "\r\n");
+    ShownWindow();
+    EXPECT_EQ(Edit("EditFileSystemAddr1").text(), "");
+    EXPECT_EQ(Edit("EditFileSystemSize1").text(), "15 MB");
+    EXPECT_EQ(Edit("EditFirmwareName1").text(), "MY FW");
+    EXPECT_EQ(Edit("EditFirmwareName2").text(), QString(40, u'N')) << "shown in full beyond the typing limit";
+}
+
+TEST_F(SettingsTest, SaveKeepsForeignSectionsAndKeysAndDropsComments) {
+    WriteBytes(SettingsFile(),
+               "; written by hand\r\n[Window]\r\nTheme=dark\r\n[settings]\r\nForeign=kept\r\n"
+               "fileinput=old\r\n; old comment\r\n");
+    ShownWindow();
+    Edit("EditFileInput").setText("new");
+    ASSERT_TRUE(Window().close());
+    const QString text = QString::fromUtf8(ReadBytes(SettingsFile()));
+    EXPECT_TRUE(text.startsWith("[Window]\r\nTheme=dark\r\n\r\n[settings]\r\nForeign=kept\r\nFileInput=new\r\n"
+                                "FileOutput=\r\n"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(u';'));
+    EXPECT_TRUE(text.endsWith("FormHeight=371\r\n\r\n"));
+}
+
+TEST_F(SettingsTest, UnreadableFileIsReportedAndTheWindowOpensWithEmptyFields) {
+    QDir(Folder()).mkdir("quillmark.ini");
+    TFormMain& window = ShownWindow();
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_EQ(modals.boxes.size(), 1u);
+    EXPECT_EQ(modals.boxes[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(modals.boxes[0].text.contains("\"" + SettingsFile() + "\"")) << modals.boxes[0].text.toStdString();
+    EXPECT_EQ(Edit("EditFirmwareName1").text(), "");
+    EXPECT_EQ(Edit("EditCubeProgPath").text(), "");
+
+    EXPECT_FALSE(window.close()) << "the save reads the file first and fails the same way";
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(modals.boxes.size(), 2u);
+}
+
+TEST_F(SettingsTest, FailedSaveKeepsTheWindowOpenUntilASaveSucceeds) {
+    const QString folder = Folder() + "/not-yet";
+    SetExecutablePath(folder + "/quillmark");
+    TFormMain& window = ShownWindow();
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        EXPECT_FALSE(window.close());
+        EXPECT_TRUE(window.isVisible());
+        ASSERT_EQ(modals.boxes.size(), std::size_t(attempt));
+        EXPECT_EQ(modals.boxes.back().caption, "Game & Watch - Quillmark");
+        EXPECT_TRUE(modals.boxes.back().text.startsWith("Cannot create file \"" + folder + "/quillmark.ini\". "))
+            << modals.boxes.back().text.toStdString();
+        EXPECT_TRUE(modals.boxes.back().text.endsWith(u'.'));
+    }
+    QDir().mkpath(folder);
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(QFile::exists(folder + "/quillmark.ini"));
+}
+
+}  // namespace
