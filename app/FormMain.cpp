@@ -20,6 +20,7 @@
 #include "PatchProcedure.h"
 #include "PathText.h"
 #include "TypingLimit.h"
+#include "UploadProcedure.h"
 #include "VendorLibraryLocation.h"
 #include "WindowFont.h"
 
@@ -170,6 +171,7 @@ void TFormMain::ConnectHandlers() {
             Handler(&TFormMain::ButtonBrowseCubeProgPathClick));
     connect(ButtonAbout, &QPushButton::clicked, this, Handler(&TFormMain::ButtonAboutClick));
     connect(ButtonPatch, &QPushButton::clicked, this, Handler(&TFormMain::ButtonPatchClick));
+    connect(ButtonUpload, &QPushButton::clicked, this, Handler(&TFormMain::ButtonUploadClick));
 }
 
 bool TFormMain::RunHandler(const std::function<void()>& handler) {
@@ -324,4 +326,12 @@ void TFormMain::ButtonPatchClick() {
         fields.FirmwareName[row] = FirmwareNameFields()[row]->text().toStdString();
     }
     quillmark::RunPatchProcedure(fields, quillmark::HomebrewMenuPayload(), *this);
+}
+
+void TFormMain::ButtonUploadClick() {
+    quillmark::UploadFields fields;
+    fields.ResetMode = ComboBoxResetMode->currentIndex();
+    fields.CubeProgPath = EditCubeProgPath->text().toStdString();
+    fields.FileOutput = EditFileOutput->text().toStdString();
+    quillmark::RunUploadProcedure(fields, *this);
 }

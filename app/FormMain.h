@@ -53,6 +53,7 @@ private:
     void ButtonBrowseCubeProgPathClick();
     void ButtonAboutClick();
     void ButtonPatchClick();
+    void ButtonUploadClick();
 
     // Runs one event handler; an exception that leaves it ends in the standard error
     // report and the window goes on. False when the handler failed.

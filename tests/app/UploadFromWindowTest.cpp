@@ -1,0 +1,59 @@
+// "Upload" pressed in the window, against the project's double of the vendor library.
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "FakeInstallation.h"
+
+namespace {
+
+class UploadFromWindowTest : public ::testing::Test, public WindowTest {
+protected:
+    void SetUp() override {
+        ShownWindow();
+        quillmark::test::WriteFile(image, 131072);
+        Edit("EditFileOutput").setText(QString::fromStdString(image));
+        Edit("EditCubeProgPath").setText(QString::fromStdString(installation.Folder()));
+    }
+    void PressUpload() {
+        QPushButton& upload = Control<QPushButton>("ButtonUpload");
+        ASSERT_TRUE(upload.isEnabled());
+        QTest::mouseClick(&upload, Qt::LeftButton);
+    }
+    // True when the double logged a call that begins with `start` and holds `part`.
+    bool Called(const std::string& start, const std::string& part = "") const {
+        for (const std::string& call : installation.Calls())
+            if (call.rfind(start, 0) == 0 && call.find(part) != std::string::npos) return true;
+        return false;
+    }
+    quillmark::test::FakeInstallation installation;
+    std::string image = installation.FilePath("patched.bin");
+};
+
+TEST_F(UploadFromWindowTest, SuccessWritesTheImageWithTheChosenResetModeAndEndsInDone) {
+    Control<QComboBox>("ComboBoxResetMode").setCurrentIndex(2);
+    PressUpload();
+    ASSERT_EQ(modals.boxes.size(), 1u);
+    EXPECT_EQ(modals.boxes[0].caption, "Information");
+    EXPECT_EQ(modals.boxes[0].text, "DONE");
+    EXPECT_FALSE(modals.boxes[0].waitCursorShown);
+    EXPECT_TRUE(Called("downloadFile filePath=\"" + image + "\" address=0x08000000"));
+    EXPECT_TRUE(Called("connectStLink", " resetMode=2 ")) << "\"Core\" is index 2";
+    EXPECT_TRUE(Called("reset rstMode=", "2"));
+}
+
+TEST_F(UploadFromWindowTest, NoProbeEndsInTheErrorReportWithTheWindowUsable) {
+    installation.Set("probes", "0");
+    PressUpload();
+    ASSERT_EQ(modals.boxes.size(), 1u);
+    EXPECT_EQ(modals.boxes[0].caption, "Game & Watch - Quillmark");
+    EXPECT_EQ(modals.boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(modals.boxes[0].text, "ST-LINK adapter not found.");
+    EXPECT_FALSE(modals.boxes[0].waitCursorShown);
+    EXPECT_FALSE(Called("downloadFile"));
+    EXPECT_TRUE(Control<QPushButton>("ButtonUpload").isEnabled());
+}
+
+}  // namespace
