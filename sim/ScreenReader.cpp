@@ -53,29 +53,61 @@ std::string ScreenReader::Read(const IndexedFrame& frame, unsigned x, unsigned y
     return text;
 }
 
+ScreenReader::Run ScreenReader::RunAt(const IndexedFrame& frame, unsigned x, unsigned y) const {
+    // Start at the run's first glyph, stepping back over single blanks.
+    const auto glyph_at = [&](unsigned at) {
+        const auto cell = Cell(frame, at, y);
+        return cell && *cell != ' ';
+    };
+    for (;;) {
+        if (x >= CellWidth && glyph_at(x - CellWidth))
+            x -= CellWidth;
+        else if (x >= 2 * CellWidth && Cell(frame, x - CellWidth, y) == ' ' && glyph_at(x - 2 * CellWidth))
+            x -= 2 * CellWidth;
+        else
+            break;
+    }
+    Run run{{x, y, {}}, 0};
+    const auto first = Cell(frame, x, y);
+    if (!first || *first == ' ') return run;
+    run.text.text = *first;
+    for (unsigned at = x + CellWidth;; at += CellWidth) {
+        const auto next = Cell(frame, at, y);
+        if (!next || (*next == ' ' && run.text.text.back() == ' ')) break;
+        run.text.text += *next;
+    }
+    while (run.text.text.back() == ' ') run.text.text.pop_back();
+    run.glyphs = static_cast<unsigned>(std::count_if(run.text.text.begin(), run.text.text.end(),
+                                                     [](char c) { return c != ' '; }));
+    return run;
+}
+
 std::vector<ScreenReader::Text> ScreenReader::Lines(const IndexedFrame& frame) const {
     std::vector<Text> lines;
     std::vector<Rectangle> taken;
+    const auto is_taken = [&taken](unsigned x, unsigned y, unsigned width = GlyphWidth) {
+        return std::any_of(taken.begin(), taken.end(),
+                           [&](const Rectangle& r) { return r.Overlaps(x, y, width, GlyphHeight); });
+    };
     for (unsigned y = 0; y + GlyphHeight <= frame.height; ++y) {
         for (unsigned x = 0; x + GlyphWidth <= frame.width; ++x) {
-            const auto first = Cell(frame, x, y);
-            if (!first || *first == ' ') continue;
-            if (std::any_of(taken.begin(), taken.end(),
-                            [&](const Rectangle& r) { return r.Overlaps(x, y, GlyphWidth, GlyphHeight); }))
-                continue;
-            std::string text(1, *first);
-            for (unsigned at = x + CellWidth;; at += CellWidth) {
-                const auto next = Cell(frame, at, y);
-                if (!next) break;
-                if (*next == ' ' && (text.back() == ' ')) break;
-                text += *next;
-            }
-            while (text.back() == ' ') text.pop_back();
-            taken.push_back({x, y, static_cast<unsigned>(text.size()) * CellWidth, GlyphHeight});
-            lines.push_back({x, y, text});
-            x += static_cast<unsigned>(text.size()) * CellWidth - 1;
+            if (is_taken(x, y)) continue;
+            Run best = RunAt(frame, x, y);
+            if (best.glyphs == 0) continue;
+            // Part of a glyph row can look like a glyph a few pixels off the text: of the
+            // runs that overlap this one a little lower, the one with the most glyphs is the text.
+            for (unsigned dy = 1; dy < GlyphHeight; ++dy)
+                for (unsigned nx = x >= CellWidth ? x - CellWidth + 1 : 0; nx < x + CellWidth; ++nx)
+                    if (!is_taken(nx, y + dy))
+                        if (Run lower = RunAt(frame, nx, y + dy); lower.glyphs > best.glyphs) best = lower;
+            const auto width = static_cast<unsigned>(best.text.text.size()) * CellWidth;
+            if (is_taken(best.text.x, best.text.y, width)) continue;
+            taken.push_back({best.text.x, best.text.y, width, GlyphHeight});
+            lines.push_back(best.text);
         }
     }
+    std::sort(lines.begin(), lines.end(),
+              [](const Text& a, const Text& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
     return lines;
 }
 

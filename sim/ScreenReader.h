@@ -35,6 +35,12 @@ public:
     std::optional<Text> Find(const IndexedFrame& frame, std::string_view text) const;
 
 private:
+    struct Run {
+        Text text;
+        unsigned glyphs;  // cells other than blanks
+    };
+    // The run of text that holds a glyph at (x, y); no glyphs when there is none.
+    Run RunAt(const IndexedFrame& frame, unsigned x, unsigned y) const;
     std::optional<char> Cell(const IndexedFrame& frame, unsigned x, unsigned y) const;
     std::unordered_map<std::uint64_t, char> glyphs_;  // 40-bit pixel mask -> character
 };

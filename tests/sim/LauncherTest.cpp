@@ -1,0 +1,223 @@
+// The launcher: which firmware rows and files it lists, the list's scrolling and layout,
+// and starting what the user chose.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "AtomicFile.h"
+#include "FileSystemImage.h"
+#include "MenuSession.h"
+
+namespace quillmark::sim::test {
+namespace {
+
+using fsimage::BuildFileSystemImage;
+using fsimage::FileEntry;
+using fsimage::FileSystemImage;
+
+constexpr std::uint32_t Area = 0x90100000;  // file system row 1
+constexpr std::uint32_t ChipSize = 0x1000000;
+constexpr std::array<std::uint8_t, 3> Winbond16MB = {0xEF, 0x40, 0x18};
+constexpr unsigned Rows = 17;
+
+unsigned RowY(unsigned row) { return 26 + 12 * row; }
+
+void PutWord(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+DeviceSetup SetupWith(const FileSystemImage& area, MenuConfigRows rows = {}) {
+    DeviceSetup setup;
+    setup.external_flash_size = ChipSize;
+    setup.external_flash.assign(Area - ExternalFlashBase, 0xFF);
+    setup.external_flash.insert(setup.external_flash.end(), area.bytes.begin(), area.bytes.end());
+    if (!rows.FileSystems[0]) rows.FileSystems[0] = FileSystemRow{Area, 0x00F00000};
+    setup.rows = rows;
+    return setup;
+}
+
+std::vector<FileEntry> NumberedFiles(unsigned count, const char* extension = ".elf") {
+    std::vector<FileEntry> files;
+    for (unsigned i = 0; i < count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%03u%s", i, extension);
+        files.push_back({name, {0x7F, 'E', 'L', 'F'}});
+    }
+    return files;
+}
+
+void WriteVectorTable(Device& device, std::uint32_t at, std::uint32_t sp, std::uint32_t reset) {
+    std::vector<std::uint8_t> table;
+    AppendWord(table, sp);
+    AppendWord(table, reset);
+    device.WriteBytes(at, table);
+}
+
+class Launcher : public testing::Test {
+protected:
+    void OpenLauncher(const DeviceSetup& setup) {
+        session_ = std::make_unique<MenuSession>(setup, Winbond16MB);
+        Prepare(session_->Model());
+        session_->Open();
+        ASSERT_TRUE(session_->Click(KeySelect));
+        ASSERT_EQ(session_->Read(20, 8, 8), "LAUNCHER");
+    }
+    virtual void Prepare(Device&) {}
+    // The entry names in the rows on screen, without the cursor.
+    std::vector<std::string> Entries() {
+        std::vector<std::string> names;
+        for (const auto& line : session_->Lines())
+            if (line.y >= RowY(0)) names.push_back(line.x == 8 ? line.text.substr(2) : line.text);
+        return names;
+    }
+    std::unique_ptr<MenuSession> session_;
+};
+
+// --- What is listed ---
+
+class LauncherListing : public Launcher {
+protected:
+    void Prepare(Device& device) override {
+        WriteVectorTable(device, 0x08020000, 0x20020000, 0x08020101);  // stack at the top of DTCM
+        WriteVectorTable(device, 0x08100000, 0x24100000, 0x08100201);  // AXI SRAM top, bank 2
+        device.Write32(0x08100000 + 0x1C, 0x08100100);
+        const std::string name = "BANK TWO FW";
+        device.WriteBytes(0x08100100, std::vector<std::uint8_t>(name.begin(), name.end() + 1));
+        WriteVectorTable(device, 0x08120000, 0x30000400, 0x08000401);
+        WriteVectorTable(device, 0x08030000, 0x20020001, 0x08030101);  // stack one past DTCM
+    }
+};
+
+TEST_F(LauncherListing, FirmwareRowsThenTheFilesThatPassEveryTest) {
+    std::vector<FileEntry> files = {{"game.elf", {1}},     {"GAME.ELF", {2}}, {"two.dots.gwx", {3}},
+                                    {"skipped.elf", {4}, true}, {"readme", {5}}, {"game.elfx", {6}},
+                                    {"edge.gwx", {7}},     {"past.gwx", {8}}};
+    FileSystemImage area = BuildFileSystemImage(files);
+    // Contents ending on the last byte of the 16 MB window, and one byte further.
+    const std::uint32_t window_end = ExternalFlashBase + ChipSize - 1;
+    for (const auto& [index, end] : {std::pair{6, window_end}, std::pair{7, window_end + 1}}) {
+        PutWord(area.bytes, area.records[index] + 0x08, 16);
+        PutWord(area.bytes, area.records[index] + 0x0C, end - 15 - Area);
+    }
+    MenuConfigRows rows;
+    rows.Firmwares[0] = FirmwareRow{0x08020000, "RETRO-GO"};
+    rows.Firmwares[1] = FirmwareRow{0x08100000, ""};
+    rows.Firmwares[2] = FirmwareRow{0x08120000, ""};
+    rows.Firmwares[3] = FirmwareRow{0x08030000, "NOT LISTED"};
+    OpenLauncher(SetupWith(area, rows));
+
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"RETRO-GO", "BANK TWO FW", "FW @ 08120000", "game.elf",
+                                                   "two.dots.gwx", "edge.gwx"}));
+    EXPECT_EQ(session_->Read(8, RowY(0), 1), ">");
+}
+
+TEST_F(Launcher, ListsAtMost100Entries) {
+    OpenLauncher(SetupWith(BuildFileSystemImage(NumberedFiles(101))));
+    ASSERT_TRUE(session_->Click(KeyUp)) << "from the first entry to the last";
+    EXPECT_EQ(session_->Read(8, RowY(Rows - 1), 10), "> f099.elf");
+}
+
+TEST_F(Launcher, FirmwareRowsTakeTheirPlacesAmongThe100) {
+    MenuConfigRows rows;
+    for (unsigned i = 0; i < 4; ++i) rows.Firmwares[i] = FirmwareRow{0x08020000, "FW " + std::to_string(i + 1)};
+    session_ = std::make_unique<MenuSession>(SetupWith(BuildFileSystemImage(NumberedFiles(100)), rows), Winbond16MB);
+    WriteVectorTable(session_->Model(), 0x08020000, 0x20020000, 0x08020101);
+    session_->Open();
+    ASSERT_TRUE(session_->Click(KeySelect));
+    EXPECT_EQ(Entries().front(), "FW 1");
+    ASSERT_TRUE(session_->Click(KeyUp));
+    EXPECT_EQ(session_->Read(8, RowY(Rows - 1), 10), "> f095.elf");
+}
+
+TEST_F(Launcher, WithNothingToListShowsEmptyWithoutACursor) {
+    MenuConfigRows rows;
+    rows.FileSystems[0] = FileSystemRow{0x08100000, 0x40000};  // erased flash: no chain
+    OpenLauncher(SetupWith(BuildFileSystemImage({}), rows));
+    const std::vector<ScreenReader::Text> empty = {{20, 8, "LAUNCHER"}, {20, RowY(0), "(EMPTY)"}};
+    EXPECT_EQ(session_->Lines(), empty);
+    ASSERT_TRUE(session_->Click(KeySelect));
+    EXPECT_EQ(session_->Lines(), empty);
+    ASSERT_TRUE(session_->Click(KeyBack));
+    EXPECT_EQ(session_->Read(8, RowY(0), 10), "> LAUNCHER");
+}
+
+// --- The list: scrolling, wrap, cuts ---
+
+TEST_F(Launcher, ScrollsToKeepTheSelectionOnScreenAndWrapsAtBothEnds) {
+    OpenLauncher(SetupWith(BuildFileSystemImage(NumberedFiles(20))));
+    std::vector<std::string> first_page;
+    for (unsigned i = 0; i < Rows; ++i) first_page.push_back("f0" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".elf");
+    EXPECT_EQ(Entries(), first_page);
+
+    for (int i = 0; i < 16; ++i) ASSERT_TRUE(session_->Click(KeyDown));
+    EXPECT_EQ(session_->Read(8, RowY(16), 10), "> f016.elf");
+    EXPECT_EQ(Entries().front(), "f000.elf");
+    ASSERT_TRUE(session_->Click(KeyDown));
+    EXPECT_EQ(session_->Read(8, RowY(16), 10), "> f017.elf") << "one row down";
+    EXPECT_EQ(Entries().front(), "f001.elf");
+
+    ASSERT_TRUE(session_->Click(KeyDown));
+    ASSERT_TRUE(session_->Click(KeyDown));
+    ASSERT_TRUE(session_->Click(KeyDown)) << "from the last entry to the first";
+    EXPECT_EQ(session_->Read(8, RowY(0), 10), "> f000.elf");
+    EXPECT_EQ(Entries().back(), "f016.elf");
+
+    ASSERT_TRUE(session_->Click(KeyUp)) << "from the first entry to the last";
+    EXPECT_EQ(session_->Read(8, RowY(16), 10), "> f019.elf");
+    EXPECT_EQ(Entries().front(), "f003.elf");
+}
+
+TEST_F(Launcher, ShowsAtMost48CharactersAndRightAlignsThePartAfterATilde) {
+    const std::string long_name = std::string(56, 'n') + ".elf";  // 60 characters
+    OpenLauncher(SetupWith(BuildFileSystemImage(std::vector<FileEntry>{{long_name, {1}}, {"LEFT~right.gwx", {2}}})));
+    EXPECT_EQ(session_->Lines().at(1).text, "> " + long_name.substr(0, 48));
+    EXPECT_EQ(session_->Read(20, RowY(1), 4), "LEFT");
+    const unsigned right_x = 8 + 304 - (6 * 9 - 1);  // last pixel column 311
+    EXPECT_EQ(session_->Read(right_x, RowY(1), 9), "right.gwx");
+}
+
+// --- Starting what was chosen ---
+
+std::vector<std::uint8_t> LaunchTargetFile(const std::string& name) {
+    return ReadWholeFile(std::string(QUILLMARK_LAUNCH_TARGET_DIR) + "/" + name);
+}
+
+TEST_F(Launcher, ARefusedFileLeavesTheListAsItWasAndCanBeChosenAgain) {
+    OpenLauncher(SetupWith(BuildFileSystemImage(std::vector<FileEntry>{{"broken.elf", {'n', 'o', 't', ' ', 'E', 'L', 'F'}},
+                                                                       {"broken.gwx", {'G', 'W', 'Y', 0}}})));
+    const unsigned resets = session_->Model().SystemResets();
+    for (const std::uint16_t key : {KeySelect, KeyDown, KeySelect, KeySelect}) ASSERT_TRUE(session_->Click(key));
+    EXPECT_EQ(session_->Model().SystemResets(), resets);
+    EXPECT_EQ(session_->Read(8, RowY(1), 12), "> broken.gwx");
+    EXPECT_EQ(session_->Model().Display().Active(0, Ltdc::PFCR) & 7, 5u) << "the menu's screen stays";
+}
+
+TEST_F(Launcher, AChosenElfFileStartsThroughTheSystemReset) {
+    OpenLauncher(SetupWith(BuildFileSystemImage(std::vector<FileEntry>{{"target.elf", LaunchTargetFile("LaunchTarget.elf")}})));
+    Device& device = session_->Model();
+    device.AddStopAddress(ElfSymbols::FromFile(std::string(QUILLMARK_LAUNCH_TARGET_DIR) + "/LaunchTarget.elf")["Done"].value);
+    device.Keys().Click(KeySelect);
+
+    EXPECT_EQ(device.Continue(StockRun::MenuBudget).stop, RunResult::Stop::StopAddress);
+    EXPECT_EQ(device.SystemResets(), 2u) << "the stock start, then the launch";
+    EXPECT_EQ(device.Read32(0x24070000), 0x5EC0DA7Au);
+}
+
+TEST_F(Launcher, AChosenFirmwareRowStartsThroughTheSystemReset) {
+    MenuConfigRows rows;
+    rows.Firmwares[0] = FirmwareRow{0x08020000, "TINY"};
+    session_ = std::make_unique<MenuSession>(SetupWith(BuildFileSystemImage({}), rows), Winbond16MB);
+    Device& device = session_->Model();
+    const TinyProgram program = PlaceTinyProgram(device, 0x08020000, 0x20020000);
+    device.AddStopAddress(program.done);
+    session_->Open();
+    ASSERT_TRUE(session_->Click(KeySelect));
+    device.Keys().Click(KeySelect);
+
+    EXPECT_EQ(device.Continue(StockRun::MenuBudget).stop, RunResult::Stop::StopAddress);
+    EXPECT_EQ(device.SystemControlSpace().Vtor(), 0x08020000u);
+    EXPECT_EQ(device.Read32(TinyProgram::MarkerAddress), TinyProgram::Marker);
+}
+
+}  // namespace
+}  // namespace quillmark::sim::test
