@@ -32,6 +32,9 @@ void PaintIcon(QPainter& painter) {
     feather.closeSubpath();
     painter.setBrush(QColor(0x30, 0x30, 0x30));
     painter.drawPath(feather);
+    painter.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(20, 35), QPointF(29, 28));
+    painter.setPen(Qt::NoPen);
 
     // The cross-shaped pad at the left and two round buttons at the right.
     painter.setBrush(QColor(0x2A, 0x2A, 0x2A));
