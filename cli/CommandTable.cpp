@@ -1,10 +1,17 @@
 #include "CommandTable.h"
 
+#ifdef QUILLMARK_CLI_PREVIEW  // built with the device model
+#define QUILLMARK_PREVIEW_COMMAND(COMMAND) COMMAND(PreviewCommand)
+#else
+#define QUILLMARK_PREVIEW_COMMAND(COMMAND)
+#endif
+
 // One line per subcommand; each is defined in a file of its own as `const CliCommand Name`.
 #define QUILLMARK_CLI_COMMANDS(COMMAND) \
     COMMAND(PatchCommand)               \
     COMMAND(InfoCommand)                \
-    COMMAND(UploadCommand)
+    COMMAND(UploadCommand)              \
+    QUILLMARK_PREVIEW_COMMAND(COMMAND)
 
 namespace quillmark::cli {
 

@@ -41,18 +41,19 @@ public:
 
     explicit KeyScriptPlayer(Device& device) : device_(device), stock_(device) {}
 
-    // The stock firmware's start; afterwards it runs without the menu.
+    // The stock firmware's start; afterwards it runs without the menu. Once per device.
     void StartStockFirmware();
     // Raises quillmark::Error for button steps while the menu is closed, "combo" while it
     // is open, and any step after a program started.
     Outcome Play(const KeyStep& step);
 
 private:
-    Outcome Outcome(const RunResult& result);
+    // What a run that played a step left behind.
+    Outcome Settle(const RunResult& result);
 
     Device& device_;
     StockRun stock_;
-    enum Outcome state_ = Outcome::StockFirmware;
+    Outcome state_ = Outcome::StockFirmware;
 };
 
 }  // namespace quillmark::sim

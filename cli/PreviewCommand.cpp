@@ -1,0 +1,144 @@
+// quillmark-cli preview IMAGE [--extflash FILE] [--keys SCRIPT] [--screenshot OUT.png] [--steps DIR]
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <filesystem>
+#include <optional>
+
+#include "AtomicFile.h"
+#include "CliCommand.h"
+#include "CommandLine.h"
+#include "Device.h"
+#include "Error.h"
+#include "ImageInspector.h"
+#include "KeyScript.h"
+#include "Screen.h"
+
+namespace quillmark::cli {
+namespace {
+
+// Chip sizes the payload's flash probe knows, by the capacity byte of the identification.
+constexpr std::uint32_t kSmallestChip = 0x100000;  // 1 MB
+constexpr std::uint32_t kLargestChip = 0x4000000;  // 64 MB
+constexpr std::uint8_t kMacronix = 0xC2, kMemoryType = 0x25;
+
+// The smallest chip that holds the external flash image, with an identification that
+// tells the payload its size.
+void AttachExternalFlash(sim::Device& device, const std::vector<std::uint8_t>& contents) {
+    if (contents.size() > kLargestChip)
+        throw Error("The external flash image of " + std::to_string(contents.size()) +
+                    " bytes is larger than the largest chip the menu knows (64 MB).");
+    const std::uint32_t size =
+        std::max(kSmallestChip, std::bit_ceil(static_cast<std::uint32_t>(contents.size())));
+    device.AttachExternalFlash(size, contents);
+    const auto capacity = static_cast<std::uint8_t>(0x20 | std::countr_zero(size));
+    device.ExternalFlashChip().SetJedecId({kMacronix, kMemoryType, capacity});
+}
+
+std::string Describe(sim::KeyScriptPlayer::Outcome outcome) {
+    switch (outcome) {
+        case sim::KeyScriptPlayer::Outcome::MenuShown: return "the menu is open";
+        case sim::KeyScriptPlayer::Outcome::StockFirmware: return "the stock firmware runs without the menu";
+        case sim::KeyScriptPlayer::Outcome::ProgramStarted: return "the menu started a program; the preview ends here";
+    }
+    return {};
+}
+
+// "03-select-right-20.png" for step 3 "select+right:20".
+std::string StepFileName(std::size_t number, const std::string& step) {
+    std::string name = (number < 10 ? "0" : "") + std::to_string(number) + "-";
+    for (const char c : step) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+    return name + ".png";
+}
+
+void WritePicture(const std::string& path, const sim::RgbImage& picture) {
+    WriteFileAtomically(path, sim::EncodePng(picture));
+}
+
+void CreateFolder(const std::string& path) {
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) throw Error("Cannot create folder \"" + path + "\". " + error.message());
+}
+
+int RunPreview(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context) {
+    const CommandLine commandLine = ParseCommandLine(arguments, {"extflash", "keys", "screenshot", "steps"});
+    if (commandLine.HelpRequested) return ShowHelp(self, context);
+    if (!commandLine.Problem.empty()) return ReportUsageError(self, commandLine.Problem, context);
+    if (commandLine.Positionals.size() != 1) return ReportUsageError(self, "expects one IMAGE", context);
+    const auto option = [&](const std::string& name) -> std::optional<std::string> {
+        const auto found = commandLine.Options.find(name);
+        return found != commandLine.Options.end() ? std::optional(found->second) : std::nullopt;
+    };
+    std::vector<sim::KeyStep> steps;
+    try {
+        steps = sim::ParseKeyScript(option("keys").value_or("combo"));
+    } catch (const Error& error) {
+        return ReportUsageError(self, error.what(), context);
+    }
+
+    const std::string& path = commandLine.Positionals[0];
+    const std::vector<std::uint8_t> image = ReadWholeFile(path);
+    if (ClassifyImage(image) != ImageKind::Patched)
+        throw Error("\"" + path + "\" is not a patched image; the preview needs the output of \"patch\".");
+    sim::Device device;
+    device.LoadInternalFlash(image);
+    AttachExternalFlash(device, option("extflash") ? ReadWholeFile(*option("extflash")) : std::vector<std::uint8_t>{});
+    if (option("steps")) CreateFolder(*option("steps"));
+
+    sim::KeyScriptPlayer player(device);
+    player.StartStockFirmware();
+    sim::RgbImage picture = sim::Screen(device).Rgb();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const auto outcome = player.Play(steps[i]);
+        context.Out << "step " << i + 1 << " \"" << steps[i].text << "\": " << Describe(outcome) << '\n';
+        if (outcome == sim::KeyScriptPlayer::Outcome::ProgramStarted) break;  // the display is the program's now
+        picture = sim::Screen(device).Rgb();
+        if (option("steps")) {
+            const std::string stepPath = (std::filesystem::path(*option("steps")) / StepFileName(i + 1, steps[i].text)).string();
+            WritePicture(stepPath, picture);
+            context.Out << "wrote " << stepPath << '\n';
+        }
+    }
+    if (option("screenshot")) {
+        WritePicture(*option("screenshot"), picture);
+        context.Out << "wrote " << *option("screenshot") << '\n';
+    }
+    return kExitSuccess;
+}
+
+}  // namespace
+
+extern const CliCommand PreviewCommand{
+    "preview",
+    "Show the homebrew menu of a patched image in the device model",
+    R"(Usage: quillmark-cli preview IMAGE [--extflash FILE] [--keys SCRIPT]
+                             [--screenshot OUT.png] [--steps DIR]
+
+Runs the patched IMAGE in a model of the device: the stock firmware starts, the
+keys of SCRIPT are pressed, and the screen is saved as a PNG picture.
+
+  --extflash FILE     the external flash contents from 90000000 (erased when
+                      left out); the chip is the smallest of 1 to 64 MB that
+                      holds FILE
+  --keys SCRIPT       steps separated by commas (default: combo):
+                        combo           press and release the menu's button
+                                        combination: opens the menu
+                        BUTTON          press and release a button: up, down,
+                                        left, right, select, back, refresh,
+                                        pa0, pc1, pc5
+                        BUTTON+BUTTON   press buttons together
+                        BUTTON:N        hold for N polls of 10 ms, then release
+                        wait[:N]        N polls without a button (default 100)
+  --screenshot FILE   the screen after the last step
+  --steps DIR         the screen after each step, as DIR/01-combo.png ...
+
+Each step is reported on standard output. A step that starts a program ends the
+preview; the pictures then show the menu before the start. On failure the
+message goes to standard error and the exit status is 1; a wrong command line or
+key script gives status 2.
+)",
+    RunPreview,
+};
+
+}  // namespace quillmark::cli

@@ -1,0 +1,187 @@
+// The preview: key scripts as the tool reads them, and quillmark-cli preview run
+// in-process on a patched image, read back from the PNG pictures it writes.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <filesystem>
+#include <map>
+
+#include "CliRunner.h"
+#include "Error.h"
+#include "FileSystemImage.h"
+#include "KeyScript.h"
+#include "ScreenReader.h"
+#include "SimTestSupport.h"
+#include "TestSupport.h"
+
+namespace quillmark::sim::test {
+namespace {
+
+using quillmark::test::RunCliWith;
+using quillmark::test::TempFolder;
+
+// --- Key scripts ---
+
+TEST(KeyScript, ReadsStepsButtonsCountsAndWaits) {
+    using Kind = KeyStep::Kind;
+    EXPECT_EQ(ParseKeyScript("combo, down ,SELECT,select+right:20,wait,wait:3"),
+              (std::vector<KeyStep>{
+                  {Kind::Combo, 0, 1, "combo"},
+                  {Kind::Buttons, KeyDown, 1, "down"},
+                  {Kind::Buttons, KeySelect, 1, "SELECT"},
+                  {Kind::Buttons, KeySelect | KeyRight, 20, "select+right:20"},
+                  {Kind::Wait, 0, 100, "wait"},
+                  {Kind::Wait, 0, 3, "wait:3"},
+              }));
+}
+
+TEST(KeyScript, RefusesWhatItCannotPlayNamingTheStep) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "key script: step 1 \"\": the step is empty"},
+        {"combo,,down", "key script: step 2 \"\": the step is empty"},
+        {"combo,dwn", "key script: step 2 \"dwn\": unknown button \"dwn\""},
+        {"up+", "key script: step 1 \"up+\": unknown button \"\""},
+        {"combo:2", "key script: step 1 \"combo:2\": \"combo\" takes no count"},
+        {"down:0", "key script: step 1 \"down:0\": \"0\" is not a number of polls from 1 to 60000"},
+        {"wait:60001", "key script: step 1 \"wait:60001\": \"60001\" is not a number of polls from 1 to 60000"},
+        {"wait:2x", "key script: step 1 \"wait:2x\": \"2x\" is not a number of polls from 1 to 60000"},
+    };
+    for (const auto& [script, message] : cases) {
+        try {
+            ParseKeyScript(script);
+            ADD_FAILURE() << "accepted \"" << script << "\"";
+        } catch (const Error& error) {
+            EXPECT_STREQ(error.what(), message);
+        }
+    }
+}
+
+// --- The preview command ---
+
+// A PNG file's pixels with each distinct colour numbered, so that the screen reader can
+// read the picture like the 8-bit screen it shows.
+IndexedFrame ReadPicture(const std::string& path) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    EXPECT_TRUE(png_image_begin_read_from_file(&png, path.c_str())) << path;
+    png.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(png));
+    EXPECT_TRUE(png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) << path;
+    IndexedFrame frame{png.width, png.height, {}};
+    std::map<std::uint32_t, std::uint8_t> colours;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        const std::uint32_t colour = rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2];
+        frame.pixels.push_back(colours.emplace(colour, static_cast<std::uint8_t>(colours.size())).first->second);
+    }
+    return frame;
+}
+
+std::vector<std::uint8_t> PayloadFont() {
+    const std::vector<std::uint8_t> image = PatchedImage();
+    const auto at = image.begin() + (PayloadSymbol("Font5x8") - 0x08000000);
+    return {at, at + 480};
+}
+
+std::vector<std::string> TextOf(const IndexedFrame& frame) {
+    static const ScreenReader reader(PayloadFont());
+    std::vector<std::string> lines;
+    for (const auto& line : reader.Lines(frame)) lines.push_back(line.text);
+    return lines;
+}
+
+class PreviewCommand : public testing::Test {
+protected:
+    PreviewCommand() { quillmark::test::WriteBytes(image_, PatchedImage(DefaultRows())); }
+
+    // The window's first-start rows: file system 1 at 90100000, firmware 1 "RETRO-GO" at 08020000.
+    static MenuConfigRows DefaultRows() {
+        MenuConfigRows rows{};
+        rows.FileSystems[0] = FileSystemRow{0x90100000, 0xF00000};
+        rows.Firmwares[0] = FirmwareRow{0x08020000, "RETRO-GO"};
+        return rows;
+    }
+
+    TempFolder folder_;
+    std::string image_ = folder_.File("patched.bin");
+    std::string picture_ = folder_.File("menu.png");
+};
+
+TEST_F(PreviewCommand, ShowsTheFilesOfTheExternalFlashInTheLauncher) {
+    const std::vector<fsimage::FileEntry> files = {{"doom.elf", {1, 2, 3}}, {"zelda3.gwx", {4}}, {"notes.txt", {5}}};
+    const auto area = fsimage::BuildFileSystemImage(files).bytes;
+    std::vector<std::uint8_t> flash(0x100000, 0xFF);
+    flash.insert(flash.end(), area.begin(), area.end());
+    quillmark::test::WriteBytes(folder_.File("ext.bin"), flash);
+
+    const auto result = RunCliWith({"preview", image_, "--extflash", folder_.File("ext.bin"), "--keys",
+                                    "combo,select", "--screenshot", picture_});
+
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Out, "step 1 \"combo\": the menu is open\n"
+                          "step 2 \"select\": the menu is open\n"
+                          "wrote " + picture_ + "\n");
+    EXPECT_EQ(TextOf(ReadPicture(picture_)), (std::vector<std::string>{"LAUNCHER", "> doom.elf", "zelda3.gwx"}));
+}
+
+TEST_F(PreviewCommand, WritesOnePictureAfterEachStep) {
+    const std::string steps = folder_.File("steps");
+    const auto result = RunCliWith({"preview", image_, "--keys", "combo,down:3,back", "--steps", steps});
+
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    EXPECT_NE(result.Out.find("step 3 \"back\": the stock firmware runs without the menu\n"), std::string::npos);
+    EXPECT_EQ(TextOf(ReadPicture(steps + "/01-combo.png")),
+              (std::vector<std::string>{"HOMEBREW MENU", "> LAUNCHER", "SYSTEM INFO", "MEMORY VIEWER", "ABOUT"}));
+    EXPECT_EQ(TextOf(ReadPicture(steps + "/02-down-3.png")),
+              (std::vector<std::string>{"HOMEBREW MENU", "LAUNCHER", "> SYSTEM INFO", "MEMORY VIEWER", "ABOUT"}));
+    EXPECT_EQ(TextOf(ReadPicture(steps + "/03-back.png")), std::vector<std::string>{}) << "the stock frame again";
+}
+
+TEST_F(PreviewCommand, EndsWhereTheMenuStartsAProgram) {
+    // Firmware row 1 (0x08020000, "RETRO-GO") holds a program behind the patched image.
+    std::vector<std::uint8_t> image = PatchedImage(DefaultRows());
+    image.resize(0x20000, 0xFF);
+    AppendWord(image, 0x20020000);  // stack pointer
+    AppendWord(image, 0x08020041);  // reset handler
+    image.resize(0x20040, 0);
+    image.insert(image.end(), {0xFE, 0xE7});  // b .
+    quillmark::test::WriteBytes(image_, image);
+
+    const auto result = RunCliWith({"preview", image_, "--keys", "combo,select,select,down", "--screenshot", picture_});
+
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    EXPECT_NE(result.Out.find("step 3 \"select\": the menu started a program; the preview ends here\n"),
+              std::string::npos) << result.Out;
+    EXPECT_EQ(result.Out.find("step 4"), std::string::npos);
+    EXPECT_EQ(TextOf(ReadPicture(picture_))[0], "LAUNCHER") << "the last screen the menu showed";
+}
+
+TEST_F(PreviewCommand, RefusesStepsTheMenuCannotTakeAndImagesItCannotRun) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string error;
+    };
+    const std::string stock = folder_.File("stock.bin");
+    quillmark::test::WriteBytes(stock, StockImage());
+    const Case cases[] = {
+        {{"--keys", "down"}, 1, "\"down\": the menu is not open; open it with \"combo\" first\n"},
+        {{"--keys", "combo,back,up"}, 1, "\"up\": the menu is not open; open it with \"combo\" first\n"},
+        {{"--keys", "combo,combo"}, 1, "\"combo\": the menu is open already\n"},
+        {{"--keys", "combo,,up"}, 2, "quillmark-cli preview: key script: step 2 \"\": the step is empty\n"},
+        {{"--extflash", folder_.File("missing.bin")}, 1, "Cannot open file \"" + folder_.File("missing.bin")},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"preview", image_};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const auto result = RunCliWith(arguments);
+        EXPECT_EQ(result.Status, c.status) << c.arguments.back();
+        EXPECT_EQ(result.Err.rfind(c.error, 0), 0u) << result.Err;
+    }
+    const auto unpatched = RunCliWith({"preview", stock, "--screenshot", picture_});
+    EXPECT_EQ(unpatched.Status, 1);
+    EXPECT_EQ(unpatched.Err, "\"" + stock + "\" is not a patched image; the preview needs the output of \"patch\".\n");
+    EXPECT_FALSE(std::filesystem::exists(picture_));
+}
+
+}  // namespace
+}  // namespace quillmark::sim::test
