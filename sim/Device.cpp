@@ -31,8 +31,8 @@ Device::Device() {
     });
     engine_.ObserveDeviceAccesses([this](const Engine::DeviceAccess& access) {
         if (tracing_)
-            register_accesses_.push_back(
-                {access.address, access.value, access.write, engine_.Reg(UC_ARM_REG_PRIMASK) != 0});
+            register_accesses_.push_back({access.address, access.value, access.write,
+                                          engine_.Reg(UC_ARM_REG_PRIMASK) != 0, engine_.Instructions()});
     });
 }
 

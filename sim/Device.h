@@ -101,12 +101,14 @@ public:
 
     unsigned SystemResets() const { return system_resets_; }
 
-    // Peripheral register accesses in order, with PRIMASK at the time of each.
+    // Peripheral register accesses in order, with PRIMASK and the instruction count at
+    // the time of each.
     struct RegisterAccess {
         std::uint32_t address;
         std::uint32_t value;
         bool write;
         bool interrupts_masked;
+        std::uint64_t instructions;
     };
     void TraceRegisterAccesses(bool on) { tracing_ = on; }
     const std::vector<RegisterAccess>& RegisterAccesses() const { return register_accesses_; }
