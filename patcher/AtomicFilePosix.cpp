@@ -83,6 +83,18 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+// Renaming over a file needs no right to write it: a file that may not be written in
+// place is refused, as writing it in place would be. Returns 0 or the errno to report.
+int CheckTargetWritable(const std::string& target) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return 0;
+    }
+    // No file there yet, or a named pipe without a reader: the rename decides.
+    return errno == ENOENT || errno == ENXIO ? 0 : errno;
+}
+
 // Writes, flushes and closes the temporary file; returns 0 or the errno of the failing step.
 int FillTemporaryFile(FileDescriptor& file, const std::string& target,
                       std::span<const std::uint8_t> bytes) {
@@ -99,7 +111,8 @@ int FillTemporaryFile(FileDescriptor& file, const std::string& target,
 }  // namespace
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer, for ever.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.Get() < 0) throw FileError("Cannot open file", path, SystemReason(errno));
 
     struct stat status {};
@@ -124,6 +137,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
 }
 
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+    if (const int error = CheckTargetWritable(path)) throw FileError("Cannot create file", path, SystemReason(error));
     const std::string folder = FolderOf(path);
     std::string temporaryPath;
     FileDescriptor file(CreateTemporaryFile(folder, temporaryPath));

@@ -36,7 +36,8 @@ bool ChangeWorkingDirectory(const std::string& directory) {
 }
 
 bool OpenedFileSize(const std::string& path, std::uint64_t& size, std::string& reason) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a named pipe must not make the open wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         reason = std::strerror(errno);
         return false;
