@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "AtomicFile.h"
 #include "FileSystemImage.h"
@@ -218,6 +219,72 @@ TEST_F(Launcher, AChosenFirmwareRowStartsThroughTheSystemReset) {
     EXPECT_EQ(device.SystemControlSpace().Vtor(), 0x08020000u);
     EXPECT_EQ(device.Read32(TinyProgram::MarkerAddress), TinyProgram::Marker);
 }
+
+
+// --- Damaged chains: the walk stops instead of looping or reading past mapped flash ---
+
+using test::PrintTo;
+
+struct DamagedChain {
+    const char* name;
+    // Builds the area's bytes, which are placed to end on the last byte of the 16 MB chip.
+    std::function<std::vector<std::uint8_t>()> area;
+    std::vector<std::string> listed;
+};
+
+class LauncherDamagedChain : public Launcher, public testing::WithParamInterface<DamagedChain> {};
+
+TEST_P(LauncherDamagedChain, ListsWhatCameBeforeTheDamageAndStops) {
+    const std::vector<std::uint8_t> area = GetParam().area();
+    const std::uint32_t at = ChipSize - static_cast<std::uint32_t>(area.size());
+    DeviceSetup setup;
+    setup.external_flash_size = ChipSize;
+    setup.external_flash.assign(at, 0xFF);
+    setup.external_flash.insert(setup.external_flash.end(), area.begin(), area.end());
+    setup.rows.FileSystems[0] = FileSystemRow{ExternalFlashBase + at, 0x1000};
+    OpenLauncher(setup);
+    EXPECT_EQ(Entries(), GetParam().listed);
+}
+
+std::vector<std::uint8_t> TwoFiles(const std::function<void(FileSystemImage&)>& damage) {
+    FileSystemImage image = BuildFileSystemImage(std::vector<FileEntry>{{"a.elf", {1}}, {"b.elf", {2}}});
+    damage(image);
+    return image.bytes;
+}
+
+void PutHalf(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t value) {
+    bytes.at(at) = static_cast<std::uint8_t>(value);
+    bytes.at(at + 1) = static_cast<std::uint8_t>(value >> 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LauncherDamagedChain,
+    testing::Values(
+        DamagedChain{"RecordLengthZero",
+                     [] {
+                         FileSystemImage image = BuildFileSystemImage(
+                             std::vector<FileEntry>{{"a.elf", {1}}, {"b.elf", {2}}, {"c.elf", {3}}});
+                         PutHalf(image.bytes, image.records[1] + 0x04, 0);
+                         return image.bytes;
+                     },
+                     {"a.elf"}},
+        DamagedChain{"NextRecordBeyondTheWindow",
+                     [] { return TwoFiles([](FileSystemImage& image) { PutHalf(image.bytes, image.records[1] + 0x04, 0xFFF0); }); },
+                     {"a.elf", "b.elf"}},
+        DamagedChain{"HeaderAcrossTheWindowEnd",
+                     [] { return std::vector<std::uint8_t>{'F', 'I', 'L', 'E', 0x14, 0, 0, 0}; },
+                     {"(EMPTY)"}},
+        DamagedChain{"NameAcrossTheWindowEnd",
+                     [] {
+                         return TwoFiles([](FileSystemImage& image) {
+                             // b.elf's name moves to the last four bytes, which hold no NUL.
+                             image.bytes.insert(image.bytes.end(), {'x', 'x', 'x', 'x'});
+                             PutHalf(image.bytes, image.records[1] + 0x10,
+                                     static_cast<std::uint16_t>(image.bytes.size() - 4 - image.records[1]));
+                         });
+                     },
+                     {"a.elf"}}),
+    testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace quillmark::sim::test
