@@ -217,7 +217,13 @@ void TFormMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Restoring from the task bar shows the window again without a new FormShow.
     if (event->spontaneous()) return;
+    // Centred once already so that a box raised by FormShow stands over the window.
+    CentreOnScreen();
     RunHandler([this] { FormShow(); });
+    CentreOnScreen();
+}
+
+void TFormMain::CentreOnScreen() {
     if (const QScreen* shownOn = screen()) move(shownOn->availableGeometry().center() - rect().center());
 }
 

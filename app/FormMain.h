@@ -44,6 +44,7 @@ private:
     QLineEdit* CreateEdit(const char* name, const QRect& rect, Anchors anchors, int typingLimit = 0);
     QPushButton* CreateButton(const char* name, const char* caption, const QRect& rect, Anchors anchors);
     void ConnectHandlers();
+    void CentreOnScreen();
 
     void FormCreate();
     void FormShow();
