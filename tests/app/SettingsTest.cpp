@@ -1,6 +1,7 @@
 // The settings file through the window: loaded when it is shown, saved when it closes.
 #include <QComboBox>
 #include <QDir>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
@@ -12,7 +13,7 @@ namespace {
 class SettingsTest : public ::testing::Test, public WindowTest {
 protected:
     QComboBox& ResetMode() { return Control<QComboBox>("ComboBoxResetMode"); }
-    void WriteSettings(const char* lines) { WriteBytes(SettingsFile(), QByteArray("[Settings]\r\n") + lines); }
+    void WriteSettings(const QByteArray& lines) { WriteBytes(SettingsFile(), "[Settings]\r\n" + lines); }
     QString Setting(const char* key) {
         const QString text = QString::fromUtf8(ReadBytes(SettingsFile()));
         for (const QString& line : text.split(QStringLiteral("\r\n")))
@@ -77,6 +78,15 @@ TEST_F(SettingsTest, EveryValueSurvivesARestart) {
     EXPECT_EQ(Window().size(), QSize(700, 500));
 }
 
+TEST_F(SettingsTest, LoadedPathsSetTheButtonsAndAReadyPatchTakesTheFocus) {
+    WriteBytes(Folder() + "/stock.bin", "x");
+    WriteSettings(("FileInput=" + Folder() + "/stock.bin\r\nFileOutput=" + Folder() + "/stock.bin\r\n").toUtf8());
+    ShownWindow();
+    EXPECT_TRUE(Control<QPushButton>("ButtonPatch").isEnabled());
+    EXPECT_FALSE(Control<QPushButton>("ButtonUpload").isEnabled());
+    EXPECT_EQ(Window().focusWidget(), &Control<QPushButton>("ButtonPatch"));
+}
+
 TEST_F(SettingsTest, ResetModeOfTheFileSelectsItsEntryOrNone) {
     const struct {
         const char* value;
@@ -84,7 +94,7 @@ TEST_F(SettingsTest, ResetModeOfTheFileSelectsItsEntryOrNone) {
         const char* savedAs;
     } cases[] = {{"2", 2, "2"}, {"0x2", 2, "2"}, {"abc", 0, "0"}, {"7", -1, "-1"}, {"-1", -1, "-1"}, {"", 0, "0"}};
     for (const auto& entry : cases) {
-        WriteSettings((std::string("ResetMode=") + entry.value + "\r\n").c_str());
+        WriteSettings(QByteArray("ResetMode=") + entry.value + "\r\n");
         ShownWindow();
         EXPECT_EQ(ResetMode().currentIndex(), entry.index) << entry.value;
         ASSERT_TRUE(Window().close());
