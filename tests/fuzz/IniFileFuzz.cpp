@@ -1,0 +1,107 @@
+// The settings file's reader and writer on any file content, in any of its encodings:
+// read it, write the settings back as closing the window does, read it again. Every value,
+// the window's and any other program's, reads the same, and a second save changes no byte.
+#include <QRegularExpression>
+#include <charconv>
+#include <cstdlib>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "FuzzTarget.h"
+#include "IniFile.h"
+#include "TextFileEncoding.h"
+
+namespace {
+
+using quillmark::fuzz::Require;
+
+const QString kSection = QStringLiteral("Settings");
+
+const char* const kTextKeys[] = {
+    "FileInput",       "FileOutput",      "CubeProgPath",    "FileSystemAddr1", "FileSystemSize1",
+    "FileSystemAddr2", "FileSystemSize2", "FileSystemAddr3", "FileSystemSize3", "FileSystemAddr4",
+    "FileSystemSize4", "FirmwareAddr1",   "FirmwareName1",   "FirmwareAddr2",   "FirmwareName2",
+    "FirmwareAddr3",   "FirmwareName3",   "FirmwareAddr4",   "FirmwareName4",
+};
+const char* const kIntegerKeys[] = {"ResetMode", "FormWidth", "FormHeight"};
+
+std::string Utf8(const QString& text) { return text.toStdString(); }
+
+// Section and key names the text may hold: the trimmed insides of bracketed lines and the
+// trimmed parts before a "=". A few dozen of each are plenty to compare.
+std::pair<std::set<QString>, std::set<QString>> NamesIn(const QString& text) {
+    constexpr std::size_t kEnough = 40;
+    std::set<QString> sections{kSection}, keys;
+    for (const QString& rawLine : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+        if (sections.size() >= kEnough || keys.size() >= kEnough) break;
+        const QString line = rawLine.trimmed();
+        if (line.startsWith(u'[') && line.endsWith(u']')) sections.insert(line.mid(1, line.size() - 2).trimmed());
+        if (const qsizetype equals = line.indexOf(u'='); equals >= 0) keys.insert(line.first(equals).trimmed());
+    }
+    return {sections, keys};
+}
+
+IniFile Read(std::span<const std::uint8_t> bytes) {
+    const DecodedText decoded = DecodeTextFile(bytes);
+    return IniFile::FromText(decoded.text, decoded.encoding);
+}
+
+// What SaveSettings writes after LoadSettings filled the window from this file.
+void WriteSettingsBack(IniFile& file, const IniFile& loaded) {
+    for (const char* key : kTextKeys) file.WriteString(kSection, key, loaded.ReadString(kSection, key, QString()));
+    for (const char* key : kIntegerKeys) file.WriteInteger(kSection, key, loaded.ReadInteger(kSection, key, 0));
+}
+
+// A decimal number within the signed 32-bit range reads as itself.
+void CheckDecimalIntegers(const IniFile& file, const std::set<QString>& sections, const std::set<QString>& keys) {
+    for (const QString& section : sections) {
+        for (const QString& key : keys) {
+            const auto text = file.ReadString(section, key);
+            if (!text) continue;
+            const std::string digits = Utf8(*text);
+            int value = 0;
+            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+            if (error != std::errc() || end != digits.data() + digits.size() || digits.empty()) continue;
+            Require(ParseIniInteger(*text) == value, "decimal integers read as themselves", digits);
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The 8-bit encoding of files without a byte-order mark follows the locale.
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> bytes(data, size);
+    const IniFile loaded = Read(bytes);
+    const auto [sections, keys] = NamesIn(DecodeTextFile(bytes).text);
+    CheckDecimalIntegers(loaded, sections, keys);
+
+    IniFile saved = loaded;
+    WriteSettingsBack(saved, loaded);
+    const std::vector<std::uint8_t> written = EncodeTextFile(saved.ToText(), DecodeTextFile(bytes).encoding);
+    const IniFile reloaded = Read(written);
+
+    for (const char* key : kTextKeys)
+        Require(reloaded.ReadString(kSection, key) == saved.ReadString(kSection, key), "a saved setting reads back",
+                key);
+    for (const char* key : kIntegerKeys)
+        Require(reloaded.ReadInteger(kSection, key, -12345) == loaded.ReadInteger(kSection, key, 0),
+                "a saved integer reads back", key);
+    for (const QString& section : sections)
+        for (const QString& key : keys)
+            Require(reloaded.ReadString(section, key) == saved.ReadString(section, key),
+                    "every other value stays as it was", Utf8("[" + section + "] " + key));
+
+    IniFile savedAgain = reloaded;
+    WriteSettingsBack(savedAgain, reloaded);
+    Require(EncodeTextFile(savedAgain.ToText(), DecodeTextFile(written).encoding) == written,
+            "a second save writes the same bytes");
+    return 0;
+}
