@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "Error.h"
+
 namespace quillmark::sim {
 
 namespace {
@@ -13,6 +15,11 @@ std::uint32_t Bcd(int value) { return static_cast<std::uint32_t>(value / 10 << 4
 }  // namespace
 
 void Rtc::Set(const CalendarTime& time) {
+    // The calendar holds two-digit years of this century.
+    const year_month_day date{year{time.year}, month{unsigned(time.month)}, std::chrono::day{unsigned(time.day)}};
+    if (time.year < 2000 || time.year > 2099 || !date.ok() || time.hour < 0 || time.hour > 23 || time.minute < 0 ||
+        time.minute > 59 || time.second < 0 || time.second > 59)
+        throw Error("the real-time clock cannot hold that date and time");
     const sys_days day = sys_days{year{time.year} / month{unsigned(time.month)} / std::chrono::day{unsigned(time.day)}};
     seconds_at_set_ = (day - Epoch).count() * 86400ll + time.hour * 3600 + time.minute * 60 + time.second;
     set_at_ns_ = clock_.NowNs();
