@@ -20,7 +20,9 @@ std::optional<QString> ScriptedModals::RunFileDialog(QFileDialog& dialog) {
         ADD_FAILURE() << "a file dialog was shown without a prepared answer";
         return std::nullopt;
     }
-    auto answer = FAnswers.front();
+    const bool chosen = FAnswers.front().has_value();
+    const QString path = FAnswers.front().value_or(QString());
     FAnswers.pop_front();
-    return answer;
+    if (!chosen) return std::nullopt;
+    return path;
 }
