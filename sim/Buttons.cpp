@@ -45,7 +45,7 @@ void Buttons::Click(std::uint16_t buttons, bool pause) {
 }
 
 bool Buttons::NextPoll() {
-    // A state applied at one delay call is read by the next poll; pause at that poll's delay call.
+    // A state applied at the end of one poll is read by the next; pause at the end of that one.
     if (pause_at_next_poll_) {
         pause_at_next_poll_ = false;
         return true;

@@ -1,7 +1,7 @@
 #pragma once
 // The device's ten buttons, as a 10-bit word (bit set = pressed), and a script of button
-// states: the stock delay routine, which the payload calls once per input poll, applies
-// the next state at each call.
+// states: the stock routines the payload calls once per input poll (the delay routine, or
+// the service routine in a poll without delay) apply the next state at each poll.
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -30,8 +30,8 @@ public:
     std::uint16_t Pressed() const { return pressed_; }
     void Set(std::uint16_t pressed) { pressed_ = pressed & 0x3FF; }
 
-    // Appends a state held for `polls` polls; with `pause`, the emulation stops at the
-    // delay call of the poll that read the last of them, so its effect shows.
+    // Appends a state held for `polls` polls; with `pause`, the emulation stops at the end
+    // of the poll that read the last of them, so its effect shows.
     void Hold(std::uint16_t pressed, unsigned polls = 1, bool pause = false);
     // Press and release: the buttons for one poll, then none for two, so that with `pause`
     // the run stops one whole poll after the one that saw the release.

@@ -25,12 +25,17 @@ StockFirmware::StockFirmware(Engine& engine, ModelClock& clock, Buttons& buttons
     });
     Install(stock::DataInit, [this](const Call& call) { Return(call, std::nullopt); });
     Install(stock::PassThrough, [this](const Call& call) { Return(call, results_.pass_through); });
-    Install(stock::Service, [this](const Call& call) { Return(call, std::nullopt); });
+    // Every input poll of the payload calls the service routine once, and the delay
+    // routine once unless it scrolls fast; the button script moves on once per poll.
+    Install(stock::Service, [this](const Call& call) {
+        const bool poll_without_delay = !delayed_since_service_ && call.lr != TriggerSiteReturn;
+        delayed_since_service_ = false;
+        EndPoll(call, poll_without_delay);
+    });
     Install(stock::Delay, [this](const Call& call) {
         clock_.Advance(std::uint64_t{call.Argument(0)} * 1'000'000);  // milliseconds
-        const bool pause = buttons_.NextPoll();
-        Return(call, std::nullopt);
-        if (pause && on_pause_) on_pause_();
+        delayed_since_service_ = true;
+        EndPoll(call, true);
     });
     Install(stock::Print, [this](const Call& call) { Print(call); });
     Install(stock::FlashInit, [this](const Call& call) { Return(call, Status(results_.flash_init)); });
@@ -75,6 +80,12 @@ void StockFirmware::Return(const Call& call, std::optional<std::uint32_t> result
     engine_.SetReg(UC_ARM_REG_R0, result.value_or(Scrambled));
     for (int reg : {UC_ARM_REG_R1, UC_ARM_REG_R2, UC_ARM_REG_R3, UC_ARM_REG_R12}) engine_.SetReg(reg, Scrambled);
     engine_.SetReg(UC_ARM_REG_PC, call.lr);
+}
+
+void StockFirmware::EndPoll(const Call& call, bool next_button_state) {
+    const bool pause = next_button_state && buttons_.NextPoll();
+    Return(call, std::nullopt);
+    if (pause && on_pause_) on_pause_();
 }
 
 std::string StockFirmware::ReadString(std::uint32_t address) {

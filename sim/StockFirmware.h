@@ -41,7 +41,7 @@ public:
 
     // The stock reset handler was entered; the device ends the run there.
     void OnStockStart(std::function<void()> handler) { on_stock_start_ = std::move(handler); }
-    // The button script asked to pause after a delay call; the device ends the run there.
+    // The button script asked to pause at the end of a poll; the device ends the run there.
     void OnPause(std::function<void()> handler) { on_pause_ = std::move(handler); }
 
     Results& Result() { return results_; }
@@ -50,12 +50,18 @@ public:
     void ClearCalls() { calls_.clear(); }
 
 private:
+    // The service routine as the menu trigger site continues into it: no input poll.
+    static constexpr std::uint32_t TriggerSiteReturn = (0x080072C4 + 4) | 1;
+
     using Action = std::function<void(const Call&)>;
     void Install(std::uint32_t routine, Action action);
     Call Capture(std::uint32_t routine);
     // Returns from a modelled routine with `result` in r0 (or r0 scrambled when none).
     void Return(const Call& call, std::optional<std::uint32_t> result);
 
+    // Returns from the service or delay routine, first applying the next scripted button
+    // state when `next_button_state`, and pausing there when the script says so.
+    void EndPoll(const Call& call, bool next_button_state);
     // A NUL-terminated string of device memory, cut at 4096 characters.
     std::string ReadString(std::uint32_t address);
     void Print(const Call& call);
@@ -71,6 +77,7 @@ private:
     std::vector<Call> calls_;
     std::function<void()> on_stock_start_;
     std::function<void()> on_pause_;
+    bool delayed_since_service_ = false;
 };
 
 }  // namespace quillmark::sim
