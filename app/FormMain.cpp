@@ -14,7 +14,7 @@
 
 #include "AddressKeyFilter.h"
 #include "ApplicationStart.h"
-#include "HomebrewMenu.h"
+#include "HomebrewMenuResource.h"
 #include "MessageBoxes.h"
 #include "ModalRunner.h"
 #include "PatchProcedure.h"
@@ -331,7 +331,12 @@ void TFormMain::ButtonPatchClick() {
         fields.FirmwareAddr[row] = FirmwareAddrFields()[row]->text().toStdString();
         fields.FirmwareName[row] = FirmwareNameFields()[row]->text().toStdString();
     }
-    quillmark::RunPatchProcedure(fields, quillmark::HomebrewMenuPayload(), *this);
+    const QByteArray payload = LoadHomebrewMenuResource();
+    quillmark::RunPatchProcedure(
+        fields,
+        std::span(reinterpret_cast<const std::uint8_t*>(payload.constData()),
+                  static_cast<std::size_t>(payload.size())),
+        *this);
 }
 
 void TFormMain::ButtonUploadClick() {
