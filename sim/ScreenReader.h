@@ -29,7 +29,9 @@ public:
         bool operator==(const Text&) const = default;
     };
     // Every run of text on the screen, top to bottom, left to right; runs go on across
-    // single blank cells.
+    // single blank cells. Without the screen's layout a lone glyph that is a shifted copy
+    // of another (a "-" seen three rows higher as "_") can be misplaced; Read() at the
+    // known place is exact.
     std::vector<Text> Lines(const IndexedFrame& frame) const;
     // The first place where `text` stands, searching as Lines does.
     std::optional<Text> Find(const IndexedFrame& frame, std::string_view text) const;
