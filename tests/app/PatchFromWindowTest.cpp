@@ -48,6 +48,14 @@ TEST_F(PatchFromWindowTest, SuccessWritesTheOutputAndEndsInDoneWithUploadEnabled
     // The default rows: firmware 1's name right behind the payload.
     EXPECT_TRUE(patched.contains(QByteArray("RETRO-GO", 9)));
     EXPECT_TRUE(Control<QPushButton>("ButtonUpload").isEnabled());
+
+    // The window's resource HOMEBREW_MENU is the built payload: its code lands unchanged.
+    const QByteArray payload = ReadBytes(QStringLiteral(QUILLMARK_PAYLOAD_BIN_PATH));
+    constexpr qsizetype kPayloadOffset = 0x1A000;
+    constexpr qsizetype kCodeOffset = 0xC0;
+    ASSERT_GT(payload.size(), kCodeOffset);
+    EXPECT_EQ(patched.mid(kPayloadOffset + kCodeOffset, payload.size() - kCodeOffset),
+              payload.mid(kCodeOffset));
 }
 
 TEST_F(PatchFromWindowTest, FailuresEndInTheErrorReportAndWriteNothing) {
