@@ -280,6 +280,23 @@ TEST_F(Viewer, ReachesTheLastPageOfItcm) {
     EXPECT_EQ(session_->Read(AddressX, LineY0 + LineStep * (Lines - 1), 8), "0000FFF6");
 }
 
+TEST_F(Viewer, WithSelectHeldStepsAtEveryPollWithoutTheDelay) {
+    OpenViewer(Itcm);
+    Model().Stock().ClearCalls();
+    // The poll after the pause reads no button and waits; the five polls with SELECT and DOWN
+    // held step without waiting, and so does the poll after the next pause, which still reads them.
+    ASSERT_TRUE(session_->Hold(KeySelect | KeyDown, 5));
+    EXPECT_EQ(Model().Stock().CallsOf(stock::Delay).size(), 1u);
+    EXPECT_GE(Model().Stock().CallsOf(stock::Service).size(), 6u);
+    ASSERT_TRUE(session_->Hold(KeySelect, 1));  // the viewer draws a step at its next poll
+    EXPECT_EQ(Shown(), 6 * 200u);
+
+    // Releasing DOWN stepped once more; then 4 KB steps up to the last page, and no further.
+    ASSERT_TRUE(session_->Hold(KeySelect | KeyRight, 20));
+    ASSERT_TRUE(session_->Hold(KeySelect, 1));
+    EXPECT_EQ(Shown(), 0x0000FF38u);
+}
+
 TEST_F(Viewer, ReadsTheBytesAgainOnlyWhileRefreshIsHeld) {
     OpenViewer(Itcm, [](Device& device) { device.WriteBytes(0, std::vector<std::uint8_t>(10, 'a')); });
     Model().WriteBytes(0, std::vector<std::uint8_t>(10, 'b'));

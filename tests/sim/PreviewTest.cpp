@@ -136,6 +136,18 @@ TEST_F(PreviewCommand, WritesOnePictureAfterEachStep) {
     EXPECT_EQ(TextOf(ReadPicture(steps + "/03-back.png")), std::vector<std::string>{}) << "the stock frame again";
 }
 
+TEST_F(PreviewCommand, HoldsTheButtonsOfAStepForItsPolls) {
+    // In the ITCM viewer, SELECT held with RIGHT steps 4 KB at every poll; releasing RIGHT steps once more.
+    const auto result = RunCliWith(
+        {"preview", image_, "--keys", "combo,down,down,select,select,select+right:10", "--screenshot", picture_});
+
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    const std::vector<std::string> lines = TextOf(ReadPicture(picture_));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "MEMORY VIEWER");
+    EXPECT_EQ(lines[1].substr(0, 8), "0000B000");
+}
+
 TEST_F(PreviewCommand, EndsWhereTheMenuStartsAProgram) {
     // Firmware row 1 (0x08020000, "RETRO-GO") holds a program behind the patched image.
     std::vector<std::uint8_t> image = PatchedImage(DefaultRows());
