@@ -14,6 +14,9 @@
 
 namespace {
 
+// The largest external flash the menu knows; an area placed further out could never be read.
+constexpr std::size_t kLargestOutput = 0x4000000;  // 64 MB
+
 int Usage() {
     std::cerr << "usage: fs-image OUTPUT [--at OFFSET] [NAME=]FILE...\n";
     return 2;
@@ -52,6 +55,10 @@ int main(int argc, char** argv) try {
     std::vector<quillmark::fsimage::FileEntry> files;
     for (; next < argc; ++next) files.push_back(ReadFile(argv[next]));
     const std::vector<std::uint8_t> area = quillmark::fsimage::BuildFileSystemImage(files).bytes;
+    if (std::size_t{offset} + area.size() > kLargestOutput) {
+        std::cerr << "the area would end beyond 64 MB, the largest external flash the menu knows\n";
+        return 1;
+    }
     std::vector<std::uint8_t> output(std::size_t{offset} + area.size(), 0xFF);  // erased before the area
     std::copy(area.begin(), area.end(), output.begin() + offset);
     quillmark::WriteFileAtomically(argv[1], output);
