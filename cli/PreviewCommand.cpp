@@ -130,8 +130,8 @@ keys of SCRIPT are pressed, and the screen is saved as a PNG picture.
                         BUTTON+BUTTON   press buttons together
                         BUTTON:N        hold for N polls of 10 ms, then release
                         wait[:N]        N polls without a button (default 100)
-  --screenshot FILE   the screen after the last step
-  --steps DIR         the screen after each step, as DIR/01-combo.png ...
+  --screenshot OUT.png  the screen after the last step
+  --steps DIR           the screen after each step, as DIR/01-combo.png ...
 
 Each step is reported on standard output. A step that starts a program ends the
 preview; the pictures then show the menu before the start. On failure the
