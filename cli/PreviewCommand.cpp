@@ -118,18 +118,20 @@ extern const CliCommand PreviewCommand{
 Runs the patched IMAGE in a model of the device: the stock firmware starts, the
 keys of SCRIPT are pressed, and the screen is saved as a PNG picture.
 
-  --extflash FILE     the external flash contents from 90000000 (erased when
-                      left out); the chip is the smallest of 1 to 64 MB that
-                      holds FILE
-  --keys SCRIPT       steps separated by commas (default: combo):
-                        combo           press and release the menu's button
-                                        combination: opens the menu
-                        BUTTON          press and release a button: up, down,
-                                        left, right, select, back, refresh,
-                                        pa0, pc1, pc5
-                        BUTTON+BUTTON   press buttons together
-                        BUTTON:N        hold for N polls of 10 ms, then release
-                        wait[:N]        N polls without a button (default 100)
+  --extflash FILE       the external flash contents from 90000000 (erased when
+                        left out); the chip is the smallest of 1 to 64 MB
+                        that holds FILE
+  --keys SCRIPT         steps separated by commas (default: combo):
+                          combo          press and release the menu's button
+                                         combination: opens the menu
+                          BUTTON         press and release a button: up,
+                                         down, left, right, select, back,
+                                         refresh, pa0, pc1, pc5
+                          BUTTON+BUTTON  press buttons together
+                          BUTTON:N       hold for N polls of 10 ms, then
+                                         release
+                          wait[:N]       N polls without a button (default
+                                         100)
   --screenshot OUT.png  the screen after the last step
   --steps DIR           the screen after each step, as DIR/01-combo.png ...
 
