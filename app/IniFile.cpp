@@ -1,6 +1,5 @@
 #include "IniFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <cstdint>
 
@@ -84,13 +83,7 @@ IniFile IniFile::Load(const QString& path) {
 }
 
 void IniFile::Save(const QString& path) const {
-    // Replacing the file by renaming would get past a read-only file; refuse it first.
-    if (QFileInfo::exists(path)) {
-        QFile existing(path);
-        if (!existing.open(QIODevice::WriteOnly | QIODevice::Append))
-            throw quillmark::Error("Cannot create file \"" + path.toStdString() + "\". " +
-                                   existing.errorString().toStdString());
-    }
+    // The atomic write refuses a file that may not be written, without waiting on a pipe.
     quillmark::WriteFileAtomically(path.toStdString(), EncodeTextFile(ToText(), FEncoding));
 }
 

@@ -44,8 +44,11 @@ DecodedText DecodeTextFile(std::span<const std::uint8_t> bytes) {
                                QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         return {decoder(View(bytes.subspan(marked.mark.size()))), marked.encoding};
     }
-    const std::string utf8 = quillmark::FromSystemEncoding(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    const std::string_view text8(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::string utf8 = quillmark::FromSystemEncoding(text8);
+    // Bytes that the system encoding cannot hold would come back as other bytes.
+    if (quillmark::ToSystemEncoding(utf8) != text8)
+        return {QString::fromLatin1(text8.data(), qsizetype(text8.size())), TextFileEncoding::Latin1};
     return {QString::fromStdString(utf8), TextFileEncoding::System8Bit};
 }
 
@@ -57,6 +60,10 @@ std::vector<std::uint8_t> EncodeTextFile(const QString& text, TextFileEncoding e
         std::vector<std::uint8_t> bytes(marked.mark.begin(), marked.mark.end());
         bytes.insert(bytes.end(), body.begin(), body.end());
         return bytes;
+    }
+    if (encoding == TextFileEncoding::Latin1) {
+        const QByteArray text8 = text.toLatin1();
+        return std::vector<std::uint8_t>(text8.begin(), text8.end());
     }
     const std::string text8 = quillmark::ToSystemEncoding(text.toStdString());
     return std::vector<std::uint8_t>(text8.begin(), text8.end());

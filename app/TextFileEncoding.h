@@ -1,12 +1,20 @@
 #pragma once
 // Text files in the encodings the settings file may have: UTF-8 or UTF-16 with their
-// byte-order mark, or the system's 8-bit encoding without one.
+// byte-order mark, or the system's 8-bit encoding without one. A file without a mark whose
+// bytes are no text of the system's encoding (written on another system, or read under a
+// locale without an 8-bit encoding) is taken as Latin-1, so that a save keeps its bytes.
 #include <QString>
 #include <cstdint>
 #include <span>
 #include <vector>
 
-enum class TextFileEncoding { System8Bit, Utf8WithMark, Utf16LittleEndianWithMark, Utf16BigEndianWithMark };
+enum class TextFileEncoding {
+    System8Bit,
+    Latin1,
+    Utf8WithMark,
+    Utf16LittleEndianWithMark,
+    Utf16BigEndianWithMark,
+};
 
 struct DecodedText {
     QString text;

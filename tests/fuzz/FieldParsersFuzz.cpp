@@ -30,6 +30,9 @@ Outcome Run(const std::function<std::uint32_t()>& parse) {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// A message as what() gives it: up to a zero character that a text may hold.
+std::string AsMessage(const std::string& text) { return text.substr(0, text.find('\0')); }
+
 // The address a text of hexadecimal digits names, when it fits in 32 bits.
 std::optional<std::uint32_t> PlainHexAddress(const std::string& text) {
     if (text.empty() || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return std::nullopt;
@@ -44,7 +47,7 @@ void CheckAddress(const std::string& text, std::uint32_t (*parse)(const std::str
     const Outcome outcome = Run([&] { return parse(text); });
     const auto expected = PlainHexAddress(text);
     if (!expected) {
-        Require(outcome.message == Quoted(text) + " is not a valid " + kind + " address", "address syntax message",
+        Require(outcome.message == AsMessage(Quoted(text) + " is not a valid " + kind + " address"), "address syntax message",
                 outcome.message);
     } else if (!allowed(*expected)) {
         Require(outcome.message == quillmark::Hex8(*expected) + " is not a valid " + kind + " address",
@@ -83,8 +86,9 @@ void CheckSize(const std::string& text) {
     const Outcome size = Run([&] { return quillmark::ParseSize(text); });
     Require(field.value == size.value, "the field and ParseSize agree", text);
     if (!field.value) {
-        Require(field.message == Quoted(text) + " is not a valid file system size", "size field message", field.message);
-        Require(size.message == text + " it not a valid size", "ParseSize message", size.message);
+        Require(field.message == AsMessage(Quoted(text) + " is not a valid file system size"), "size field message",
+                field.message);
+        Require(size.message == AsMessage(text + " it not a valid size"), "ParseSize message", size.message);
     }
     // Blanks count nowhere; control characters count only inside the text.
     const auto value = [](const std::string& t) { return Run([&] { return quillmark::ParseSize(t); }).value; };

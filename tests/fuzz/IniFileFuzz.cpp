@@ -2,6 +2,7 @@
 // read it, write the settings back as closing the window does, read it again. Every value,
 // the window's and any other program's, reads the same, and a second save changes no byte.
 #include <QRegularExpression>
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <set>
@@ -79,6 +80,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
+    const DecodedText decoded = DecodeTextFile(bytes);
+    if (decoded.encoding == TextFileEncoding::System8Bit || decoded.encoding == TextFileEncoding::Latin1) {
+        const auto encoded = EncodeTextFile(decoded.text, decoded.encoding);
+        Require(std::equal(encoded.begin(), encoded.end(), bytes.begin(), bytes.end()),
+                "a file without a byte-order mark is read without loss");
+    }
     const IniFile loaded = Read(bytes);
     const auto [sections, keys] = NamesIn(DecodeTextFile(bytes).text);
     CheckDecimalIntegers(loaded, sections, keys);

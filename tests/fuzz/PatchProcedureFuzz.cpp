@@ -51,6 +51,10 @@ Scenario ReadScenario(const std::uint8_t* data, std::size_t size) {
     };
     std::istringstream header(nextLine());
     header >> scenario.input >> scenario.payloadLength >> scenario.output;
+    if (scenario.input != "raw") scenario.input = "stock";
+    if (scenario.output != "old" && scenario.output != "same" && scenario.output != "nofolder" &&
+        scenario.output != "dir")
+        scenario.output = "new";
     scenario.payloadLength = std::min(scenario.payloadLength, kMaxPayloadLength);
     auto& f = scenario.fields;
     for (std::size_t row = 0; row < 4; ++row) {
@@ -76,8 +80,13 @@ const Bytes& Stock() {
 }
 
 bool IsPatchWordByte(std::size_t offset) {
-    return std::any_of(quillmark::kPatchTable.begin(), quillmark::kPatchTable.end(),
-                       [&](const auto& patch) { return offset - patch.ImageOffset < 4; });
+    static const std::vector<bool> patched = [] {
+        std::vector<bool> bytes(quillmark::kPayloadImageOffset);
+        for (const auto& patch : quillmark::kPatchTable)
+            for (std::size_t i = 0; i < 4; ++i) bytes[patch.ImageOffset + i] = true;
+        return bytes;
+    }();
+    return patched[offset];
 }
 
 // The configuration rows and the entry-table data word are the only payload bytes a run
