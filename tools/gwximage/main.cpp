@@ -38,14 +38,14 @@ int main(int argc, char** argv) try {
     if (!ParseHex(argv[2], boot_addr)) return Usage();
     std::vector<quillmark::gwx::GwxSection> sections;
     for (int i = 3; i < argc; ++i) {
-        const std::string spec = argv[i];
-        const std::size_t first = spec.find(':'), second = spec.find(':', first + 1);
+        const std::string sectionText = argv[i];
+        const std::size_t first = sectionText.find(':'), second = sectionText.find(':', first + 1);
         std::uint32_t dest;
         if (first == std::string::npos || second == std::string::npos ||
-            !ParseHex(spec.substr(first + 1, second - first - 1), dest))
+            !ParseHex(sectionText.substr(first + 1, second - first - 1), dest))
             return Usage();
-        const std::string kind = spec.substr(0, first);
-        const std::vector<std::uint8_t> bytes = quillmark::ReadWholeFile(spec.substr(second + 1));
+        const std::string kind = sectionText.substr(0, first);
+        const std::vector<std::uint8_t> bytes = quillmark::ReadWholeFile(sectionText.substr(second + 1));
         if (kind == "stored")
             sections.push_back(quillmark::gwx::StoredSection(dest, bytes));
         else if (kind == "lz4")
