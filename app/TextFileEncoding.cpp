@@ -45,11 +45,12 @@ DecodedText DecodeTextFile(std::span<const std::uint8_t> bytes) {
         return {decoder(View(bytes.subspan(marked.mark.size()))), marked.encoding};
     }
     const std::string_view text8(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const std::string utf8 = quillmark::FromSystemEncoding(text8);
-    // Bytes that the system encoding cannot hold would come back as other bytes.
-    if (quillmark::ToSystemEncoding(utf8) != text8)
+    const QString text = QString::fromStdString(quillmark::FromSystemEncoding(text8));
+    // Bytes that are no text of the system encoding would be written back as other bytes.
+    const auto again = EncodeTextFile(text, TextFileEncoding::System8Bit);
+    if (!std::equal(again.begin(), again.end(), bytes.begin(), bytes.end()))
         return {QString::fromLatin1(text8.data(), qsizetype(text8.size())), TextFileEncoding::Latin1};
-    return {QString::fromStdString(utf8), TextFileEncoding::System8Bit};
+    return {text, TextFileEncoding::System8Bit};
 }
 
 std::vector<std::uint8_t> EncodeTextFile(const QString& text, TextFileEncoding encoding) {
