@@ -2,6 +2,7 @@
 
 #include "BootMailbox.h"
 #include "CopyForward.h"
+#include "DeviceMemory.h"
 #include "ExecutableFormats.h"
 #include "Lz4.h"
 #include "SystemControl.h"
@@ -11,12 +12,19 @@ extern "C" [[noreturn]] void RunOnStack(uint32_t stackTop, void (*continuation)(
 
 namespace {
 
-// The copy runs on a stack at the top of AXI SRAM; an ELF program starts through
-// the vector table at its bottom.
-constexpr uint32_t kLaunchStackTop = 0x240FFFF8;
+// The copy runs on a stack at the top of AXI SRAM (kLaunchStackTop); an ELF program
+// starts through the vector table at its bottom.
 constexpr uint32_t kElfVectorTable = 0x24000000;
 
 uint8_t* DeviceAddress(uint32_t address) { return reinterpret_cast<uint8_t*>(address); }
+
+// The bytes from `file` to the end of the flash window that holds it; 0 outside flash.
+uint32_t AvailableInFlash(const uint8_t* file) {
+  const uint32_t address = reinterpret_cast<uint32_t>(file);
+  AddressWindow window;
+  if (!FindFlashWindow(address, ExternalFlashSize(), window)) return 0;
+  return window.Last - address + 1;
+}
 
 [[noreturn]] void BootAfterReset(uint32_t vectorTable) {
   WriteBootMailbox(vectorTable);
@@ -51,13 +59,15 @@ void LaunchFirmware(uint32_t vectorTable) {
 }
 
 void LaunchElf(const uint8_t* file) {
-  if (!IsLaunchableElf(file)) return;
+  const uint32_t available = AvailableInFlash(file);
+  if (available < kElfHeaderSize || !IsLaunchableElf(file) || !ElfFitsMemory(file, available)) return;
   Quiesce();
   RunOnStack(kLaunchStackTop, LoadElfAndBoot, file);
 }
 
 void LaunchGwx(const uint8_t* image) {
-  if (!IsGwxImage(image)) return;
+  const uint32_t available = AvailableInFlash(image);
+  if (available < kGwxHeaderSize || !IsGwxImage(image) || !GwxFitsMemory(image, available)) return;
   Quiesce();
   RunOnStack(kLaunchStackTop, LoadGwxAndBoot, image);
 }

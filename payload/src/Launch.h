@@ -10,10 +10,12 @@ extern "C" {
 [[noreturn]] void LaunchFirmware(uint32_t vectorTable);
 
 // Copies the loadable segments of the ELF file and starts it through the vector
-// table at the start of AXI SRAM. Returns, with nothing changed, when the header is refused.
+// table at the start of AXI SRAM. Returns, with nothing changed, when the header is
+// refused or the file names memory a launch may not touch (ExecutableFormats.h).
 void LaunchElf(const uint8_t* file);
 
 // Copies or unpacks the sections of the GWX image and starts its boot address.
-// Returns, with nothing changed, when the magic word is missing.
+// Returns, with nothing changed, when the magic word is missing or the image names
+// memory a launch may not touch (ExecutableFormats.h).
 void LaunchGwx(const uint8_t* image);
 }

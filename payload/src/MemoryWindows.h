@@ -17,9 +17,14 @@ inline bool IsInternalFlash(uint32_t address) {
 }
 
 // ITCM, DTCM, AXI SRAM and AHB SRAM.
+constexpr AddressWindow kRamWindows[] = {
+    {0x00000000, 0x0000FFFF}, {0x20000000, 0x2001FFFF}, {0x24000000, 0x240FFFFF}, {0x30000000, 0x3001FFFF}};
+
 inline bool IsRamWindow(uint32_t address) {
-  return address <= 0x0000FFFF || (address >= 0x20000000 && address <= 0x2001FFFF) ||
-         (address >= 0x24000000 && address <= 0x240FFFFF) || (address >= 0x30000000 && address <= 0x3001FFFF);
+  for (const AddressWindow& window : kRamWindows) {
+    if (window.Contains(address)) return true;
+  }
+  return false;
 }
 
 // External flash size in bytes from OCTOSPI1_DCR1's DEVSIZE field: 2^(DEVSIZE + 1).
