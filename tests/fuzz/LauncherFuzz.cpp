@@ -36,7 +36,6 @@ struct Range {
     bool Overlaps(const Range& other) const { return first < other.end && other.first < end; }
 };
 
-constexpr Range kMappedFlash{ExternalFlashBase, std::uint64_t{ExternalFlashBase} + kChipSize};
 constexpr Range kRamWindows[] = {{Itcm.base, Itcm.End()},
                                  {Dtcm.base, Dtcm.End()},
                                  {AxiSram.base, AxiSram.End()},
