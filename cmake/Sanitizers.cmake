@@ -21,6 +21,5 @@ if(QUILLMARK_SANITIZE OR QUILLMARK_FUZZ)
   add_library(quillmark_sanitizer_options OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizers/SanitizerOptions.cpp)
   link_libraries(quillmark_sanitizer_options)
   # The run-times look these up in the program's dynamic symbols.
-  add_link_options(-Wl,--export-dynamic-symbol=__*_default_options
-                   -Wl,--export-dynamic-symbol=__lsan_default_suppressions)
+  add_link_options(-Wl,--export-dynamic-symbol=__*_default_options)
 endif()

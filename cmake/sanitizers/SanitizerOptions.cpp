@@ -9,9 +9,3 @@ QUILLMARK_SANITIZER_HOOK __asan_default_options() {
 }
 
 QUILLMARK_SANITIZER_HOOK __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
-
-// Leaks that are not ours: memory that system libraries keep for the life of the process
-// and never free (see docs/hardening.md).
-QUILLMARK_SANITIZER_HOOK __lsan_default_suppressions() {
-    return "";
-}
