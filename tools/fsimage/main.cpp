@@ -11,6 +11,7 @@
 
 #include "AtomicFile.h"
 #include "FileSystemImage.h"
+#include "HexArgument.h"
 
 namespace {
 
@@ -20,18 +21,6 @@ constexpr std::size_t kLargestOutput = 0x4000000;  // 64 MB
 int Usage() {
     std::cerr << "usage: fs-image OUTPUT [--at OFFSET] [NAME=]FILE...\n";
     return 2;
-}
-
-bool ParseHex(const std::string& text, std::uint32_t& value) {
-    std::size_t used = 0;
-    try {
-        const unsigned long parsed = std::stoul(text, &used, 16);
-        if (used != text.size() || parsed > 0xFFFFFFFFul) return false;
-        value = static_cast<std::uint32_t>(parsed);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 quillmark::fsimage::FileEntry ReadFile(const std::string& argument) {

@@ -10,24 +10,13 @@
 
 #include "AtomicFile.h"
 #include "GwxWriter.h"
+#include "HexArgument.h"
 
 namespace {
 
 int Usage() {
     std::cerr << "usage: gwx-image OUTPUT BOOT_ADDR {stored|lz4}:DEST:FILE...\n";
     return 2;
-}
-
-bool ParseHex(const std::string& text, std::uint32_t& value) {
-    std::size_t used = 0;
-    try {
-        const unsigned long parsed = std::stoul(text, &used, 16);
-        if (used != text.size() || parsed > 0xFFFFFFFFul) return false;
-        value = static_cast<std::uint32_t>(parsed);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 }  // namespace
