@@ -7,24 +7,16 @@
 
 #include "Error.h"
 #include "FakeInstallation.h"
+#include "RecordingHost.h"
 
 namespace quillmark {
 namespace {
 
 using test::FakeInstallation;
+using test::RecordingHost;
 using ::testing::ElementsAreArray;
 using ::testing::ThrowsMessage;
 using Lines = std::vector<std::string>;
-
-// Everything the procedure tells its host, in order; log lines as they are, the other
-// events in angle brackets.
-class RecordingHost : public ProcedureHost {
-public:
-    void Log(const std::string& line) override { events.push_back(line); }
-    void SetBusy(bool busy) override { events.push_back(busy ? "<busy>" : "<idle>"); }
-    void ShowInformation(const std::string& text) override { events.push_back("<box " + text + ">"); }
-    Lines events;
-};
 
 Lines Join(std::initializer_list<Lines> parts) {
     Lines all;

@@ -13,21 +13,15 @@
 #include "Common.h"
 #include "Error.h"
 #include "FakeInstallation.h"
+#include "RecordingHost.h"
 #include "UploadProcedure.h"
 
 namespace quillmark {
 namespace {
 
 using test::FakeInstallation;
+using test::RecordingHost;
 using Lines = std::vector<std::string>;
-
-class RecordingHost : public ProcedureHost {
-public:
-    void Log(const std::string& line) override { events.push_back(line); }
-    void SetBusy(bool busy) override { events.push_back(busy ? "<busy>" : "<idle>"); }
-    void ShowInformation(const std::string& text) override { events.push_back("<box " + text + ">"); }
-    Lines events;
-};
 
 // The double built without one entry point (see CMakeLists.txt).
 std::string DoubleWithout(const std::string& entry) {
