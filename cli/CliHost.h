@@ -5,14 +5,16 @@
 
 namespace quillmark::cli {
 
-// Runs a procedure without a window: its log lines go to standard output. Busy state and
-// the closing information box have nothing to show here; the log already ends in "DONE".
+// Runs a procedure without a window: its progress lines go to standard output. Busy state
+// and the closing information box have nothing to show here; the log already ends in
+// "DONE". A failure's message reaches standard error once, from the dispatcher.
 class CliHost : public ProcedureHost {
 public:
     explicit CliHost(std::ostream& out) : out_(out) {}
     void Log(const std::string& line) override { out_ << line << '\n'; }
     void SetBusy(bool) override {}
     void ShowInformation(const std::string&) override {}
+    void LogFailure(const std::string&) override {}
 
 private:
     std::ostream& out_;

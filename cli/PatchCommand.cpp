@@ -1,8 +1,10 @@
 // quillmark-cli patch INPUT OUTPUT [row options]
+#include "AtomicFile.h"
 #include "CliCommand.h"
 #include "CliHost.h"
 #include "CommandLine.h"
 #include "HomebrewMenu.h"
+#include "ImageReport.h"
 #include "PatchProcedure.h"
 
 namespace quillmark::cli {
@@ -45,16 +47,23 @@ std::set<std::string> OptionNames() {
     return names;
 }
 
-// A row named by none of its options keeps the first-start texts; a row named by any takes
-// exactly the given texts, so a field left out of it is empty.
+// Each option replaces its own field's first-start text; every other field keeps its own.
 void FillRows(PatchFields& fields, const std::map<std::string, std::string>& options) {
+    const auto textOf = [&options](const std::string& option, const char* firstStartText) {
+        const auto given = options.find(option);
+        return given != options.end() ? given->second : std::string(firstStartText);
+    };
     for (auto& row : Rows(fields)) {
-        const auto first = options.find(row.FirstOption);
-        const auto second = options.find(row.SecondOption);
-        const bool given = first != options.end() || second != options.end();
-        row.First = given ? (first != options.end() ? first->second : "") : row.FirstDefault;
-        row.Second = given ? (second != options.end() ? second->second : "") : row.SecondDefault;
+        row.First = textOf(row.FirstOption, row.FirstDefault);
+        row.Second = textOf(row.SecondOption, row.SecondDefault);
     }
+}
+
+// What the run wrote, read back from the output file.
+void PrintSummary(std::ostream& out, const std::string& output) {
+    const std::vector<std::uint8_t> image = ReadWholeFile(output);
+    out << "\nWrote " << output << " (" << ImageFacts(image) << ")\n";
+    PrintMenuRows(out, image);
 }
 
 int RunPatch(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context) {
@@ -70,6 +79,7 @@ int RunPatch(const CliCommand& self, const std::vector<std::string>& arguments, 
     FillRows(fields, commandLine.Options);
     CliHost host(context.Out);
     RunPatchProcedure(fields, HomebrewMenuPayload(), host);
+    PrintSummary(context.Out, fields.FileOutput);
     return kExitSuccess;
 }
 
@@ -90,14 +100,15 @@ rows, and writes the patched image to OUTPUT (which may be INPUT itself).
   --fwN-addr ADDR   firmware N: address of its vector table (e.g. 08020000)
   --fwN-name NAME   firmware N: name shown in the menu
 
-The options take the same texts as the window's fields. A row named by none of its
-options keeps the first-start values: file system 1 at 90100000 with "15 MB",
-file system 2 at 08100000 with "256 KB", firmware 1 at 08020000 named "RETRO-GO".
-A row named by any option takes exactly the texts given, and a field left out of
-it is empty: --fw1-name "" empties firmware row 1, --fw2-addr 08100000 alone
-gives firmware 2 without a name.
+The options take the same texts as the window's fields. Each option replaces only
+its own field's first-start text; every other field keeps its own: file system 1
+at 90100000 with "15 MB", file system 2 at 08100000 with "256 KB", firmware 1 at
+08020000 named "RETRO-GO", everything else empty. So --fw1-name "MY FW" renames
+firmware 1, --fs2-size "128 KB" shrinks file system 2, --fw1-addr "" empties
+firmware row 1 and --fs2-addr "" --fs2-size "" empties file system row 2.
 
-Progress goes to standard output. On failure the message goes to standard error
+Progress goes to standard output, and at the end the output file with its rows
+as "quillmark-cli info" lists them. On failure the message goes to standard error
 and the exit status is 1; a wrong command line gives status 2.
 )",
     RunPatch,

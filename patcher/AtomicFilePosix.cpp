@@ -75,6 +75,20 @@ int CreateTemporaryFile(const std::string& folder, std::string& temporaryPath) {
     return -1;
 }
 
+// The file a symbolic link leads to, through any chain of links; a path that is no link is
+// its own target. A link whose target does not exist yet leads to that missing file.
+std::string ResolveLinks(const std::string& path) {
+    constexpr int kMaxLinks = 40;  // as the system's own lookup gives up on a loop
+    std::filesystem::path resolved = path;
+    std::error_code error;
+    for (int link = 0; link < kMaxLinks && std::filesystem::is_symlink(resolved, error); ++link) {
+        const std::filesystem::path target = std::filesystem::read_symlink(resolved, error);
+        if (error) break;
+        resolved = target.is_absolute() ? target : resolved.parent_path() / target;
+    }
+    return resolved.string();
+}
+
 // Makes the rename itself durable; a folder that cannot be synced is no reason to fail.
 void SyncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC);
@@ -138,13 +152,15 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
 
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
     if (const int error = CheckTargetWritable(path)) throw FileError("Cannot create file", path, SystemReason(error));
-    const std::string folder = FolderOf(path);
+    // Renaming over a link would put a plain file in its place: replace what it leads to.
+    const std::string target = ResolveLinks(path);
+    const std::string folder = FolderOf(target);
     std::string temporaryPath;
     FileDescriptor file(CreateTemporaryFile(folder, temporaryPath));
     if (file.Get() < 0) throw FileError("Cannot create file", path, SystemReason(errno));
 
-    int error = FillTemporaryFile(file, path, bytes);
-    if (error == 0 && ::rename(temporaryPath.c_str(), path.c_str()) != 0) error = errno;
+    int error = FillTemporaryFile(file, target, bytes);
+    if (error == 0 && ::rename(temporaryPath.c_str(), target.c_str()) != 0) error = errno;
     if (error != 0) {
         file.Close();
         ::unlink(temporaryPath.c_str());

@@ -20,10 +20,7 @@ void PatchFile(const PatchFields& fields, std::span<const std::uint8_t> payload)
 
 void ReportFailure(ProcedureHost& host, const std::string& message) {
     host.SetBusy(false);
-    host.Log("");
-    host.Log("ERROR");
-    host.Log("");
-    host.Log(message);
+    host.LogFailure(message);
 }
 
 }  // namespace

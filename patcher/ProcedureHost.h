@@ -14,6 +14,14 @@ public:
     virtual void SetBusy(bool busy) = 0;
     // The information box that closes a successful run ("DONE").
     virtual void ShowInformation(const std::string& text) = 0;
+    // The lines that end a failed run, after its busy state; the error itself then leaves
+    // the procedure. A host that reports the error on its own may leave them out.
+    virtual void LogFailure(const std::string& message) {
+        Log("");
+        Log("ERROR");
+        Log("");
+        Log(message);
+    }
 };
 
 }  // namespace quillmark

@@ -82,10 +82,7 @@ void RunUploadProcedure(const UploadFields& fields, ProcedureHost& host) {
     try {
         WithCleanup([&] { Upload(fields, host); }, [&] { host.SetBusy(false); });
     } catch (const Error& error) {
-        host.Log("");
-        host.Log("ERROR");
-        host.Log("");
-        host.Log(error.what());
+        host.LogFailure(error.what());
         throw;
     }
     host.ShowInformation("DONE");

@@ -1,6 +1,9 @@
 // The settings file through the window: loaded when it is shown, saved when it closes.
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -134,6 +137,20 @@ TEST_F(SettingsTest, SaveKeepsForeignSectionsAndKeysAndDropsComments) {
         << text.toStdString();
     EXPECT_FALSE(text.contains(u';'));
     EXPECT_TRUE(text.endsWith("FormHeight=371\r\n\r\n"));
+}
+
+TEST_F(SettingsTest, SettingsLinkToAnotherFolderStaysALink) {
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("kept.ini"));
+    WriteBytes(target, "[Settings]\r\nFileInput=old\r\n");
+    ASSERT_TRUE(QFile::link(target, SettingsFile()));
+    ShownWindow();
+    EXPECT_EQ(Edit("EditFileInput").text(), "old");
+    Edit("EditFileInput").setText("new");
+    ASSERT_TRUE(Window().close());
+    EXPECT_TRUE(QFileInfo(SettingsFile()).isSymLink());
+    EXPECT_TRUE(QString::fromUtf8(ReadBytes(target)).contains("\r\nFileInput=new\r\n"));
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.ini"});
 }
 
 TEST_F(SettingsTest, UnreadableFileIsReportedAndTheWindowOpensWithEmptyFields) {

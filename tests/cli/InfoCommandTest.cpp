@@ -20,7 +20,7 @@ protected:
     // A patched image with all rows empty.
     Bytes EmptyPatchedImage() {
         test::WriteBytes(image_, test::StockImage());
-        const auto result = RunCliWith({"patch", image_, image_, "--fs1-addr=", "--fs2-addr=", "--fw1-addr="});
+        const auto result = RunCliWith({"patch", image_, image_, "--fs1-addr=", "--fs1-size=", "--fs2-addr=", "--fs2-size=", "--fw1-addr="});
         EXPECT_EQ(result.Status, 0) << result.Err;
         return test::ReadBytes(image_);
     }

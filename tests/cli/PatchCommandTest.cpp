@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "CliRunner.h"
 #include "HomebrewMenu.h"
@@ -25,12 +27,17 @@ protected:
         return RunCliWith(options);
     }
 
-    Bytes PatchOk(const std::vector<std::string>& options) {
+    Bytes PatchOk(const std::vector<std::string>& options) { return test::ReadBytes(PatchOkRows(options).first); }
+
+    // Patches and gives the output path with the rows its summary lists.
+    std::pair<std::string, std::string> PatchOkRows(const std::vector<std::string>& options) {
         const auto result = Patch(options);
         EXPECT_EQ(result.Status, 0) << result.Err;
-        EXPECT_EQ(result.Out, "PATCH ...\n\nDONE\n");
         EXPECT_EQ(result.Err, "");
-        return test::ReadBytes(output_);
+        const std::string head = "PATCH ...\n\nDONE\n\nWrote " + output_ + " (131072 bytes, CRC-32 ";
+        EXPECT_EQ(result.Out.rfind(head, 0), 0u) << result.Out;
+        const std::size_t rows = result.Out.find('\n', head.size()) + 1;
+        return {output_, result.Out.substr(rows, result.Out.find("\n\n", rows) - rows + 1)};
     }
 
     test::TempFolder folder_;
@@ -66,34 +73,111 @@ TEST_F(PatchCommandTest, FirstStartRowsWithTheRealPayload) {
     EXPECT_TRUE(std::equal(payload.begin(), payload.begin() + 0x0C, image.begin() + kPayloadOffset));
 }
 
-TEST_F(PatchCommandTest, GivenRowsReplaceTheirDefaults) {
-    const Bytes image = PatchOk({"--fs1-addr", "90100000", "--fs1-size", "15 MB", "--fw1-addr", "08020000",
-                                 "--fw1-name", "RETRO-GO", "--fw2-addr", "08100000", "--fw2-name", "MY FW"});
-    EXPECT_EQ(FirmwareNameAddr(image, 2), PayloadEnd() + 9);
-    EXPECT_EQ(TextAt(image, PayloadEnd() + 9), "MY FW");
-    EXPECT_EQ(FileSystemAddr(image, 2), 0x08100000u) << "row 2 was not named, so it keeps its default";
+// The summary lists the rows as info does; the first-start rows are:
+constexpr const char* kFirstStartRows =
+    "FILE SYSTEM 1      90100000 # 15 MB\n"
+    "FILE SYSTEM 2      08100000 # 256 KB\n"
+    "FILE SYSTEM 3      -\n"
+    "FILE SYSTEM 4      -\n"
+    "FIRMWARE 1         08020000 # RETRO-GO\n"
+    "FIRMWARE 2         -\n"
+    "FIRMWARE 3         -\n"
+    "FIRMWARE 4         -\n";
+
+std::string Replaced(std::string rows, const std::string& from, const std::string& to) {
+    return rows.replace(rows.find(from), from.size(), to);
 }
 
-TEST_F(PatchCommandTest, EmptyValuesEmptyTheirRows) {
+TEST_F(PatchCommandTest, EachOptionReplacesOnlyItsOwnField) {
+    const std::string rows = kFirstStartRows;
+    const struct {
+        std::vector<std::string> Options;
+        std::string Rows;
+    } cases[] = {
+        {{}, rows},
+        {{"--fw1-name", "MY FW"}, Replaced(rows, "RETRO-GO", "MY FW")},
+        {{"--fw1-addr=08030000"}, Replaced(rows, "08020000", "08030000")},
+        {{"--fs2-size", "128 KB"}, Replaced(rows, "256 KB", "128 KB")},
+        {{"--fs1-addr", "90200000"}, Replaced(rows, "90100000 # 15 MB", "90200000 # 15 MB")},
+        {{"--fw1-name", ""}, Replaced(rows, "RETRO-GO", "?")},
+        {{"--fw1-addr", ""}, Replaced(rows, "08020000 # RETRO-GO", "-")},
+        {{"--fs2-addr", "", "--fs2-size="}, Replaced(rows, "08100000 # 256 KB", "-")},
+        {{"--fw3-name", "NO ADDRESS"}, rows},
+        {{"--fw2-addr", "08100000"}, Replaced(rows, "FIRMWARE 2         -", "FIRMWARE 2         08100000 # ?")},
+        {{"--fw2-addr", "08100000", "--fw2-name", "B"}, Replaced(rows, "FIRMWARE 2         -", "FIRMWARE 2         08100000 # B")},
+    };
+    for (const auto& c : cases) {
+        std::string shown = "(none)";
+        for (const auto& option : c.Options) shown += " " + option;
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(PatchOkRows(c.Options).second, c.Rows);
+    }
+}
+
+TEST_F(PatchCommandTest, AFieldLeftEmptyBesideAGivenOneIsRefused) {
+    const struct {
+        std::vector<std::string> Options;
+        std::string Message;
+    } cases[] = {
+        {{"--fs1-size", ""}, "\"\" is not a valid file system size"},
+        {{"--fs3-addr", "90100000"}, "\"\" is not a valid file system size"},
+        {{"--fs4-size", "1 MB"}, "\"\" is not a valid file system address"},
+        {{"--fs2-size", "257 KB"}, "081403FF is not a valid file system address"},
+    };
+    for (const auto& c : cases) {
+        const auto result = Patch(c.Options);
+        EXPECT_EQ(result.Status, 1);
+        EXPECT_EQ(result.Err, c.Message + "\n");
+        EXPECT_FALSE(std::filesystem::exists(output_));
+    }
+}
+
+TEST_F(PatchCommandTest, NamesAreStoredInRowOrderBehindThePayload) {
     const Bytes stock = test::StockImage();
-    const Bytes image = PatchOk({"--fw1-name", "", "--fs1-size=", "--fs2-addr", "", "--fw3-addr=08030000"});
+    const Bytes image = PatchOk({"--fw2-addr", "08100000", "--fw2-name", "MY FW", "--fs1-addr=", "--fs1-size="});
+    EXPECT_EQ(FirmwareNameAddr(image, 1), PayloadEnd());
+    EXPECT_EQ(FirmwareNameAddr(image, 2), PayloadEnd() + 9);
+    EXPECT_EQ(TextAt(image, PayloadEnd() + 9), "MY FW");
     EXPECT_EQ(FileSystemAddr(image, 1), 0u);
-    EXPECT_EQ(WordAt(image, kPayloadOffset + 0x0C), 0u);
-    EXPECT_EQ(FileSystemAddr(image, 2), 0u);
-    EXPECT_EQ(FirmwareAddr(image, 1), 0u);
-    EXPECT_EQ(FirmwareAddr(image, 3), 0x08030000u);
-    EXPECT_EQ(FirmwareNameAddr(image, 3), 0u) << "a row named by its address alone has no name";
-    const std::size_t end = PayloadEnd() - 0x08000000;
-    EXPECT_TRUE(std::equal(image.begin() + end, image.end(), stock.begin() + end)) << "no names stored";
+    EXPECT_EQ(WordAt(image, kPayloadOffset + 0x0C), 0u) << "the data word follows file system row 1";
+    const std::size_t end = PayloadEnd() + 15 - 0x08000000;
+    EXPECT_TRUE(std::equal(image.begin() + end, image.end(), stock.begin() + end)) << "stock bytes behind the names";
 }
 
 TEST_F(PatchCommandTest, FailurePrintsTheMessageAndWritesNothing) {
     const auto result = Patch({"--fs2-size", "257 KB", "--fs2-addr", "08100000"});
     EXPECT_EQ(result.Status, 1);
     EXPECT_EQ(result.Err, "081403FF is not a valid file system address\n");
-    EXPECT_EQ(result.Out, "PATCH ...\n\nERROR\n\n081403FF is not a valid file system address\n");
+    EXPECT_EQ(result.Out, "PATCH ...\n") << "the message appears once, on standard error";
     EXPECT_FALSE(std::filesystem::exists(output_));
     EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"stock.bin"});
+}
+
+// On a terminal (the pseudo-terminal of script(1)) both output streams land on one screen.
+TEST_F(PatchCommandTest, OnATerminalTheMessageShowsOnce) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+    const std::string command = "script -qec '" QUILLMARK_CLI " patch " + input_ + " " + output_ +
+                                " --fs2-size 257KB' /dev/null < /dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string screen;
+    char buffer[512];
+    while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe)) screen.append(buffer, count);
+    pclose(pipe);
+    EXPECT_EQ(screen, "PATCH ...\r\n081403FF is not a valid file system address\r\n");
+}
+
+TEST_F(PatchCommandTest, OutputLinkToAnotherFolderStaysALink) {
+    test::TempFolder elsewhere;
+    const std::string target = elsewhere.File("patched.bin");
+    test::WriteBytes(target, Bytes(10, 0x5A));
+    std::filesystem::create_symlink(target, output_);
+    const Bytes image = PatchOk({});
+    EXPECT_TRUE(std::filesystem::is_symlink(output_));
+    EXPECT_EQ(test::ReadBytes(target), image);
+    EXPECT_EQ(WordAt(image, 4), 0x0801A001u);
+    EXPECT_EQ(elsewhere.Entries(), std::vector<std::string>{"patched.bin"});
+    EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"patched.bin", "stock.bin"}));
 }
 
 TEST_F(PatchCommandTest, RefusesAnythingButTheStockImage) {

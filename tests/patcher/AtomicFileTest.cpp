@@ -45,6 +45,53 @@ TEST(AtomicFile, CreatesAndReplacesTheTargetKeepingItsPermissions) {
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.bin"});
 }
 
+// The link stays a link, the file it leads to in another folder gets the bytes, and
+// neither folder keeps a temporary file.
+TEST(AtomicFile, LinkToAFileInAnotherFolderStaysALink) {
+    const struct {
+        const char* name;
+        bool relative;
+        bool targetExists;
+    } cases[] = {{"absolute", false, true}, {"relative", true, true}, {"to a file not there yet", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder links;
+        TempFolder files;
+        const std::string link = links.File("out.bin");
+        const std::string target = files.File("target.bin");
+        if (c.targetExists) {
+            WriteBytes(target, kOld);
+            ::chmod(target.c_str(), 0640);
+        }
+        std::filesystem::create_symlink(
+            c.relative ? std::filesystem::relative(target, links.File("")) : std::filesystem::path(target), link);
+
+        WriteFileAtomically(link, kNew);
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(ReadBytes(target), kNew);
+        EXPECT_EQ(links.Entries(), std::vector<std::string>{"out.bin"});
+        EXPECT_EQ(files.Entries(), std::vector<std::string>{"target.bin"});
+        struct stat status {};
+        ASSERT_EQ(::stat(target.c_str(), &status), 0);
+        if (c.targetExists) {
+            EXPECT_EQ(status.st_mode & 0777, 0640u) << "the replaced file keeps its permissions";
+        }
+    }
+}
+
+TEST(AtomicFile, LinkChainLeadsToTheLastFile) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder.File("far"));
+    WriteBytes(folder.File("far/target.bin"), kOld);
+    std::filesystem::create_symlink("far/target.bin", folder.File("middle"));
+    std::filesystem::create_symlink(folder.File("middle"), folder.File("first"));
+    WriteFileAtomically(folder.File("first"), kNew);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.File("first")));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.File("middle")));
+    EXPECT_EQ(ReadBytes(folder.File("far/target.bin")), kNew);
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"far", "first", "middle"}));
+}
+
 TEST(AtomicFile, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     TempFolder folder;
     const std::string target = folder.File("out.bin");

@@ -81,11 +81,11 @@ TEST_F(UploadCommandTest, MissingImageFailsBeforeTheProbeIsTouched) {
     EXPECT_THAT(installation.Calls(), IsEmpty());
 }
 
-TEST_F(UploadCommandTest, FailureEndsWithTheErrorLinesAndTheMessage) {
+TEST_F(UploadCommandTest, FailureShowsTheMessageOnceOnStandardError) {
     installation.Set("probes", "0");
     const auto result = RunCliWith({"upload", image, "--cubeprog", installation.Folder()});
     EXPECT_EQ(result.Status, 1);
-    EXPECT_EQ(result.Out, "UPLOAD ...\n\nST-LINK connect ...\n\nERROR\n\nST-LINK adapter not found\n");
+    EXPECT_EQ(result.Out, "UPLOAD ...\n\nST-LINK connect ...\n");
     EXPECT_EQ(result.Err, "ST-LINK adapter not found\n");
 }
 

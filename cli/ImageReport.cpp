@@ -1,0 +1,60 @@
+#include "ImageReport.h"
+
+#include <iomanip>
+
+#include "Crc32.h"
+#include "FieldParsers.h"
+#include "HexText.h"
+#include "ImageInspector.h"
+
+namespace quillmark::cli {
+namespace {
+
+// The SYSTEM INFO page of the menu shows at most this many characters of a name.
+constexpr std::size_t kShownNameLength = 21;
+
+// Sizes as the SYSTEM INFO page words them: whole megabytes when exact, else kilobytes
+// rounded up (counted without the page's 32-bit overflow near 4 GB).
+std::string FileSystemText(const FileSystemEntry& entry) {
+    if (entry.Addr == 0) return "-";
+    if (entry.Size > 0xFFFFF && entry.Size % 0x100000 == 0)
+        return Hex8(entry.Addr) + " # " + std::to_string(entry.Size >> 20) + " MB";
+    return Hex8(entry.Addr) + " # " + std::to_string((std::uint64_t{entry.Size} + 0x3FF) >> 10) + " KB";
+}
+
+// A byte the menu has no glyph for shows as a blank, as on the device.
+std::string Printable(std::string text) {
+    for (char& c : text)
+        if (c < 0x20 || c > 0x7E) c = ' ';
+    return text;
+}
+
+std::string FirmwareText(const FirmwareEntry& entry, std::span<const std::uint8_t> image) {
+    if (entry.Addr == 0) return "-";
+    std::string name = "?";
+    if (IsFirmwareAddr(entry.NameAddr)) {
+        const auto text = ReadImageText(image, entry.NameAddr, kShownNameLength);
+        if (text && !text->empty()) name = Printable(*text);
+    }
+    return Hex8(entry.Addr) + " # " + name;
+}
+
+void PrintRow(std::ostream& out, const std::string& label, const std::string& value) {
+    out << std::left << std::setw(19) << label << value << '\n';
+}
+
+}  // namespace
+
+void PrintMenuRows(std::ostream& out, std::span<const std::uint8_t> image) {
+    const MenuConfig config = ReadMenuConfig(image);
+    for (std::size_t i = 0; i < config.FileSystems.size(); ++i)
+        PrintRow(out, "FILE SYSTEM " + std::to_string(i + 1), FileSystemText(config.FileSystems[i]));
+    for (std::size_t i = 0; i < config.Firmwares.size(); ++i)
+        PrintRow(out, "FIRMWARE " + std::to_string(i + 1), FirmwareText(config.Firmwares[i], image));
+}
+
+std::string ImageFacts(std::span<const std::uint8_t> image) {
+    return std::to_string(image.size()) + " bytes, CRC-32 " + Hex8(StreamCrc32(image));
+}
+
+}  // namespace quillmark::cli
