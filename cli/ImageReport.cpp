@@ -1,10 +1,12 @@
 #include "ImageReport.h"
 
+#include <cctype>
 #include <iomanip>
 
 #include "Crc32.h"
 #include "FieldParsers.h"
 #include "HexText.h"
+#include "HomebrewMenu.h"
 #include "ImageInspector.h"
 
 namespace quillmark::cli {
@@ -43,6 +45,11 @@ void PrintRow(std::ostream& out, const std::string& label, const std::string& va
     out << std::left << std::setw(19) << label << value << '\n';
 }
 
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
 }  // namespace
 
 void PrintMenuRows(std::ostream& out, std::span<const std::uint8_t> image) {
@@ -51,6 +58,22 @@ void PrintMenuRows(std::ostream& out, std::span<const std::uint8_t> image) {
         PrintRow(out, "FILE SYSTEM " + std::to_string(i + 1), FileSystemText(config.FileSystems[i]));
     for (std::size_t i = 0; i < config.Firmwares.size(); ++i)
         PrintRow(out, "FIRMWARE " + std::to_string(i + 1), FirmwareText(config.Firmwares[i], image));
+}
+
+void PrintFlashMap(std::ostream& out, const FlashMap& map) {
+    for (const FlashMemory& memory : map.Memories) {
+        out << '\n' << std::left << std::setw(23) << Upper(memory.Name) << RangeText({memory.First, memory.End, ""})
+            << '\n';
+        for (const FlashArea& area : memory.Areas)
+            out << "  " << std::setw(19) << RangeText(area) << std::setw(12) << SizeText(area.End - area.First)
+                << area.Label << '\n';
+    }
+    for (const std::string& warning : map.Warnings) out << "Warning: " << warning << '\n';
+}
+
+void PrintPatchedImage(std::ostream& out, std::span<const std::uint8_t> image) {
+    PrintMenuRows(out, image);
+    PrintFlashMap(out, BuildFlashMap(image, PatchedPayloadLength(image, HomebrewMenuPayload())));
 }
 
 std::string ImageFacts(std::span<const std::uint8_t> image) {

@@ -1,9 +1,12 @@
 #pragma once
-// What info and patch print about an image: its facts and the rows of a patched image.
+// What info and patch print about an image: its facts, and the rows and flash map of a
+// patched image.
 #include <cstdint>
 #include <ostream>
 #include <span>
 #include <string>
+
+#include "FlashMap.h"
 
 namespace quillmark::cli {
 
@@ -13,5 +16,13 @@ std::string ImageFacts(std::span<const std::uint8_t> image);
 // FILE SYSTEM 1-4 and FIRMWARE 1-4 of a patched image, one a line, the way the menu's
 // SYSTEM INFO page shows them.
 void PrintMenuRows(std::ostream& out, std::span<const std::uint8_t> image);
+
+// Each memory with its areas, one a line with its addresses, size and label; then one
+// "Warning: " line for each warning.
+void PrintFlashMap(std::ostream& out, const FlashMap& map);
+
+// The rows and the flash map of a patched image, with the payload length this build has
+// or the image shows.
+void PrintPatchedImage(std::ostream& out, std::span<const std::uint8_t> image);
 
 }  // namespace quillmark::cli

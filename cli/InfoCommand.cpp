@@ -1,34 +1,87 @@
-// quillmark-cli info IMAGE
+// quillmark-cli info IMAGE [--format text|json]
 #include "AtomicFile.h"
 #include "CliCommand.h"
 #include "CommandLine.h"
+#include "Crc32.h"
+#include "DumpCheck.h"
+#include "FlashMap.h"
+#include "HexText.h"
+#include "HomebrewMenu.h"
 #include "ImageInspector.h"
 #include "ImageReport.h"
+#include "JsonText.h"
 
 namespace quillmark::cli {
 namespace {
 
+void PrintText(std::ostream& out, const std::string& path, std::span<const std::uint8_t> image,
+               const DumpCheck& check) {
+    out << path << ": " << check.Finding << " (" << ImageFacts(image) << ")\n";
+    if (check.Verdict == DumpVerdict::Patched)
+        PrintPatchedImage(out, image);
+    else if (check.Verdict != DumpVerdict::Stock)
+        out << "Advice: " << check.Advice << '\n';
+}
+
+const char* VerdictKey(DumpVerdict verdict) {
+    switch (verdict) {
+        case DumpVerdict::Stock: return "stock";
+        case DumpVerdict::Patched: return "patched";
+        case DumpVerdict::FailedRead: return "failed-read";
+        case DumpVerdict::DifferentImage: return "different-image";
+        case DumpVerdict::Unknown: break;
+    }
+    return "unknown";
+}
+
+std::string JsonArea(const FlashArea& area) {
+    return "{\"first\": \"" + Hex8(static_cast<std::uint32_t>(area.First)) + "\", \"size\": " +
+           std::to_string(area.End - area.First) + ", \"label\": " + JsonString(area.Label) + "}";
+}
+
+// The same facts, verdict and flash map as the text, for scripts.
+void PrintJson(std::ostream& out, const std::string& path, std::span<const std::uint8_t> image,
+               const DumpCheck& check) {
+    out << "{\n  \"file\": " << JsonString(path) << ",\n  \"bytes\": " << image.size()
+        << ",\n  \"crc32\": \"" << Hex8(StreamCrc32(image)) << "\",\n  \"verdict\": \"" << VerdictKey(check.Verdict)
+        << "\",\n  \"finding\": " << JsonString(check.Finding) << ",\n  \"advice\": " << JsonString(check.Advice);
+    if (check.Verdict == DumpVerdict::Patched) {
+        const FlashMap map = BuildFlashMap(image, PatchedPayloadLength(image, HomebrewMenuPayload()));
+        out << ",\n  \"memories\": [";
+        for (std::size_t m = 0; m < map.Memories.size(); ++m) {
+            const FlashMemory& memory = map.Memories[m];
+            out << (m ? "," : "") << "\n    {\"name\": " << JsonString(memory.Name) << ", \"first\": \""
+                << Hex8(static_cast<std::uint32_t>(memory.First)) << "\", \"size\": " << memory.End - memory.First
+                << ", \"areas\": [";
+            for (std::size_t a = 0; a < memory.Areas.size(); ++a)
+                out << (a ? "," : "") << "\n      " << JsonArea(memory.Areas[a]);
+            out << "\n    ]}";
+        }
+        out << "\n  ],\n  \"warnings\": [";
+        for (std::size_t w = 0; w < map.Warnings.size(); ++w)
+            out << (w ? "," : "") << "\n    " << JsonString(map.Warnings[w]);
+        out << (map.Warnings.empty() ? "]" : "\n  ]");
+    }
+    out << "\n}\n";
+}
+
 int RunInfo(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context) {
-    const CommandLine commandLine = ParseCommandLine(arguments, {});
+    const CommandLine commandLine = ParseCommandLine(arguments, {"format"});
     if (commandLine.HelpRequested) return ShowHelp(self, context);
     if (!commandLine.Problem.empty()) return ReportUsageError(self, commandLine.Problem, context);
     if (commandLine.Positionals.size() != 1) return ReportUsageError(self, "expects one IMAGE", context);
+    const auto format = commandLine.Options.find("format");
+    const std::string formatName = format != commandLine.Options.end() ? format->second : "text";
+    if (formatName != "text" && formatName != "json")
+        return ReportUsageError(self, "unknown format \"" + formatName + "\"", context);
 
     const std::string& path = commandLine.Positionals[0];
     const std::vector<std::uint8_t> image = ReadWholeFile(path);
-    const std::string facts = ImageFacts(image);
-    switch (ClassifyImage(image)) {
-        case ImageKind::Stock:
-            context.Out << path << ": the known stock image (" << facts << ")\n";
-            break;
-        case ImageKind::Patched:
-            context.Out << path << ": a patched image (" << facts << ")\n";
-            PrintMenuRows(context.Out, image);
-            break;
-        case ImageKind::Unknown:
-            context.Out << path << ": an unknown image, neither the stock image nor a patched one (" << facts << ")\n";
-            break;
-    }
+    const DumpCheck check = CheckDump(image);
+    if (formatName == "json")
+        PrintJson(context.Out, path, image, check);
+    else
+        PrintText(context.Out, path, image, check);
     return kExitSuccess;
 }
 
@@ -36,14 +89,26 @@ int RunInfo(const CliCommand& self, const std::vector<std::string>& arguments, C
 
 extern const CliCommand InfoCommand{
     "info",
-    "Tell whether an image is the stock image or a patched one, and list its rows",
-    R"(Usage: quillmark-cli info IMAGE
+    "Tell what an image is: stock, patched (with its rows and flash map) or what else",
+    R"(Usage: quillmark-cli info IMAGE [--format text|json]
 
-Tells whether IMAGE is the known stock image, a patched image or an unknown one.
-For a patched image it lists the file system and firmware rows of the homebrew
-menu the way its SYSTEM INFO page shows them: "-" for an empty row, the address
-with the size in MB or KB, the address with the first 21 characters of the name
-("?" when the row has no readable name).
+Tells what IMAGE most likely is, from its bytes alone:
+  the known stock image;
+  a patched image: then it lists the file system and firmware rows of the homebrew
+    menu the way its SYSTEM INFO page shows them ("-" for an empty row, the address
+    with the size in MB or KB, the address with the first 21 characters of the
+    name, "?" when the row has no readable name), and the flash map: internal
+    flash bank 1 (stock firmware, homebrew menu, names, the rest of the image),
+    internal flash bank 2 and the external flash, each with its file system
+    areas, its firmware rows (with the room up to the next area) and the free
+    space between them, followed by a warning for each area that collides with
+    another, holds a firmware row, covers the stock firmware or the menu, or
+    runs past the end of its memory;
+  a failed read (too short, not whole kilobytes, or long stretches of one
+    repeated byte or word), a different or damaged image (a plausible vector
+    table under another CRC-32) or an unknown image: each with a line of advice.
+
+  --format FORMAT   text (the default) or json, the same facts for scripts
 
 The exit status is 0 for any image that can be read, 1 when it cannot be read.
 )",

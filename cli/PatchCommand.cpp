@@ -63,7 +63,7 @@ void FillRows(PatchFields& fields, const std::map<std::string, std::string>& opt
 void PrintSummary(std::ostream& out, const std::string& output) {
     const std::vector<std::uint8_t> image = ReadWholeFile(output);
     out << "\nWrote " << output << " (" << ImageFacts(image) << ")\n";
-    PrintMenuRows(out, image);
+    PrintPatchedImage(out, image);
 }
 
 int RunPatch(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context) {
@@ -108,7 +108,8 @@ firmware 1, --fs2-size "128 KB" shrinks file system 2, --fw1-addr "" empties
 firmware row 1 and --fs2-addr "" --fs2-size "" empties file system row 2.
 
 Progress goes to standard output, and at the end the output file with its rows
-as "quillmark-cli info" lists them. On failure the message goes to standard error
+and flash map as "quillmark-cli info" lists them, warnings about colliding areas
+included. On failure the message goes to standard error
 and the exit status is 1; a wrong command line gives status 2.
 )",
     RunPatch,

@@ -16,6 +16,18 @@ bool HasMenuConfigBlock(std::span<const std::uint8_t> image) {
     return std::equal(block.begin(), block.end(), kMagic.begin());
 }
 
+// The payload bytes a patch copies unchanged: all but the entry-table data word and the
+// configuration block's rows.
+bool CarriesPayload(std::span<const std::uint8_t> image, std::span<const std::uint8_t> payload) {
+    if (image.size() < kPayloadImageOffset + payload.size() || payload.size() < kMenuConfigEnd) return false;
+    const auto copy = image.subspan(kPayloadImageOffset, payload.size());
+    const auto same = [&](std::size_t first, std::size_t end) {
+        return std::equal(payload.begin() + first, payload.begin() + end, copy.begin() + first);
+    };
+    return same(0, kEntryDataWordOffset) && same(kEntryDataWordOffset + 4, kFileSystemRowsOffset) &&
+           same(kMenuConfigEnd, payload.size());
+}
+
 }  // namespace
 
 ImageKind ClassifyImage(std::span<const std::uint8_t> image) {
@@ -34,6 +46,16 @@ MenuConfig ReadMenuConfig(std::span<const std::uint8_t> image) {
         config.Firmwares[i] = {ReadLongLE(payload, firmwareRow), ReadLongLE(payload, firmwareRow + 4)};
     }
     return config;
+}
+
+std::size_t PatchedPayloadLength(std::span<const std::uint8_t> image, std::span<const std::uint8_t> builtPayload) {
+    if (CarriesPayload(image, builtPayload)) return builtPayload.size();
+    // Another build's payload ends where its names begin.
+    std::optional<std::uint32_t> firstName;
+    for (const FirmwareEntry& row : ReadMenuConfig(image).Firmwares)
+        if (row.Addr != 0 && row.NameAddr >= kPayloadAddr + kMenuConfigEnd && row.NameAddr - kFlashBase < image.size())
+            firstName = std::min(firstName.value_or(row.NameAddr), row.NameAddr);
+    return firstName ? *firstName - kPayloadAddr : builtPayload.size();
 }
 
 std::optional<std::string> ReadImageText(std::span<const std::uint8_t> image, std::uint32_t address,

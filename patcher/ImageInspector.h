@@ -33,6 +33,10 @@ struct MenuConfig {
 // The rows of a patched image's configuration block.
 MenuConfig ReadMenuConfig(std::span<const std::uint8_t> image);
 
+// The length of the payload a patched image carries: this build's payload when the image
+// holds it, else the distance to the first name behind it; with no names, this build's.
+std::size_t PatchedPayloadLength(std::span<const std::uint8_t> image, std::span<const std::uint8_t> builtPayload);
+
 // The bytes of the zero-terminated text at the device address, at most maxLength of them;
 // none when the address lies outside the image. A text that runs to the image's end
 // without a zero byte is cut there.

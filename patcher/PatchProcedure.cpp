@@ -4,18 +4,28 @@
 
 #include "AtomicFile.h"
 #include "Error.h"
+#include "FlashMap.h"
 #include "MenuConfigWriter.h"
 #include "StockImagePatch.h"
 
 namespace quillmark {
 namespace {
 
-void PatchFile(const PatchFields& fields, std::span<const std::uint8_t> payload) {
+// Gives the patched image as written.
+std::vector<std::uint8_t> PatchFile(const PatchFields& fields, std::span<const std::uint8_t> payload) {
     std::vector<std::uint8_t> image = ReadWholeFile(fields.FileInput);
     CheckStockImage(image);
     const MenuConfigRows rows = ParseMenuConfigRows(fields);
     PatchImage(image, payload, rows);
     WriteFileAtomically(fields.FileOutput, image);
+    return image;
+}
+
+// "DONE", then each warning about colliding areas on a line of its own.
+std::string DoneText(const std::vector<std::string>& warnings) {
+    std::string text = "DONE";
+    for (const std::string& warning : warnings) text += "\n" + warning;
+    return text;
 }
 
 void ReportFailure(ProcedureHost& host, const std::string& message) {
@@ -27,9 +37,10 @@ void ReportFailure(ProcedureHost& host, const std::string& message) {
 
 void RunPatchProcedure(const PatchFields& fields, std::span<const std::uint8_t> payload, ProcedureHost& host) {
     host.SetBusy(true);
+    std::vector<std::string> warnings;
     try {
         host.Log("PATCH ...");
-        PatchFile(fields, payload);
+        warnings = BuildFlashMap(PatchFile(fields, payload), payload.size()).Warnings;
         host.Log("");
         host.Log("DONE");
     } catch (const Error& error) {
@@ -41,7 +52,7 @@ void RunPatchProcedure(const PatchFields& fields, std::span<const std::uint8_t> 
         throw Error(error.what());
     }
     host.SetBusy(false);
-    host.ShowInformation("DONE");
+    host.ShowInformation(DoneText(warnings));
 }
 
 }  // namespace quillmark

@@ -19,7 +19,8 @@ struct PatchFields {
     std::array<std::string, 4> FirmwareName;
 };
 
-// Runs the whole procedure against the host: busy state, log lines, the "DONE" box.
+// Runs the whole procedure against the host: busy state, log lines, the "DONE" box, which
+// lists the warnings of the written image's flash map one a line.
 // A failure is logged ("", "ERROR", "", message) after the busy state ends and then
 // rethrown as quillmark::Error with the exact message.
 void RunPatchProcedure(const PatchFields& fields, std::span<const std::uint8_t> payload,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Crc32.h"
+#include "DumpCheck.h"
 #include "Error.h"
 #include "PatchTable.h"
 #include "PayloadLayout.h"
@@ -10,7 +11,7 @@
 namespace quillmark {
 
 void CheckStockImage(std::span<const std::uint8_t> image) {
-    if (StreamCrc32(image) != kStockImageCrc) throw Error("wrong firmware");
+    if (StreamCrc32(image) != kStockImageCrc) throw Error("wrong firmware\n" + DumpHint(CheckDump(image)));
 }
 
 void PatchImage(std::span<std::uint8_t> image, std::span<const std::uint8_t> payload, const MenuConfigRows& rows) {

@@ -7,7 +7,8 @@
 
 namespace quillmark {
 
-// Raises "wrong firmware" unless the image is the one known stock image.
+// Raises "wrong firmware" unless the image is the one known stock image, with a second
+// line that tells what the image most likely is and what to do.
 void CheckStockImage(std::span<const std::uint8_t> image);
 
 // Applies the patch table, copies the payload to its place and fills its configuration

@@ -85,12 +85,32 @@ TEST_F(PatchFromWindowTest, FailuresEndInTheErrorReportAndWriteNothing) {
     const ShownBox& report = modals.boxes.back();
     EXPECT_EQ(report.caption, "Game & Watch - Quillmark");
     EXPECT_EQ(report.icon, QMessageBox::Critical);
-    EXPECT_EQ(report.text, "wrong firmware.");
+    EXPECT_EQ(report.text,
+              "wrong firmware\nThis file looks like a failed read (131073 bytes, not a whole number of KB): dump "
+              "again and check the wiring.");
     EXPECT_FALSE(report.waitCursorShown);
 
     EXPECT_FALSE(QFile::exists(output));
     EXPECT_TRUE(Window().isVisible());
     EXPECT_TRUE(Control<QPushButton>("ButtonPatch").isEnabled()) << "the window stays usable";
+}
+
+// The box keeps the closing text first and adds each collision of the configured areas.
+TEST_F(PatchFromWindowTest, DoneBoxListsCollidingAreasAndAPatchedInputIsNamedAsSuch) {
+    Edit("EditFirmwareAddr2").setText("08120000");
+    PressPatch();
+    ASSERT_EQ(modals.boxes.size(), 1u);
+    EXPECT_EQ(modals.boxes[0].caption, "Information");
+    EXPECT_EQ(modals.boxes[0].text, "DONE\nFirmware 2 at 08120000 lies inside file system 2 (08100000-0813FFFF)");
+
+    Edit("EditFileInput").setText(output);
+    Edit("EditFileOutput").setText(Folder() + "/twice.bin");
+    PressPatch();
+    ASSERT_EQ(modals.boxes.size(), 2u);
+    EXPECT_EQ(modals.boxes[1].icon, QMessageBox::Critical);
+    EXPECT_EQ(modals.boxes[1].text,
+              "wrong firmware\nThis file looks like an already patched image: use the stock dump, not a patched image.");
+    EXPECT_FALSE(QFile::exists(Folder() + "/twice.bin"));
 }
 
 }  // namespace

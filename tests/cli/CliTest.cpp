@@ -55,6 +55,7 @@ TEST(Cli, BadCommandLinesGiveStatusTwoWithTheUsage) {
         {{"info"}, "expects one IMAGE"},
         {{"info", "a", "b"}, "expects one IMAGE"},
         {{"info", "--fs1-addr", "1"}, "unknown option --fs1-addr"},
+        {{"info", "a", "--format", "xml"}, "unknown format \"xml\""},
     };
     for (const auto& c : cases) {
         const auto result = RunCliWith(c.Arguments);

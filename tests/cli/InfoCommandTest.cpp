@@ -1,5 +1,7 @@
-// quillmark-cli info: stock, patched and unknown images, and patched images with odd rows.
+// quillmark-cli info: what an image most likely is, and the rows and flash map of a patched one.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "CliRunner.h"
 #include "HomebrewMenu.h"
@@ -31,7 +33,7 @@ protected:
         const auto result = RunCliWith({"info", image_});
         EXPECT_EQ(result.Status, 0);
         EXPECT_EQ(result.Err, "");
-        const std::string firstLine = image_ + ": a patched image (";
+        const std::string firstLine = image_ + ": an already patched image (";
         EXPECT_EQ(result.Out.rfind(firstLine, 0), 0u) << result.Out;
         return result.Out.substr(result.Out.find('\n') + 1);
     }
@@ -47,12 +49,64 @@ protected:
     std::string image_ = folder_.File("image.bin");
 };
 
-TEST_F(InfoCommandTest, TellsStockFromUnknown) {
-    EXPECT_EQ(FirstLineOf(test::StockImage()), image_ + ": the known stock image (131072 bytes, CRC-32 EFAAEFE6)");
-    EXPECT_EQ(FirstLineOf({'a', 'b', 'c'}),
-              image_ + ": an unknown image, neither the stock image nor a patched one (3 bytes, CRC-32 352441C2)");
-    EXPECT_EQ(FirstLineOf({}),
-              image_ + ": an unknown image, neither the stock image nor a patched one (0 bytes, CRC-32 00000000)");
+// What info says of inputs that are not the stock image: the verdict and its advice.
+TEST_F(InfoCommandTest, TellsWhatANonStockInputMostLikelyIs) {
+    const Bytes stock = test::StockImage();
+    const auto with = [&stock](const std::function<void(Bytes&)>& change) {
+        Bytes image = stock;
+        change(image);
+        return image;
+    };
+    const auto repeated = [](std::uint32_t word) {
+        Bytes image(131072);
+        for (std::size_t i = 0; i < image.size(); i += 4) WriteLongLE(image, i, word);
+        return image;
+    };
+    const std::string failedRead = "Advice: dump again and check the wiring\n";
+    const std::string different =
+        "Advice: this tool supports only the image with CRC-32 EFAAEFE6; if the dump comes from a stock device, "
+        "dump it again\n";
+    const std::string unknown =
+        "Advice: this tool supports only the image with CRC-32 EFAAEFE6, a dump of the internal flash from 08000000\n";
+    const struct {
+        const char* Name;
+        Bytes Image;
+        std::string Finding;
+        std::string Advice;
+    } cases[] = {
+        {"stock", stock, "the known stock image", ""},
+        {"one flipped bit", with([](Bytes& b) { b[0x12345] ^= 0x10; }),
+         "a different or damaged image (a plausible vector table, another CRC-32)", different},
+        {"all 00", Bytes(131072, 0x00), "a failed read (every byte is 00)", failedRead},
+        {"all FF", Bytes(131072, 0xFF), "a failed read (every byte is FF)", failedRead},
+        {"a repeated word", repeated(0x12345678), "a failed read (every word is 12345678)", failedRead},
+        {"truncated", Bytes(stock.begin(), stock.begin() + 65536),
+         "a failed read (65536 bytes, less than the 131072 of a whole dump)", failedRead},
+        {"not whole KB", with([](Bytes& b) { b.push_back(0); }),
+         "a failed read (131073 bytes, not a whole number of KB)", failedRead},
+        {"a stretch of zeros", with([](Bytes& b) { std::fill(b.begin() + 0x8000, b.begin() + 0x10000, 0); }),
+         "a failed read (32 KB in stretches of one repeated word, the first at 08008000)", failedRead},
+        {"a stuck start", with([](Bytes& b) { std::fill(b.begin(), b.begin() + 0x1000, 0xFF); }),
+         "a failed read (4 KB in stretches of one repeated word, the first at 08000000)", failedRead},
+        {"an erased end", with([](Bytes& b) { std::fill(b.begin() + 0x18000, b.end(), 0xFF); }),
+         "a different or damaged image (a plausible vector table, another CRC-32)", different},
+        {"a foreign vector table", with([](Bytes& b) {
+             WriteLongLE(b, 0, 0x24080000);
+             WriteLongLE(b, 4, 0x08000401);
+         }),
+         "a different or damaged image (a plausible vector table, another CRC-32)", different},
+        {"no vector table", with([](Bytes& b) { WriteLongLE(b, 4, 0x08000400); }),
+         "an unknown image, neither the stock image nor a patched one", unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::WriteBytes(image_, c.Image);
+        const auto result = RunCliWith({"info", image_});
+        EXPECT_EQ(result.Status, 0);
+        const std::string facts = " (" + std::to_string(c.Image.size()) + " bytes, CRC-32 ";
+        EXPECT_EQ(result.Out.substr(0, result.Out.find(facts)), image_ + ": " + c.Finding);
+        EXPECT_EQ(result.Out.substr(result.Out.find('\n') + 1), c.Advice);
+    }
 }
 
 TEST_F(InfoCommandTest, ListsTheRowsOfAPatchedImage) {
@@ -64,7 +118,8 @@ TEST_F(InfoCommandTest, ListsTheRowsOfAPatchedImage) {
               0);
     const auto result = RunCliWith({"info", patched});
     EXPECT_EQ(result.Status, 0);
-    EXPECT_EQ(result.Out.substr(result.Out.find('\n') + 1),
+    EXPECT_EQ(result.Out.substr(0, result.Out.find('(')), patched + ": an already patched image ");
+    EXPECT_EQ(result.Out.substr(result.Out.find('\n') + 1, result.Out.find("\n\n") - result.Out.find('\n')),
               "FILE SYSTEM 1      90100000 # 15 MB\n"
               "FILE SYSTEM 2      08100000 # 256 KB\n"
               "FILE SYSTEM 3      -\n"
@@ -124,19 +179,43 @@ TEST_F(InfoCommandTest, NamesThatCannotBeShownNeverCrash) {
     }
 }
 
-TEST_F(InfoCommandTest, ShortOrPartialImagesAreUnknown) {
+TEST_F(InfoCommandTest, PatchedOnlyWithTheResetVectorAndTheWholeBlock) {
     const Bytes image = EmptyPatchedImage();
-    // The configuration block must be there whole.
     EXPECT_NE(RowsOf(Bytes(image.begin(), image.begin() + 0x1A084)).find("FIRMWARE 4"), std::string::npos);
-    const std::string unknown = ": an unknown image";
-    EXPECT_NE(FirstLineOf(Bytes(image.begin(), image.begin() + 0x1A083)).find(unknown), std::string::npos);
-    EXPECT_NE(FirstLineOf(Bytes(image.begin(), image.begin() + 8)).find(unknown), std::string::npos);
+    const std::string failedRead = ": a failed read (";
+    EXPECT_NE(FirstLineOf(Bytes(image.begin(), image.begin() + 0x1A083)).find(failedRead), std::string::npos);
+    EXPECT_NE(FirstLineOf(Bytes(image.begin(), image.begin() + 8)).find(failedRead), std::string::npos);
+    const std::string different = ": a different or damaged image";
     Bytes noMagic = image;
     noMagic[0x1A040] = 'X';
-    EXPECT_NE(FirstLineOf(noMagic).find(unknown), std::string::npos);
+    EXPECT_NE(FirstLineOf(noMagic).find(different), std::string::npos);
     Bytes stockReset = image;
     WriteLongLE(stockReset, 4, 0x08017A45);
-    EXPECT_NE(FirstLineOf(stockReset).find(unknown), std::string::npos);
+    EXPECT_NE(FirstLineOf(stockReset).find(different), std::string::npos);
+}
+
+TEST_F(InfoCommandTest, JsonCarriesTheVerdictAndTheFlashMap) {
+    test::WriteBytes(image_, Bytes(131072, 0xFF));
+    EXPECT_EQ(RunCliWith({"info", image_, "--format", "json"}).Out,
+              "{\n  \"file\": \"" + image_ +
+                  "\",\n  \"bytes\": 131072,\n  \"crc32\": \"154803CC\",\n  \"verdict\": \"failed-read\",\n"
+                  "  \"finding\": \"a failed read (every byte is FF)\",\n"
+                  "  \"advice\": \"dump again and check the wiring\"\n}\n");
+
+    test::WriteBytes(image_, test::StockImage());
+    ASSERT_EQ(RunCliWith({"patch", image_, image_, "--fs3-addr", "90800000", "--fs3-size", "1 MB"}).Status, 0);
+    const std::string json = RunCliWith({"info", image_, "--format=json"}).Out;
+    EXPECT_NE(json.find("\n  \"verdict\": \"patched\",\n"), std::string::npos) << json;
+    EXPECT_NE(json.find("\n    {\"name\": \"external flash\", \"first\": \"90000000\", \"size\": 67108864, \"areas\": [\n"
+                        "      {\"first\": \"90000000\", \"size\": 1048576, \"label\": \"kept for the stock firmware\"},\n"
+                        "      {\"first\": \"90100000\", \"size\": 15728640, \"label\": \"file system 1\"},\n"
+                        "      {\"first\": \"90800000\", \"size\": 1048576, \"label\": \"file system 3\"},\n"),
+              std::string::npos)
+        << json;
+    const std::string tail =
+        "\n  ],\n  \"warnings\": [\n"
+        "    \"File system 1 (90100000-90FFFFFF) and file system 3 (90800000-908FFFFF) overlap\"\n  ]\n}\n";
+    EXPECT_EQ(json.substr(json.size() - std::min(json.size(), tail.size())), tail);
 }
 
 TEST_F(InfoCommandTest, UnreadableFileFailsWithItsMessage) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "CliRunner.h"
+#include "HexText.h"
 #include "HomebrewMenu.h"
 #include "TestSupport.h"
 
@@ -180,14 +181,87 @@ TEST_F(PatchCommandTest, OutputLinkToAnotherFolderStaysALink) {
     EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"patched.bin", "stock.bin"}));
 }
 
-TEST_F(PatchCommandTest, RefusesAnythingButTheStockImage) {
-    Bytes other = test::StockImage();
-    other[100] ^= 0xFF;
-    test::WriteBytes(input_, other);
+TEST_F(PatchCommandTest, RefusesAnythingButTheStockImageAndSaysWhatItIs) {
+    const Bytes patched = PatchOk({});
+    Bytes flipped = test::StockImage();
+    flipped[100] ^= 0x01;
+    const struct {
+        Bytes Input;
+        std::string Hint;
+    } cases[] = {
+        {patched, "This file looks like an already patched image: use the stock dump, not a patched image"},
+        {flipped,
+         "This file looks like a different or damaged image (a plausible vector table, another CRC-32): this tool "
+         "supports only the image with CRC-32 EFAAEFE6; if the dump comes from a stock device, dump it again"},
+        {Bytes(131072, 0xFF), "This file looks like a failed read (every byte is FF): dump again and check the wiring"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(output_);
+        test::WriteBytes(input_, c.Input);
+        const auto result = Patch({});
+        EXPECT_EQ(result.Status, 1);
+        EXPECT_EQ(result.Err, "wrong firmware\n" + c.Hint + "\n");
+        EXPECT_EQ(result.Out, "PATCH ...\n");
+        EXPECT_FALSE(std::filesystem::exists(output_));
+    }
+}
+
+// The first-start rows: bank 1 as the patch fills it, file system 2 fills bank 2, file
+// system 1 sits above the stock firmware's megabyte of the external flash.
+TEST_F(PatchCommandTest, SummaryMapsTheMemories) {
     const auto result = Patch({});
-    EXPECT_EQ(result.Status, 1);
-    EXPECT_EQ(result.Err, "wrong firmware\n");
-    EXPECT_FALSE(std::filesystem::exists(output_));
+    ASSERT_EQ(result.Status, 0);
+    const std::uint32_t end = PayloadEnd();
+    const auto line = [](const std::string& range, const std::string& size, const std::string& label) {
+        return "  " + range + std::string(19 - range.size(), ' ') + size + std::string(12 - size.size(), ' ') + label +
+               "\n";
+    };
+    const std::string payloadSize = std::to_string(HomebrewMenuPayload().size()) + " bytes";
+    const std::string freeSize = std::to_string(0x08020000 - (end + 9)) + " bytes";
+    EXPECT_EQ(result.Out.substr(result.Out.find("\n\nINTERNAL FLASH BANK 1")),
+              "\n\nINTERNAL FLASH BANK 1  08000000-0803FFFF\n" +
+                  line("08000000-08019FFF", "104 KB", "stock firmware") +
+                  line("0801A000-" + Hex8(end - 1), payloadSize, "homebrew menu") +
+                  line(Hex8(end) + "-" + Hex8(end + 8), "9 bytes", "names") +
+                  line(Hex8(end + 9) + "-0801FFFF", freeSize, "free to the end of the image") +
+                  line("08020000-0803FFFF", "128 KB", "firmware 1") +
+                  "\nINTERNAL FLASH BANK 2  08100000-0813FFFF\n" +
+                  line("08100000-0813FFFF", "256 KB", "file system 2") +
+                  "\nEXTERNAL FLASH         90000000-93FFFFFF\n" +
+                  line("90000000-900FFFFF", "1 MB", "kept for the stock firmware") +
+                  line("90100000-90FFFFFF", "15 MB", "file system 1") + line("91000000-93FFFFFF", "48 MB", "free"));
+}
+
+// Areas that collide are written as given, with a warning each.
+TEST_F(PatchCommandTest, CollidingAreasAreWrittenWithWarnings) {
+    const std::string menu = "the homebrew menu (0801A000-" + Hex8(PayloadEnd() - 1) + ")";
+    const struct {
+        std::vector<std::string> Options;
+        std::vector<std::string> Warnings;
+    } cases[] = {
+        {{"--fs3-addr", "90800000", "--fs3-size", "1 MB"},
+         {"File system 1 (90100000-90FFFFFF) and file system 3 (90800000-908FFFFF) overlap"}},
+        {{"--fw2-addr", "08120000"}, {"Firmware 2 at 08120000 lies inside file system 2 (08100000-0813FFFF)"}},
+        {{"--fs3-addr", "08010000", "--fs3-size", "32 KB"},
+         {"File system 3 (08010000-08017FFF) overlaps the stock firmware (08000000-08019FFF)"}},
+        {{"--fs3-addr", "0801A100", "--fs3-size", "1 KB"}, {"File system 3 (0801A100-0801A4FF) overlaps " + menu}},
+        {{"--fs1-size", "64 MB"},
+         {"File system 1 (90100000-940FFFFF) runs past 93FFFFFF, the end of the largest external flash the menu "
+          "supports (64 MB)"}},
+        {{"--fs3-addr", "0803F000", "--fs3-size", "773 KB"},
+         {"File system 2 (08100000-0813FFFF) and file system 3 (0803F000-081003FF) overlap",
+          "File system 3 (0803F000-081003FF) runs past 0803FFFF, the end of internal flash bank 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Options[1]);
+        const auto result = Patch(c.Options);
+        EXPECT_EQ(result.Status, 0);
+        std::string warnings;
+        for (const std::string& warning : c.Warnings) warnings += "Warning: " + warning + "\n";
+        const std::size_t first = result.Out.find("Warning: ");
+        EXPECT_EQ(first == std::string::npos ? "" : result.Out.substr(first), warnings);
+        EXPECT_TRUE(std::filesystem::exists(output_));
+    }
 }
 
 TEST_F(PatchCommandTest, OverlongNameIsRefusedWithTheLengths) {

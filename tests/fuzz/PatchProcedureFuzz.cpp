@@ -114,10 +114,13 @@ void CheckCompleteOutput(const Bytes& input, const Bytes& output, const Bytes& p
 void CheckHostCalls(const std::vector<std::string>& calls, const std::string& message) {
     Require(calls.size() >= 2 && calls[0] == "busy:1" && calls[1] == "log:PATCH ...", "the run starts busy");
     Require(std::count(calls.begin(), calls.end(), "busy:0") == 1, "the busy state ends once");
+    // A success closes with "DONE" and, on lines of their own, any warnings of its flash map.
+    const bool closesDone = calls.back() == "info:DONE" || calls.back().starts_with("info:DONE\n");
     const std::vector<std::string> ending =
-        message.empty() ? std::vector<std::string>{"log:", "log:DONE", "busy:0", "info:DONE"}
+        message.empty() ? std::vector<std::string>{"log:", "log:DONE", "busy:0", calls.back()}
                         : std::vector<std::string>{"busy:0", "log:", "log:ERROR", "log:", "log:" + message};
-    Require(calls.size() >= ending.size() + 2 && std::equal(ending.rbegin(), ending.rend(), calls.rbegin()),
+    Require(calls.size() >= ending.size() + 2 && std::equal(ending.rbegin(), ending.rend(), calls.rbegin()) &&
+                (!message.empty() || closesDone),
             "the run ends with its report", message);
 }
 

@@ -196,23 +196,49 @@ TEST_F(PatchProcedureTest, RowFailuresInTheirOrder) {
     }
 }
 
+// "wrong firmware" comes first; the line behind it tells what the input looks like.
 TEST_F(PatchProcedureTest, OnlyTheStockImageIsAccepted) {
     const Bytes stock = test::StockImage();
     Bytes changed = stock;
     changed[0x12345] ^= 1;
     const Bytes truncated(stock.begin(), stock.end() - 1);
+    const std::string shortRead = ": dump again and check the wiring";
     UseDefaultRows();
     fields_.FirmwareAddr[0] = "bad";  // the identity check comes before the fields
-    for (const Bytes& input : {changed, truncated, Bytes{}}) {
-        WriteBytes(input_, input);
-        ExpectFailure("wrong firmware");
+    const struct {
+        Bytes Input;
+        std::string Hint;
+    } cases[] = {
+        {changed,
+         "This file looks like a different or damaged image (a plausible vector table, another CRC-32): this tool "
+         "supports only the image with CRC-32 EFAAEFE6; if the dump comes from a stock device, dump it again"},
+        {truncated, "This file looks like a failed read (131071 bytes, less than the 131072 of a whole dump)" + shortRead},
+        {Bytes{}, "This file looks like a failed read (0 bytes, less than the 131072 of a whole dump)" + shortRead},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(input_, c.Input);
+        ExpectFailure("wrong firmware\n" + c.Hint);
     }
     fields_.FirmwareAddr[0] = "08020000";
     WriteBytes(input_, stock);
     const Bytes patched = PatchOk();
     WriteBytes(input_, patched);
     WriteBytes(output_, kOldOutput);
-    ExpectFailure("wrong firmware");
+    ExpectFailure("wrong firmware\nThis file looks like an already patched image: use the stock dump, not a patched image");
+}
+
+// The log lines stay as they are; the closing box names each collision on a line of its own.
+TEST_F(PatchProcedureTest, DoneBoxListsTheCollidingAreas) {
+    UseDefaultRows();
+    fields_.FirmwareAddr[1] = "08120000";
+    fields_.FileSystemAddr[2] = "90800000";
+    fields_.FileSystemSize[2] = "1 MB";
+    const RunResult run = RunPatch();
+    EXPECT_EQ(run.Calls, (std::vector<std::string>{
+                             "busy:1", "log:PATCH ...", "log:", "log:DONE", "busy:0",
+                             "info:DONE\n"
+                             "File system 1 (90100000-90FFFFFF) and file system 3 (90800000-908FFFFF) overlap\n"
+                             "Firmware 2 at 08120000 lies inside file system 2 (08100000-0813FFFF)"}));
 }
 
 TEST_F(PatchProcedureTest, UnreadableInputNamesTheFile) {

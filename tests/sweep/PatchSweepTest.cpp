@@ -66,7 +66,7 @@ TEST(PatchSweep, BadInputFilesAreRefusedAndTheOutputKept) {
     struct Case {
         std::string name;
         std::function<void(const std::string& path)> make;
-        std::string reason;  // empty: "wrong firmware"
+        std::string reason;  // "Cannot ... file" with this reason, or "wrong firmware" with this hint
         const char* openOrRead = "open";
     };
     const auto bytes = [](Bytes content) { return [content](const std::string& path) { test::WriteBytes(path, content); }; };
@@ -76,24 +76,33 @@ TEST(PatchSweep, BadInputFilesAreRefusedAndTheOutputKept) {
             std::filesystem::resize_file(path, static_cast<std::uintmax_t>(length));
         };
     };
+    const auto shortRead = [](std::size_t length) {
+        return "This file looks like a failed read (" + std::to_string(length) +
+               " bytes, less than the 131072 of a whole dump): dump again and check the wiring";
+    };
     std::vector<Case> cases = {
-        {"empty", bytes({}), ""},
-        {"one byte longer", bytes([&] { Bytes b = Stock(); b.push_back(0); return b; }()), ""},
-        {"one megabyte longer", bytes([&] { Bytes b = Stock(); b.resize(stockLength + (1u << 20), 0xFF); return b; }()), ""},
-        {"64 MB", sparse(64 << 20), ""},
+        {"empty", bytes({}), shortRead(0)},
+        {"one byte longer", bytes([&] { Bytes b = Stock(); b.push_back(0); return b; }()),
+         "This file looks like a failed read (131073 bytes, not a whole number of KB): dump again and check the "
+         "wiring"},
+        {"one megabyte longer", bytes([&] { Bytes b = Stock(); b.resize(stockLength + (1u << 20), 0xFF); return b; }()),
+         "This file looks like a different or damaged image (a plausible vector table, another CRC-32): this tool "
+         "supports only the image with CRC-32 EFAAEFE6; if the dump comes from a stock device, dump it again"},
+        {"64 MB", sparse(64 << 20),
+         "This file looks like a failed read (every byte is 00): dump again and check the wiring"},
         {"larger than 64 MB", sparse((64 << 20) + 1), "File too large"},
         {"4 GB", sparse(off_t{4} << 30), "File too large"},
         {"missing", [](const std::string&) {}, "No such file or directory"},
         {"dangling link", [](const std::string& path) { std::filesystem::create_symlink("nowhere.bin", path); },
          "No such file or directory"},
         {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }, "Is a directory", "read"},
-        {"pipe without writer", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); }, ""},
+        {"pipe without writer", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); }, shortRead(0)},
     };
     // Cut anywhere: inside the vector table, at a call site, at the payload's place, just
     // behind the payload, one byte short.
     for (const std::size_t length : {std::size_t{1}, std::size_t{4}, std::size_t{0x4828}, std::size_t{0x1A000},
                                      std::size_t{0x1C21C}, stockLength - 1})
-        cases.push_back({"cut to " + std::to_string(length), bytes(Cut(length)), ""});
+        cases.push_back({"cut to " + std::to_string(length), bytes(Cut(length)), shortRead(length)});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,8 +115,9 @@ TEST(PatchSweep, BadInputFilesAreRefusedAndTheOutputKept) {
         const std::string outcome = Patch(folder, input, folder.File("old.bin"));
         ::alarm(0);
         const std::string message =
-            c.reason.empty() ? "wrong firmware"
-                             : "Cannot " + std::string(c.openOrRead) + " file \"" + input + "\". " + c.reason;
+            c.reason.starts_with("This file ")
+                ? "wrong firmware\n" + c.reason
+                : "Cannot " + std::string(c.openOrRead) + " file \"" + input + "\". " + c.reason;
         EXPECT_EQ(outcome, Failure(message, entries));
     }
 }

@@ -1,0 +1,114 @@
+#include "DumpCheck.h"
+
+#include <optional>
+#include <vector>
+
+#include "Crc32.h"
+#include "HexText.h"
+#include "ImageBytes.h"
+#include "ImageInspector.h"
+#include "PayloadLayout.h"
+
+namespace quillmark {
+namespace {
+
+// A whole dump of the internal flash is at least the stock image's length, in whole KB.
+constexpr std::size_t kShortestDump = 131072;
+constexpr std::size_t kDumpUnit = 1024;
+// No code or data holds this much of one repeated word; a read through a loose wire or a
+// stuck bus gives such stretches.
+constexpr std::size_t kLongStretch = 4096;
+
+struct AddressRange {
+    std::uint32_t First;
+    std::uint32_t Last;
+    bool Contains(std::uint32_t address) const { return address >= First && address <= Last; }
+};
+
+// The Cortex-M7's RAM: ITCM, DTCM, AXI SRAM, AHB SRAM.
+constexpr AddressRange kRamWindows[] = {
+    {0x00000000, 0x0000FFFF}, {0x20000000, 0x2001FFFF}, {0x24000000, 0x240FFFFF}, {0x30000000, 0x3001FFFF}};
+
+struct Stretch {
+    std::size_t Offset;
+    std::size_t Length;
+    std::uint32_t Word;
+};
+
+// Every run of one repeated aligned word at least kLongStretch bytes long.
+std::vector<Stretch> LongStretches(std::span<const std::uint8_t> image) {
+    std::vector<Stretch> stretches;
+    const std::size_t end = image.size() / 4 * 4;
+    std::size_t start = 0;
+    for (std::size_t offset = 4; offset <= end; offset += 4) {
+        if (offset < end && ReadLongLE(image, offset) == ReadLongLE(image, start)) continue;
+        if (offset - start >= kLongStretch) stretches.push_back({start, offset - start, ReadLongLE(image, start)});
+        start = offset;
+    }
+    return stretches;
+}
+
+std::string RepeatedText(std::uint32_t word) {
+    const auto byte = static_cast<std::uint8_t>(word);
+    if (word == byte * 0x01010101u) return "every byte is " + Hex8(byte).substr(6);
+    return "every word is " + Hex8(word);
+}
+
+// Erased flash at the end of a dump is no sign of a bad read.
+bool IsErasedTail(const Stretch& stretch, std::size_t imageLength) {
+    return stretch.Offset + stretch.Length == imageLength && (stretch.Word == 0 || stretch.Word == 0xFFFFFFFF);
+}
+
+std::optional<std::string> FailedReadReason(std::span<const std::uint8_t> image) {
+    const std::string length = std::to_string(image.size()) + " bytes";
+    if (image.size() < kShortestDump) return length + ", less than the 131072 of a whole dump";
+    if (image.size() % kDumpUnit != 0) return length + ", not a whole number of KB";
+    const std::vector<Stretch> stretches = LongStretches(image);
+    if (stretches.size() == 1 && stretches[0].Length == image.size()) return RepeatedText(stretches[0].Word);
+    std::size_t repeated = 0;
+    for (const Stretch& stretch : stretches)
+        if (!IsErasedTail(stretch, image.size())) repeated += stretch.Length;
+    // A vector table never repeats; elsewhere a quarter of the image tells a bad read.
+    const bool startsRepeated = !stretches.empty() && stretches[0].Offset == 0;
+    if (!startsRepeated && repeated * 4 < image.size()) return std::nullopt;
+    return std::to_string(repeated / 1024) + " KB in stretches of one repeated word, the first at " +
+           Hex8(static_cast<std::uint32_t>(kFlashBase + stretches[0].Offset));
+}
+
+// Initial stack pointer at the top of or inside RAM, reset handler in Thumb state inside
+// the image's own flash range.
+bool HasPlausibleVectorTable(std::span<const std::uint8_t> image) {
+    if (image.size() < 8) return false;
+    const std::uint32_t stackPointer = ReadLongLE(image, 0);
+    const std::uint32_t resetHandler = ReadLongLE(image, 4);
+    bool stackInRam = false;
+    for (const AddressRange& ram : kRamWindows) stackInRam = stackInRam || ram.Contains(stackPointer - 1);
+    const std::uint32_t entry = resetHandler & ~1u;
+    return stackInRam && (resetHandler & 1) != 0 && entry >= kFlashBase && entry - kFlashBase < image.size();
+}
+
+const std::string kOnlyTheStockImage = "this tool supports only the image with CRC-32 " + Hex8(kStockImageCrc);
+
+}  // namespace
+
+DumpCheck CheckDump(std::span<const std::uint8_t> image) {
+    switch (ClassifyImage(image)) {
+        case ImageKind::Stock:
+            return {DumpVerdict::Stock, "the known stock image", ""};
+        case ImageKind::Patched:
+            return {DumpVerdict::Patched, "an already patched image", "use the stock dump, not a patched image"};
+        case ImageKind::Unknown:
+            break;
+    }
+    if (const auto reason = FailedReadReason(image))
+        return {DumpVerdict::FailedRead, "a failed read (" + *reason + ")", "dump again and check the wiring"};
+    if (HasPlausibleVectorTable(image))
+        return {DumpVerdict::DifferentImage, "a different or damaged image (a plausible vector table, another CRC-32)",
+                kOnlyTheStockImage + "; if the dump comes from a stock device, dump it again"};
+    return {DumpVerdict::Unknown, "an unknown image, neither the stock image nor a patched one",
+            kOnlyTheStockImage + ", a dump of the internal flash from 08000000"};
+}
+
+std::string DumpHint(const DumpCheck& check) { return "This file looks like " + check.Finding + ": " + check.Advice; }
+
+}  // namespace quillmark
