@@ -65,7 +65,7 @@ void PrintFlashMap(std::ostream& out, const FlashMap& map) {
         out << '\n' << std::left << std::setw(23) << Upper(memory.Name) << RangeText({memory.First, memory.End, ""})
             << '\n';
         for (const FlashArea& area : memory.Areas)
-            out << "  " << std::setw(19) << RangeText(area) << std::setw(12) << SizeText(area.End - area.First)
+            out << "  " << std::setw(19) << RangeText(area) << std::setw(12) << SizeText(area.End - area.First) << ' '
                 << area.Label << '\n';
     }
     for (const std::string& warning : map.Warnings) out << "Warning: " << warning << '\n';

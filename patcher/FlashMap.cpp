@@ -13,17 +13,19 @@ namespace {
 struct MemoryRange {
     const char* Name;
     std::uint64_t First;
-    std::uint64_t End;
-    const char* EndNote;  // what an area that runs past End runs past
+    std::uint64_t End;        // one past the last byte the device can have there
+    std::uint64_t WindowEnd;  // one past the last address that belongs to this memory
+    const char* EndNote;      // what an area that runs past End runs past
 };
 
-// The external flash is probed at run time; the menu knows chips of up to 64 MB.
+// The external flash is probed at run time; the menu knows chips of up to 64 MB, while its
+// address window reaches up to 9FFFFFFF.
 constexpr std::uint64_t kLargestExternalFlash = 64u << 20;
 
 constexpr MemoryRange kMemories[] = {
-    {"internal flash bank 1", 0x08000000, 0x08040000, "the end of internal flash bank 1"},
-    {"internal flash bank 2", 0x08100000, 0x08140000, "the end of internal flash bank 2"},
-    {"external flash", 0x90000000, 0x90000000 + kLargestExternalFlash,
+    {"internal flash bank 1", 0x08000000, 0x08040000, 0x08040000, "the end of internal flash bank 1"},
+    {"internal flash bank 2", 0x08100000, 0x08140000, 0x08140000, "the end of internal flash bank 2"},
+    {"external flash", 0x90000000, 0x90000000 + kLargestExternalFlash, 0xA0000000,
      "the end of the largest external flash the menu supports (64 MB)"},
 };
 
@@ -32,11 +34,14 @@ const FlashArea kStockExternalData{0x90000000, 0x90100000, "kept for the stock f
 
 const MemoryRange* MemoryOf(std::uint64_t address) {
     for (const MemoryRange& memory : kMemories)
-        if (address >= memory.First && address < memory.End) return &memory;
+        if (address >= memory.First && address < memory.WindowEnd) return &memory;
     return nullptr;
 }
 
-bool Overlap(const FlashArea& a, const FlashArea& b) { return a.First < b.End && b.First < a.End; }
+// An empty area overlaps nothing.
+bool Overlap(const FlashArea& a, const FlashArea& b) {
+    return a.First < a.End && b.First < b.End && a.First < b.End && b.First < a.End;
+}
 
 std::string Described(const FlashArea& area) { return area.Label + " (" + RangeText(area) + ")"; }
 
@@ -97,7 +102,7 @@ std::vector<FlashArea> FirmwareAreas(const MenuConfig& config, const std::vector
         const std::uint32_t addr = config.Firmwares[i].Addr;
         const MemoryRange* memory = MemoryOf(addr);
         if (addr == 0 || memory == nullptr) continue;
-        std::uint64_t end = memory->End;
+        std::uint64_t end = std::max<std::uint64_t>(memory->End, addr);
         for (const FlashArea& other : others)
             if (other.First > addr) end = std::min(end, other.First);
         for (std::size_t j = 0; j < config.Firmwares.size(); ++j)
@@ -107,7 +112,8 @@ std::vector<FlashArea> FirmwareAreas(const MenuConfig& config, const std::vector
     return areas;
 }
 
-// The areas that start in the memory, in address order, with the gaps between them free.
+// The areas that start in the memory, in address order, with the gaps between them free;
+// no free space is shown beyond the memory's end.
 FlashMemory Layout(const MemoryRange& range, const std::vector<FlashArea>& all) {
     std::vector<FlashArea> inside;
     for (const FlashArea& area : all)
@@ -117,7 +123,8 @@ FlashMemory Layout(const MemoryRange& range, const std::vector<FlashArea>& all) 
     FlashMemory memory{range.Name, range.First, range.End, {}};
     std::uint64_t cursor = range.First;
     for (const FlashArea& area : inside) {
-        if (area.First > cursor) memory.Areas.push_back({cursor, area.First, "free"});
+        if (std::min(area.First, range.End) > cursor)
+            memory.Areas.push_back({cursor, std::min(area.First, range.End), "free"});
         memory.Areas.push_back(area);
         cursor = std::max(cursor, area.End);
     }
@@ -184,7 +191,7 @@ std::string RangeText(const FlashArea& area) {
 std::string SizeText(std::uint64_t bytes) {
     if (bytes != 0 && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MB";
     if (bytes != 0 && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KB";
-    return std::to_string(bytes) + " bytes";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
 }  // namespace quillmark

@@ -36,7 +36,7 @@ FlashMap BuildFlashMap(std::span<const std::uint8_t> image, std::size_t payloadL
 // "08000000-08019FFF", or the first address alone for an empty area.
 std::string RangeText(const FlashArea& area);
 
-// "15 MB" and "256 KB" when exact, else "8732 bytes".
+// "15 MB" and "256 KB" when exact, else "8732 bytes" (or "1 byte").
 std::string SizeText(std::uint64_t bytes);
 
 }  // namespace quillmark

@@ -213,7 +213,7 @@ TEST_F(PatchCommandTest, SummaryMapsTheMemories) {
     ASSERT_EQ(result.Status, 0);
     const std::uint32_t end = PayloadEnd();
     const auto line = [](const std::string& range, const std::string& size, const std::string& label) {
-        return "  " + range + std::string(19 - range.size(), ' ') + size + std::string(12 - size.size(), ' ') + label +
+        return "  " + range + std::string(19 - range.size(), ' ') + size + std::string(13 - size.size(), ' ') + label +
                "\n";
     };
     const std::string payloadSize = std::to_string(HomebrewMenuPayload().size()) + " bytes";
@@ -248,12 +248,16 @@ TEST_F(PatchCommandTest, CollidingAreasAreWrittenWithWarnings) {
         {{"--fs1-size", "64 MB"},
          {"File system 1 (90100000-940FFFFF) runs past 93FFFFFF, the end of the largest external flash the menu "
           "supports (64 MB)"}},
+        {{"--fs3-addr", "98000000", "--fs3-size", "1 MB"},
+         {"File system 3 (98000000-980FFFFF) runs past 93FFFFFF, the end of the largest external flash the menu "
+          "supports (64 MB)"}},
+        {{"--fs3-addr", "08000004", "--fs3-size", "0 KB"}, {}},
         {{"--fs3-addr", "0803F000", "--fs3-size", "773 KB"},
          {"File system 2 (08100000-0813FFFF) and file system 3 (0803F000-081003FF) overlap",
           "File system 3 (0803F000-081003FF) runs past 0803FFFF, the end of internal flash bank 1"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Options[1]);
+        SCOPED_TRACE(c.Options[0] + " " + c.Options[1]);
         const auto result = Patch(c.Options);
         EXPECT_EQ(result.Status, 0);
         std::string warnings;
