@@ -194,6 +194,21 @@ TEST_F(InfoCommandTest, PatchedOnlyWithTheResetVectorAndTheWholeBlock) {
     EXPECT_NE(FirstLineOf(stockReset).find(different), std::string::npos);
 }
 
+// Rows that no patch of this tool writes, but a file can hold: the map still tells the truth.
+TEST_F(InfoCommandTest, MapOfRowsBeyondWhatAPatchWrites) {
+    Bytes image = EmptyPatchedImage();
+    WriteLongLE(image, kFileSystemRow1, 0x90100000);
+    WriteLongLE(image, kFileSystemRow1 + 4, 0xFFFFFFFF);  // ends beyond 4 GB
+    WriteLongLE(image, kFileSystemRow1 + 8, 0x08040000);  // between the banks
+    WriteLongLE(image, kFileSystemRow1 + 12, 0x1000);
+    const std::string rows = RowsOf(image);
+    EXPECT_NE(rows.find("\n  90100000-1900FFFFE 4294967295 bytes file system 1\n"), std::string::npos) << rows;
+    EXPECT_EQ(rows.substr(rows.find("Warning: ")),
+              "Warning: File system 1 (90100000-1900FFFFE) runs past 93FFFFFF, the end of the largest external flash "
+              "the menu supports (64 MB)\n"
+              "Warning: File system 2 (08040000-08040FFF) lies outside the internal and external flash\n");
+}
+
 TEST_F(InfoCommandTest, JsonCarriesTheVerdictAndTheFlashMap) {
     test::WriteBytes(image_, Bytes(131072, 0xFF));
     EXPECT_EQ(RunCliWith({"info", image_, "--format", "json"}).Out,
