@@ -107,10 +107,14 @@ at 90100000 with "15 MB", file system 2 at 08100000 with "256 KB", firmware 1 at
 firmware 1, --fs2-size "128 KB" shrinks file system 2, --fw1-addr "" empties
 firmware row 1 and --fs2-addr "" --fs2-size "" empties file system row 2.
 
+An INPUT that is not the stock image fails with "wrong firmware" and a line that
+tells what it looks like (a failed read, a patched image, another image) and what
+to do.
+
 Progress goes to standard output, and at the end the output file with its rows
 and flash map as "quillmark-cli info" lists them, warnings about colliding areas
-included. On failure the message goes to standard error
-and the exit status is 1; a wrong command line gives status 2.
+included. On failure the message goes to standard error and the exit status is 1;
+a wrong command line gives status 2.
 )",
     RunPatch,
 };

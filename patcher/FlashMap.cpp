@@ -1,7 +1,6 @@
 #include "FlashMap.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "HexText.h"
 #include "ImageInspector.h"
@@ -29,7 +28,8 @@ constexpr MemoryRange kMemories[] = {
      "the end of the largest external flash the menu supports (64 MB)"},
 };
 
-// The stock firmware keeps the external flash's first megabyte; file systems start above.
+// The stock firmware's own data fills the external flash's first megabyte; file system
+// addresses start above it, at 90100000.
 const FlashArea kStockExternalData{0x90000000, 0x90100000, "kept for the stock firmware"};
 
 const MemoryRange* MemoryOf(std::uint64_t address) {
