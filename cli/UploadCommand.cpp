@@ -1,4 +1,4 @@
-// quillmark-cli upload IMAGE --cubeprog DIR [--reset-mode hardware|software|core]
+// quillmark-cli upload IMAGE [--cubeprog DIR] [--reset-mode hardware|software|core]
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -8,8 +8,10 @@
 #include "CliHost.h"
 #include "CommandLine.h"
 #include "Common.h"
+#include "Error.h"
 #include "Platform.h"
 #include "UploadProcedure.h"
+#include "VendorLibraryLocation.h"
 #include "VendorProgress.h"
 
 namespace quillmark::cli {
@@ -67,14 +69,19 @@ private:
     bool progressLineOpen_ = false;
 };
 
+void CheckVendorLibraryPresent(const std::string& installFolder) {
+    const std::string library = VendorLibraryPath(installFolder);
+    if (!platform::IsExistingFile(library))
+        throw Error("No STM32CubeProgrammer library at \"" + library +
+                    "\"; name the installation folder with --cubeprog DIR");
+}
+
 int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context) {
     const CommandLine commandLine = ParseCommandLine(arguments, {"cubeprog", "reset-mode"});
     if (commandLine.HelpRequested) return ShowHelp(self, context);
     if (!commandLine.Problem.empty()) return ReportUsageError(self, commandLine.Problem, context);
     if (commandLine.Positionals.size() != 1) return ReportUsageError(self, "expects IMAGE", context);
     const auto cubeProg = commandLine.Options.find("cubeprog");
-    if (cubeProg == commandLine.Options.end())
-        return ReportUsageError(self, "expects --cubeprog DIR", context);
     int resetMode = 0;
     if (const auto mode = commandLine.Options.find("reset-mode"); mode != commandLine.Options.end()) {
         resetMode = ResetModeIndex(mode->second);
@@ -82,10 +89,13 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
             return ReportUsageError(self, "unknown reset mode \"" + mode->second + "\"", context);
     }
 
-    // As the window's Upload button needs the image to exist, so does the command: a
-    // missing image then fails before the probe is touched.
-    const UploadFields fields{commandLine.Positionals[0], cubeProg->second, resetMode};
+    // As the window's Upload button needs the image and the library to exist, so does the
+    // command: either one missing fails before the probe is touched.
+    const UploadFields fields{
+        commandLine.Positionals[0],
+        cubeProg != commandLine.Options.end() ? cubeProg->second : DefaultCubeProgPath(), resetMode};
     GetFileSize(fields.FileOutput);
+    CheckVendorLibraryPresent(fields.CubeProgPath);
 
     UploadHost host(context.Out, &context.Out == &std::cout && platform::StandardOutputIsTerminal());
     const ScopedVendorProgressListener progress(host);
@@ -98,7 +108,7 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
 extern const CliCommand UploadCommand{
     "upload",
     "Write a patched image to the device through an ST-LINK probe",
-    R"(Usage: quillmark-cli upload IMAGE --cubeprog DIR [--reset-mode MODE]
+    R"(Usage: quillmark-cli upload IMAGE [--cubeprog DIR] [--reset-mode MODE]
 
 Loads ST's programmer library from the STM32CubeProgrammer installation folder DIR,
 connects to the first ST-LINK probe, shows its serial number, firmware version,
@@ -106,7 +116,10 @@ target voltage and frequency, writes IMAGE to the device at 08000000 with
 verification, resets the target and disconnects.
 
   --cubeprog DIR     the STM32CubeProgrammer installation folder (the one that
-                     holds lib/ and bin/)
+                     holds lib/ and bin/); by default the one in your home
+                     folder, STMicroelectronics/STM32Cube/STM32CubeProgrammer,
+                     else the one in /usr/local when only that holds the
+                     library (on Windows the one in C:\Program Files)
   --reset-mode MODE  how to connect and reset: hardware (the default), software
                      or core
 

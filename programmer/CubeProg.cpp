@@ -42,6 +42,15 @@ std::string FieldText(const char (&field)[N]) {
     return FromSystemEncoding(std::string_view(field, length));
 }
 
+// The first probe of the list as a record of the current size: the part every library
+// lists, then DBG_Sleep and speed left at 0 (off, reliable). Nothing past that part is
+// read, since an older library's entry ends there.
+TDebugConnectParameters FirstProbe(const TDebugConnectParameters* stLinkList) {
+    TDebugConnectParameters probe{};
+    std::memcpy(&probe, stLinkList, kListedProbeSize);
+    return probe;
+}
+
 // The display callbacks only write to the debugger output and tell a progress listener.
 extern "C" {
 
@@ -81,7 +90,7 @@ void TCubeProg::Open() {
             throw Error("ST-LINK adapter not found");
         FCubeProgAPI->SetLoadersPath(VendorLoadersPath(FCubeProgPath));
 
-        std::memcpy(&FDCP, stLinkList, sizeof FDCP);
+        FDCP = FirstProbe(stLinkList);
         if (const auto choice = FindResetModeChoice(FResetMode)) {
             FDCP.connectionMode = static_cast<std::uint8_t>(choice->connectionMode);
             FDCP.resetMode = static_cast<std::uint8_t>(choice->resetMode);

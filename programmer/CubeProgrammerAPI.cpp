@@ -35,6 +35,13 @@ std::string DirectoryPart(const std::string& fileName) {
     return {};
 }
 
+// The path that failed, then the loader's reason (which file or symbol is missing).
+std::string LoadFailedMessage(const std::string& fileName, const std::string& reason) {
+    std::string message = "LoadLibrary failed\r\n\r\n" + fileName;
+    if (!reason.empty()) message += "\r\n\r\n" + reason;
+    return message;
+}
+
 template <typename Proc>
 Proc Resolve(platform::LibraryHandle library, const char* name) {
     return reinterpret_cast<Proc>(platform::FindSymbol(library, name));
@@ -57,8 +64,9 @@ TCubeProgrammerAPI::TCubeProgrammerAPI(const std::string& fileName) {
     FBinPath = DirectoryPart(fileName);
     const ScopedCurrentDirectory inBinPath(FBinPath);
 
-    FHandle = platform::OpenSharedLibrary(fileName);
-    if (FHandle == nullptr) throw Error("LoadLibrary failed\r\n\r\n" + fileName);
+    std::string reason;
+    FHandle = platform::OpenSharedLibrary(fileName, reason);
+    if (FHandle == nullptr) throw Error(LoadFailedMessage(fileName, reason));
 
     FProcSetDisplayCallbacks = Resolve<TProcSetDisplayCallbacks>(FHandle, "setDisplayCallbacks");
     FProcGetStLinkList = Resolve<TProcGetStLinkList>(FHandle, "getStLinkList");

@@ -14,7 +14,8 @@ namespace quillmark {
 class TCubeProgrammerAPI {
 public:
     // Loads the library with its own folder as the current directory, restored afterwards.
-    // Raises "LoadLibrary failed\r\n\r\n<fileName>" when it cannot be loaded.
+    // Raises "LoadLibrary failed\r\n\r\n<fileName>\r\n\r\n<loader's reason>" when it
+    // cannot be loaded.
     explicit TCubeProgrammerAPI(const std::string& fileName);
     virtual ~TCubeProgrammerAPI();
     TCubeProgrammerAPI(const TCubeProgrammerAPI&) = delete;

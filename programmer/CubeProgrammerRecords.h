@@ -37,7 +37,8 @@ struct TFrequencies {
 };
 
 // One probe, and how to connect through it. The texts end at their first NUL byte or at
-// the end of their field. Bytes 66 and 67 are an alignment gap.
+// the end of their field. Bytes 66 and 67 are an alignment gap. Current libraries take the
+// record with DBG_Sleep and speed; older ones end it at board and ignore what follows.
 struct TDebugConnectParameters {
     std::uint8_t dbgPort;  // TDebugPort
     std::uint8_t dummy1[3];
@@ -57,7 +58,13 @@ struct TDebugConnectParameters {
     std::int32_t isBridge;
     std::int32_t shared;
     std::uint8_t board[100];
+    std::int32_t DBG_Sleep;  // keep debugging in low-power modes; 0 = off
+    std::int32_t speed;      // 0 = reliable, 1 = fast
 };
+
+// The part of a probe-list entry that every library version hands out: a record up to and
+// including board. Older libraries list their probes at this stride.
+constexpr std::size_t kListedProbeSize = 304;
 
 extern "C" {
 typedef void(QUILLMARK_CDECL* TInitProgressBar)();
@@ -155,7 +162,9 @@ static_assert(offsetof(TDebugConnectParameters, frequency) == 192);
 static_assert(offsetof(TDebugConnectParameters, isBridge) == 196);
 static_assert(offsetof(TDebugConnectParameters, shared) == 200);
 static_assert(offsetof(TDebugConnectParameters, board) == 204);
-static_assert(sizeof(TDebugConnectParameters) == 304);
+static_assert(offsetof(TDebugConnectParameters, DBG_Sleep) == kListedProbeSize);
+static_assert(offsetof(TDebugConnectParameters, speed) == 308);
+static_assert(sizeof(TDebugConnectParameters) == 312);
 
 static_assert(offsetof(TDisplayCallBacks, initProgressBar) == 0);
 static_assert(offsetof(TDisplayCallBacks, logMessage) == kPointerSize);

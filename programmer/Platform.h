@@ -10,8 +10,9 @@ namespace quillmark::platform {
 
 using LibraryHandle = void*;
 
-// Loads a shared library from its full path (UTF-8); null when it cannot be loaded.
-LibraryHandle OpenSharedLibrary(const std::string& path);
+// Loads a shared library from its full path (UTF-8), with the libraries it needs from its
+// own folder; null when it cannot be loaded, and then `reason` holds the loader's words.
+LibraryHandle OpenSharedLibrary(const std::string& path, std::string& reason);
 // The address of an exported symbol, matched exactly; null when the library lacks it.
 void* FindSymbol(LibraryHandle library, const char* name);
 void CloseSharedLibrary(LibraryHandle library);
@@ -24,6 +25,12 @@ bool ChangeWorkingDirectory(const std::string& directory);
 // Opens the file for reading, sharing it with every other opener, and takes its size.
 // On failure gives the system's reason; a folder is no file.
 bool OpenedFileSize(const std::string& path, std::uint64_t& size, std::string& reason);
+
+// True when the path names an existing file (not a folder), following links.
+bool IsExistingFile(const std::string& path);
+
+// The path made absolute against the current directory; an absolute one is kept.
+std::string AbsolutePath(const std::string& path);
 
 // True when the character separates folders in a path on this platform.
 bool IsPathDelimiter(char c);

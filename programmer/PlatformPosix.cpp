@@ -10,12 +10,64 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <set>
 #include <vector>
+
+#include "ElfDependencies.h"
 
 namespace quillmark::platform {
 
-LibraryHandle OpenSharedLibrary(const std::string& path) {
-    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+namespace {
+
+std::string LoaderReason() {
+    const char* reason = dlerror();
+    return reason != nullptr ? reason : "";
+}
+
+// The vendor's library may need libraries of its own folder and carry no RUNPATH that
+// would lead the loader there. Loads, dependencies first, every library that `path`
+// names and `folder` holds, unless the process has one of that name already, as the
+// loader itself would take that one. False with the loader's reason when one fails.
+bool OpenFolderDependencies(const std::string& path, const std::string& folder,
+                            std::set<std::string>& seen, std::vector<LibraryHandle>& opened,
+                            std::string& reason) {
+    std::ifstream file(path, std::ios::binary);
+    for (const std::string& name : ElfNeededLibraries(file)) {
+        if (name.find('/') != std::string::npos || !seen.insert(name).second) continue;
+        const std::string sibling = folder + name;
+        if (!IsExistingFile(sibling)) continue;
+        if (LibraryHandle present = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+            dlclose(present);
+            continue;
+        }
+        if (!OpenFolderDependencies(sibling, folder, seen, opened, reason)) return false;
+        LibraryHandle library = dlopen(sibling.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            reason = LoaderReason();
+            return false;
+        }
+        opened.push_back(library);
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
+}  // namespace
+
+LibraryHandle OpenSharedLibrary(const std::string& path, std::string& reason) {
+    std::set<std::string> seen;
+    std::vector<LibraryHandle> dependencies;
+    LibraryHandle library = nullptr;
+    if (OpenFolderDependencies(path, FolderOf(path), seen, dependencies, reason)) {
+        library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) reason = LoaderReason();
+    }
+    // A loaded library keeps what it needs loaded; our own references can go.
+    for (auto dependency = dependencies.rbegin(); dependency != dependencies.rend(); ++dependency)
+        dlclose(*dependency);
+    return library;
 }
 
 void* FindSymbol(LibraryHandle library, const char* name) { return dlsym(library, name); }
@@ -52,6 +104,17 @@ bool OpenedFileSize(const std::string& path, std::uint64_t& size, std::string& r
     }
     size = static_cast<std::uint64_t>(status.st_size);
     return true;
+}
+
+bool IsExistingFile(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+std::string AbsolutePath(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    const std::string current = GetWorkingDirectory();
+    return current.empty() || current.back() == '/' ? current + path : current + '/' + path;
 }
 
 bool IsPathDelimiter(char c) { return c == '/'; }

@@ -29,8 +29,28 @@ std::string Utf8FromWide(std::wstring_view wide) {
     return utf8;
 }
 
-LibraryHandle OpenSharedLibrary(const std::string& path) {
-    return LoadLibraryW(WideFromUtf8(path).c_str());
+namespace {
+
+// The system's text for an error code, without the line break it ends in.
+std::string SystemMessage(DWORD error) {
+    wchar_t* message = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+    std::string text = message != nullptr ? Utf8FromWide(message) : std::string();
+    LocalFree(message);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+// The library finds the libraries beside it because its folder is the current directory
+// while it loads.
+LibraryHandle OpenSharedLibrary(const std::string& path, std::string& reason) {
+    const HMODULE library = LoadLibraryW(WideFromUtf8(path).c_str());
+    if (library == nullptr) reason = SystemMessage(GetLastError());
+    return library;
 }
 
 void* FindSymbol(LibraryHandle library, const char* name) {
@@ -61,17 +81,27 @@ bool OpenedFileSize(const std::string& path, std::uint64_t& size, std::string& r
     const DWORD error = sized ? 0 : GetLastError();
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     if (!sized) {
-        wchar_t* message = nullptr;
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                           FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-        reason = message != nullptr ? Utf8FromWide(message) : std::string();
-        LocalFree(message);
-        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+        reason = SystemMessage(error);
         return false;
     }
     size = static_cast<std::uint64_t>(length.QuadPart);
     return true;
+}
+
+bool IsExistingFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    const std::wstring wide = WideFromUtf8(path);
+    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return path;
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length) return path;
+    full.resize(written);
+    return Utf8FromWide(full);
 }
 
 bool IsPathDelimiter(char c) { return c == '\\' || c == '/'; }

@@ -15,28 +15,39 @@ constexpr const char* kLibraryInInstallation = "lib/libCubeProgrammer_API.dylib"
 constexpr const char* kLibraryInInstallation = "lib/libCubeProgrammer_API.so";
 #endif
 
-// The folder with one trailing path delimiter, added only when missing.
-std::string WithTrailingDelimiter(const std::string& folder) {
-    if (!folder.empty() && platform::IsPathDelimiter(folder.back())) return folder;
-    return folder + platform::PathDelimiter();
+// The folder, absolute, with one trailing path delimiter, added only when missing.
+std::string AbsoluteFolder(const std::string& folder) {
+    std::string absolute = platform::AbsolutePath(folder);
+    if (absolute.empty() || !platform::IsPathDelimiter(absolute.back()))
+        absolute += platform::PathDelimiter();
+    return absolute;
 }
 
 }  // namespace
 
 std::string VendorLibraryPath(const std::string& installFolder) {
-    return WithTrailingDelimiter(installFolder) + kLibraryInInstallation;
+    return AbsoluteFolder(installFolder) + kLibraryInInstallation;
 }
 
 std::string VendorLoadersPath(const std::string& installFolder) {
-    return WithTrailingDelimiter(installFolder) + "bin";
+    return AbsoluteFolder(installFolder) + "bin";
+}
+
+std::string FirstInstallationWithLibrary(const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders)
+        if (platform::IsExistingFile(VendorLibraryPath(folder))) return folder;
+    return folders.empty() ? std::string() : folders.front();
 }
 
 std::string DefaultCubeProgPath() {
 #if defined(_WIN32)
-    return "C:\\Program Files (x86)\\STMicroelectronics\\STM32Cube\\STM32CubeProgrammer\\";
+    return "C:\\Program Files\\STMicroelectronics\\STM32Cube\\STM32CubeProgrammer\\";
 #else
-    // The vendor's installer suggests a folder under the user's home folder.
-    return platform::HomeFolder() + "STMicroelectronics/STM32Cube/STM32CubeProgrammer/";
+    // The per-user install first, then the system-wide one.
+    return FirstInstallationWithLibrary({
+        platform::HomeFolder() + "STMicroelectronics/STM32Cube/STM32CubeProgrammer/",
+        "/usr/local/STMicroelectronics/STM32Cube/STM32CubeProgrammer/",
+    });
 #endif
 }
 

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
@@ -42,6 +43,26 @@ TEST_F(UploadFromWindowTest, SuccessWritesTheImageWithTheChosenResetModeAndEndsI
     EXPECT_TRUE(Called("downloadFile filePath=\"" + image + "\" address=0x08000000"));
     EXPECT_TRUE(Called("connectStLink", " resetMode=2 ")) << "\"Core\" is index 2";
     EXPECT_TRUE(Called("reset rstMode=", "2"));
+}
+
+// A current vendor installation typed as a folder relative to the current directory: the
+// button's rule and the load mean the same library, which finds the library it needs in
+// its own folder without a RUNPATH, and the connect gets DBG_Sleep and speed as 0.
+TEST_F(UploadFromWindowTest, RelativeFolderOfAVendorShapedLibraryUploads) {
+    quillmark::test::FakeInstallation vendor(quillmark::test::kSiblingDouble);
+    Edit("EditCubeProgPath").setText(QString::fromStdString(vendor.Name()));
+    EXPECT_FALSE(Control<QPushButton>("ButtonUpload").isEnabled()) << "no such folder here";
+
+    const quillmark::test::ScopedCurrentFolder inParent(vendor.ParentFolder());
+    Edit("EditCubeProgPath").setText(QString::fromStdString(vendor.Name() + "/"));
+    PressUpload();
+    ASSERT_EQ(modals.boxes.size(), 1u);
+    EXPECT_EQ(modals.boxes[0].text, "DONE");
+    const auto calls = vendor.Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "load cwd=" + vendor.LibraryFolder() + " sibling=libcubeprog-double-sibling.so");
+    EXPECT_THAT(calls, ::testing::Contains(::testing::HasSubstr(" DBG_Sleep=0 speed=0 ")));
+    EXPECT_THAT(calls, ::testing::Contains(::testing::StartsWith("downloadFile filePath=\"" + image)));
 }
 
 TEST_F(UploadFromWindowTest, NoProbeEndsInTheErrorReportWithTheWindowUsable) {

@@ -39,10 +39,23 @@ TEST_F(CubeProgTest, OpenAndCloseMakeTheLibraryCallsInOrder) {
         TCubeProg cubeProg(folder, 0);
         cubeProg.Open();
         cubeProg.Close();
-        auto expected = OpenCalls("connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=1 changed=76,80");
+        auto expected = OpenCalls("connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=1 DBG_Sleep=0 speed=0 changed=76,80");
         expected.insert(expected.end(), {"disconnect", "deleteInterfaceList", "unload"});
         EXPECT_THAT(installation.Calls(), ElementsAreArray(expected));
     }
+}
+
+// The folder is resolved against the current directory before the library loads with its
+// own folder as the current directory.
+TEST_F(CubeProgTest, RelativeFolderLoadsTheLibraryOfTheCurrentDirectory) {
+    const test::ScopedCurrentFolder inParent(installation.ParentFolder());
+    TCubeProg cubeProg(installation.Name(), 0);
+    cubeProg.Open();
+    cubeProg.Close();
+    auto expected = OpenCalls(
+        "connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=1 DBG_Sleep=0 speed=0 changed=76,80");
+    expected.insert(expected.end(), {"disconnect", "deleteInterfaceList", "unload"});
+    EXPECT_THAT(installation.Calls(), ElementsAreArray(expected));
 }
 
 // Only the two mode bytes change; the probe list gives connectionMode 1 and resetMode 0.
@@ -52,13 +65,13 @@ TEST_F(CubeProgTest, ResetModeSetsTheConnectModesAndWhatResetSends) {
         const char* connect;
         std::vector<std::string> reset;
     } cases[] = {
-        {0, "connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=1 changed=76,80",
+        {0, "connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=1 DBG_Sleep=0 speed=0 changed=76,80",
          {"reset rstMode=0x00000001"}},
-        {1, "connectStLink index=0 dbgPort=1 connectionMode=0 resetMode=0 changed=76", {"reset rstMode=0x00000000"}},
-        {2, "connectStLink index=0 dbgPort=1 connectionMode=0 resetMode=2 changed=76,80",
+        {1, "connectStLink index=0 dbgPort=1 connectionMode=0 resetMode=0 DBG_Sleep=0 speed=0 changed=76", {"reset rstMode=0x00000000"}},
+        {2, "connectStLink index=0 dbgPort=1 connectionMode=0 resetMode=2 DBG_Sleep=0 speed=0 changed=76,80",
          {"reset rstMode=0x00000002"}},
-        {3, "connectStLink index=0 dbgPort=1 connectionMode=1 resetMode=0 changed=none", {}},
-        {255, "connectStLink index=0 dbgPort=1 connectionMode=1 resetMode=0 changed=none", {}},
+        {3, "connectStLink index=0 dbgPort=1 connectionMode=1 resetMode=0 DBG_Sleep=0 speed=0 changed=none", {}},
+        {255, "connectStLink index=0 dbgPort=1 connectionMode=1 resetMode=0 DBG_Sleep=0 speed=0 changed=none", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int{c.resetMode});
@@ -94,7 +107,7 @@ TEST_F(CubeProgTest, FailedConnectClosesWithoutDisconnect) {
     installation.Set("result.connectStLink", "-1");
     TCubeProg cubeProg(installation.Folder(), 0);
     EXPECT_THAT([&] { cubeProg.Open(); }, ThrowsMessage<Error>("ConnectStLink failed (-1)"));
-    auto expected = OpenCalls("connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=1 changed=76,80");
+    auto expected = OpenCalls("connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=1 DBG_Sleep=0 speed=0 changed=76,80");
     expected.insert(expected.end(), {"deleteInterfaceList", "unload"});
     EXPECT_THAT(installation.Calls(), ElementsAreArray(expected));
     // Back in Created: nothing reaches the library any more.
@@ -106,9 +119,10 @@ TEST_F(CubeProgTest, FailedConnectClosesWithoutDisconnect) {
 
 TEST_F(CubeProgTest, LibraryThatCannotBeLoadedLeavesNothingToClose) {
     TCubeProg cubeProg(installation.FilePath("elsewhere"), 0);
+    const std::string library = installation.FilePath("elsewhere") + "/lib/libCubeProgrammer_API.so";
     EXPECT_THAT([&] { cubeProg.Open(); },
-                ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + installation.FilePath("elsewhere") +
-                                     "/lib/libCubeProgrammer_API.so"));
+                ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + library + "\r\n\r\n" + library +
+                                     ": cannot open shared object file: No such file or directory"));
     EXPECT_NO_THROW(cubeProg.Close());
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -53,17 +54,36 @@ TEST_F(CubeProgrammerAPITest, LoadsFromTheLibraryFolderRestoresTheDirectoryAndUn
                 ElementsAre("load cwd=" + installation.LibraryFolder(), "unload"));
 }
 
-TEST_F(CubeProgrammerAPITest, LibraryThatCannotBeLoadedRaisesLoadLibraryFailed) {
+// The message names the library, then gives the loader's reason.
+TEST_F(CubeProgrammerAPITest, LibraryThatCannotBeLoadedRaisesLoadLibraryFailedWithTheReason) {
     const std::string before = platform::GetWorkingDirectory();
     const std::string missing = installation.FilePath("lib/absent.so");
     EXPECT_THAT([&] { TCubeProgrammerAPI api(missing); },
-                ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + missing));
+                ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + missing + "\r\n\r\n" + missing +
+                                     ": cannot open shared object file: No such file or directory"));
 
     const std::string garbage = installation.FilePath("lib/garbage.so");
     test::WriteFile(garbage, 100);
     EXPECT_THAT([&] { TCubeProgrammerAPI api(garbage); },
-                ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + garbage));
+                ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + garbage + "\r\n\r\n" + garbage +
+                                     ": invalid ELF header"));
     EXPECT_EQ(platform::GetWorkingDirectory(), before);
+}
+
+// Like the vendor's library, the double needs a library of its own folder and carries no
+// RUNPATH; the process has no LD_LIBRARY_PATH leading there.
+TEST_F(CubeProgrammerAPITest, LibraryFindsWhatItNeedsInItsOwnFolder) {
+    FakeInstallation withSibling(test::kSiblingDouble);
+    { TCubeProgrammerAPI api(withSibling.LibraryPath()); }
+    EXPECT_THAT(withSibling.Calls(),
+                ElementsAre("load cwd=" + withSibling.LibraryFolder() + " sibling=libcubeprog-double-sibling.so",
+                            "unload"));
+
+    std::filesystem::remove(withSibling.SiblingPath());
+    EXPECT_THAT([&] { TCubeProgrammerAPI api(withSibling.LibraryPath()); },
+                ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + withSibling.LibraryPath() +
+                                     "\r\n\r\nlibcubeprog-double-sibling.so: cannot open shared object "
+                                     "file: No such file or directory"));
 }
 
 TEST_F(CubeProgrammerAPITest, GetStLinkListRunsInTheLibraryFolderAndReturnsTheResultUntested) {
@@ -129,9 +149,10 @@ TEST_F(CubeProgrammerAPITest, ConnectStLinkPassesTheWholeRecordByValue) {
     std::memcpy(&record, list, sizeof record);
     record.connectionMode = UNDER_RESET_MODE;
     record.board[99] = 0;
+    record.speed = 0;
     api->ConnectStLink(record);
-    EXPECT_EQ(installation.Calls().back(),
-              "connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=0 changed=76,303");
+    EXPECT_EQ(installation.Calls().back(), "connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=0 "
+                                           "DBG_Sleep=1 speed=0 changed=76,303");
 }
 
 TEST_F(CubeProgrammerAPITest, LibraryBuffersComeBackThroughPointerArguments) {

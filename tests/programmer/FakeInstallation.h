@@ -1,7 +1,8 @@
 #pragma once
 // A temporary STM32CubeProgrammer installation folder laid out like the vendor's, holding a
-// copy of one of the project's test doubles of the vendor library, with the scenario that
-// double follows and the log of the calls it received.
+// copy of one of the project's test doubles of the vendor library beside the shared
+// library that the sibling variant needs, with the scenario that double follows and the
+// log of the calls it received.
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@ namespace quillmark::test {
 extern const char* const kFullDouble;
 extern const char* const kPartialDouble;  // lacks downloadFile and reset
 extern const char* const kEmptyDouble;    // lacks every entry point
+// Needs libcubeprog-double-sibling.so from its own folder and has no RUNPATH to find it.
+extern const char* const kSiblingDouble;
 
 class FakeInstallation {
 public:
@@ -21,10 +24,16 @@ public:
 
     // The installation folder, without and with its trailing delimiter.
     std::string Folder() const { return folder_; }
+    // The folder that holds the installation folder, and the installation folder's name
+    // in it: the relative path from there.
+    std::string ParentFolder() const;
+    std::string Name() const;
     std::string FolderWithDelimiter() const { return folder_ + "/"; }
     // Where the library lies and the folder that holds it (no trailing delimiter).
     std::string LibraryPath() const { return folder_ + "/lib/libCubeProgrammer_API.so"; }
     std::string LibraryFolder() const { return folder_ + "/lib"; }
+    // The shared library that the sibling variant needs, beside the double.
+    std::string SiblingPath() const { return folder_ + "/lib/libcubeprog-double-sibling.so"; }
     // A path for test files inside the temporary folder.
     std::string FilePath(const std::string& name) const { return folder_ + "/" + name; }
 
@@ -39,6 +48,18 @@ private:
     std::string folder_;
     std::string scenarioPath_;
     std::string logPath_;
+};
+
+// Makes a folder the current directory for its lifetime.
+class ScopedCurrentFolder {
+public:
+    explicit ScopedCurrentFolder(const std::string& folder);
+    ~ScopedCurrentFolder();
+    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+private:
+    std::string saved_;
 };
 
 // Writes a file of `size` bytes.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "CliRunner.h"
@@ -58,7 +59,6 @@ TEST_F(UploadCommandTest, WrongCommandLinesGiveUsageAndTouchNothing) {
         std::vector<std::string> arguments;
         const char* problem;
     } cases[] = {
-        {{"upload", image}, "expects --cubeprog DIR"},
         {{"upload", "--cubeprog", installation.Folder()}, "expects IMAGE"},
         {{"upload", image, image, "--cubeprog", installation.Folder()}, "expects IMAGE"},
         {{"upload", image, "--cubeprog", installation.Folder(), "--reset-mode", "soft"},
@@ -79,6 +79,61 @@ TEST_F(UploadCommandTest, MissingImageFailsBeforeTheProbeIsTouched) {
     EXPECT_EQ(result.Status, 1);
     EXPECT_EQ(result.Err, "Cannot open file \"" + image + "\". No such file or directory\n");
     EXPECT_THAT(installation.Calls(), IsEmpty());
+}
+
+TEST_F(UploadCommandTest, MissingLibraryFailsBeforeTheProbeIsTouchedNamingTheFile) {
+    const std::string folder = installation.FilePath("nowhere");
+    const auto result = RunCliWith({"upload", image, "--cubeprog", folder});
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, "No STM32CubeProgrammer library at \"" + folder +
+                              "/lib/libCubeProgrammer_API.so\"; name the installation folder with "
+                              "--cubeprog DIR\n");
+    EXPECT_THAT(installation.Calls(), IsEmpty());
+}
+
+// Without --cubeprog the per-user install is taken (here the home folder leads to the
+// fake installation).
+TEST_F(UploadCommandTest, WithoutCubeProgTheDefaultFolderIsUsed) {
+    const std::string home = installation.FilePath("home");
+    std::filesystem::create_directories(home + "/STMicroelectronics/STM32Cube");
+    std::filesystem::create_directory_symlink(installation.Folder(),
+                                              home + "/STMicroelectronics/STM32Cube/STM32CubeProgrammer");
+    const char* savedHome = std::getenv("HOME");
+    const std::string restoredHome = savedHome != nullptr ? savedHome : "";
+    setenv("HOME", home.c_str(), 1);
+    const auto result = RunCliWith({"upload", image});
+    if (savedHome != nullptr)
+        setenv("HOME", restoredHome.c_str(), 1);
+    else
+        unsetenv("HOME");
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_THAT(installation.Calls(), ::testing::Contains(HasSubstr("downloadFile filePath=\"" + image)));
+}
+
+// The whole road of a current vendor installation, as a user runs it: its own process,
+// a relative installation folder, a library that needs a sibling of its folder and has
+// no RUNPATH, and a record with DBG_Sleep and speed.
+TEST(UploadCommandProcessTest, UploadsThroughAVendorShapedLibraryFromARelativeFolder) {
+    FakeInstallation installation(test::kSiblingDouble);
+    test::WriteFile(installation.FilePath("patched.bin"), 131072);
+    const std::string command = "cd " + installation.ParentFolder() + " && " QUILLMARK_CLI " upload " +
+                                installation.Name() + "/patched.bin --cubeprog " + installation.Name() +
+                                " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    while (std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, count);
+    EXPECT_EQ(pclose(pipe), 0) << output;
+    EXPECT_THAT(output, ::testing::EndsWith("ST-LINK disconnect ...\n\nDONE\n"));
+    const auto calls = installation.Calls();
+    EXPECT_THAT(calls, ::testing::Contains("load cwd=" + installation.LibraryFolder() +
+                                           " sibling=libcubeprog-double-sibling.so"));
+    EXPECT_THAT(calls, ::testing::Contains("connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=1 "
+                                           "DBG_Sleep=0 speed=0 changed=76,80"));
+    EXPECT_THAT(calls, ::testing::Contains(HasSubstr("downloadFile filePath=\"" + installation.Name() +
+                                                     "/patched.bin\" address=0x08000000")));
 }
 
 TEST_F(UploadCommandTest, FailureShowsTheMessageOnceOnStandardError) {

@@ -50,7 +50,7 @@ protected:
             EXPECT_THAT([&] { RunUploadProcedure(fields, host); }, ThrowsMessage<Error>(message));
     }
 
-    Lines OpenCalls(const std::string& modes = "connectionMode=2 resetMode=1 changed=76,80") const {
+    Lines OpenCalls(const std::string& modes = "connectionMode=2 resetMode=1 DBG_Sleep=0 speed=0 changed=76,80") const {
         return {"load cwd=" + installation.LibraryFolder(),
                 "setDisplayCallbacks initProgressBar=set logMessage=set loadBar=set",
                 "getStLinkList shared=0 cwd=" + installation.LibraryFolder(),
@@ -85,7 +85,7 @@ TEST_F(UploadProcedureTest, EmptyFileEndsTheWriteLineBeforeTheStartAndIsStillWri
     EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect, kDetails, {"WRITE 08000000 - 07FFFFFF ..."},
                                                     kReset, kDisconnect, kDone})));
     EXPECT_THAT(installation.Calls(),
-                ElementsAreArray(Join({OpenCalls("connectionMode=0 resetMode=2 changed=76,80"),
+                ElementsAreArray(Join({OpenCalls("connectionMode=0 resetMode=2 DBG_Sleep=0 speed=0 changed=76,80"),
                                        {DownloadCall(0)}, {"reset rstMode=0x00000002"}, kCloseCalls})));
 }
 
@@ -94,7 +94,7 @@ TEST_F(UploadProcedureTest, NoSelectionKeepsTheProbeModesAndSendsNoReset) {
     EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect, kDetails, {"WRITE 08000000 - 0801FFFF ..."},
                                                     kReset, kDisconnect, kDone})));
     EXPECT_THAT(installation.Calls(),
-                ElementsAreArray(Join({OpenCalls("connectionMode=1 resetMode=0 changed=none"),
+                ElementsAreArray(Join({OpenCalls("connectionMode=1 resetMode=0 DBG_Sleep=0 speed=0 changed=none"),
                                        {DownloadCall(131072)}, kCloseCalls})));
 }
 
@@ -110,8 +110,9 @@ TEST_F(UploadProcedureTest, NoProbeReportsAdapterNotFoundWithoutResetOrDisconnec
 }
 
 TEST_F(UploadProcedureTest, MissingInstallationReportsLoadLibraryFailed) {
-    const std::string message = "LoadLibrary failed\r\n\r\n" + installation.Folder() +
-                                "/nowhere/lib/libCubeProgrammer_API.so";
+    const std::string library = installation.Folder() + "/nowhere/lib/libCubeProgrammer_API.so";
+    const std::string message = "LoadLibrary failed\r\n\r\n" + library + "\r\n\r\n" + library +
+                                ": cannot open shared object file: No such file or directory";
     const UploadFields fields{image, installation.Folder() + "/nowhere", 0};
     EXPECT_THAT([&] { RunUploadProcedure(fields, host); }, ThrowsMessage<Error>(message));
     EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect, ErrorReport(message)})));
@@ -144,7 +145,7 @@ TEST_F(UploadProcedureTest, FailedResetStillDisconnectsAndShowsNoDone) {
     EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect, kDetails, {"WRITE 08000000 - 0801FFFF ..."},
                                                     kReset, kDisconnect, ErrorReport("Reset failed (2)")})));
     EXPECT_THAT(installation.Calls(),
-                ElementsAreArray(Join({OpenCalls("connectionMode=0 resetMode=0 changed=76"), {DownloadCall(131072)},
+                ElementsAreArray(Join({OpenCalls("connectionMode=0 resetMode=0 DBG_Sleep=0 speed=0 changed=76"), {DownloadCall(131072)},
                                        {"reset rstMode=0x00000000"}, kCloseCalls})));
 }
 

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "FakeInstallation.h"
+#include "Platform.h"
 
 namespace quillmark {
 namespace {
@@ -15,22 +20,57 @@ TEST(VendorLibraryLocation, FolderWithOrWithoutDelimiterGivesTheSamePaths) {
     }
 }
 
-TEST(VendorLibraryLocation, EmptyFolderStillGetsOneDelimiter) {
-    EXPECT_EQ(VendorLibraryPath(""), "/lib/libCubeProgrammer_API.so");
-    EXPECT_EQ(VendorLoadersPath("/"), "/bin");
+TEST(VendorLibraryLocation, RelativeFolderIsResolvedAgainstTheCurrentDirectory) {
+    test::FakeInstallation installation;
+    const test::ScopedCurrentFolder inParent(installation.ParentFolder());
+    EXPECT_EQ(VendorLibraryPath(installation.Name()), installation.LibraryPath());
+    EXPECT_EQ(VendorLoadersPath(installation.Name() + "/"), installation.Folder() + "/bin");
+    EXPECT_EQ(VendorLibraryPath(""), installation.ParentFolder() + "/lib/libCubeProgrammer_API.so");
 }
 
-TEST(VendorLibraryLocation, DefaultFolderLiesInTheHomeFolder) {
-    const char* saved = std::getenv("HOME");
-    const std::string savedHome = saved != nullptr ? saved : "";
-    setenv("HOME", "/home/user", 1);
-    EXPECT_EQ(DefaultCubeProgPath(), "/home/user/STMicroelectronics/STM32Cube/STM32CubeProgrammer/");
-    setenv("HOME", "/home/user/", 1);
-    EXPECT_EQ(DefaultCubeProgPath(), "/home/user/STMicroelectronics/STM32Cube/STM32CubeProgrammer/");
-    if (saved != nullptr)
-        setenv("HOME", savedHome.c_str(), 1);
-    else
-        unsetenv("HOME");
+TEST(VendorLibraryLocation, FirstFolderThatHoldsTheLibraryElseTheFirst) {
+    test::FakeInstallation first;
+    test::FakeInstallation second;
+    const std::string empty = first.FilePath("empty");
+    EXPECT_EQ(FirstInstallationWithLibrary({first.Folder(), second.Folder()}), first.Folder());
+    EXPECT_EQ(FirstInstallationWithLibrary({empty, second.Folder()}), second.Folder());
+    EXPECT_EQ(FirstInstallationWithLibrary({empty, first.FilePath("also-empty")}), empty);
+}
+
+// The per-user install, then the system-wide one, whichever holds the library; the
+// per-user folder when none does.
+class DefaultFolderTest : public ::testing::Test {
+protected:
+    DefaultFolderTest() {
+        if (const char* home = std::getenv("HOME")) savedHome_ = home;
+        setenv("HOME", home_.Folder().c_str(), 1);
+    }
+    ~DefaultFolderTest() override {
+        if (savedHome_)
+            setenv("HOME", savedHome_->c_str(), 1);
+        else
+            unsetenv("HOME");
+    }
+
+    std::optional<std::string> savedHome_;
+    // Its temporary folder serves as the home folder.
+    test::FakeInstallation home_;
+    const std::string perUser_ = home_.Folder() + "/STMicroelectronics/STM32Cube/STM32CubeProgrammer/";
+    const std::string systemWide_ = "/usr/local/STMicroelectronics/STM32Cube/STM32CubeProgrammer/";
+};
+
+TEST_F(DefaultFolderTest, PerUserInstallWhenItHoldsTheLibrary) {
+    std::filesystem::create_directories(perUser_ + "lib");
+    std::filesystem::copy_file(home_.LibraryPath(), perUser_ + "lib/libCubeProgrammer_API.so");
+    EXPECT_EQ(DefaultCubeProgPath(), perUser_);
+}
+
+TEST_F(DefaultFolderTest, WithoutPerUserInstallTheSystemWideOneWhenItHoldsTheLibrary) {
+    const bool systemWideInstalled = platform::IsExistingFile(VendorLibraryPath(systemWide_));
+    for (const std::string& home : {home_.Folder(), home_.FolderWithDelimiter()}) {
+        setenv("HOME", home.c_str(), 1);
+        EXPECT_EQ(DefaultCubeProgPath(), systemWideInstalled ? systemWide_ : perUser_) << home;
+    }
 }
 
 }  // namespace

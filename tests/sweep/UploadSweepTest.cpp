@@ -72,7 +72,7 @@ Lines LibraryCalls(const Lines& names, const FakeInstallation& installation, con
         {"callbacks", "setDisplayCallbacks initProgressBar=set logMessage=set loadBar=set"},
         {"list", "getStLinkList shared=0 cwd=" + installation.LibraryFolder()},
         {"loaders", "setLoadersPath path=\"" + installation.Folder() + "/bin\""},
-        {"connect", "connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=1 changed=76,80"},
+        {"connect", "connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=1 DBG_Sleep=0 speed=0 changed=76,80"},
         {"download", "downloadFile filePath=\"" + image +
                          "\" address=0x08000000 skipErase=0x00000000 verify=0x00000001 binPath=\"\" fileSize=131072"},
         {"reset", "reset rstMode=0x00000001"},
@@ -102,9 +102,14 @@ TEST(UploadSweep, EveryFailureAtEveryStep) {
     };
     const Case cases[] = {
         // Loading and opening: Close has nothing to disconnect.
-        {"no library", "", {}, noLibrary, "LoadLibrary failed\r\n\r\n<library>", Reached::Open, {}},
-        {"junk library", "", {}, junkLibrary, "LoadLibrary failed\r\n\r\n<library>", Reached::Open, {}},
-        {"empty library", "", {}, emptyLibrary, "LoadLibrary failed\r\n\r\n<library>", Reached::Open, {}},
+        {"no library", "", {}, noLibrary,
+         "LoadLibrary failed\r\n\r\n<library>\r\n\r\n<library>: cannot open shared object file: No such file or "
+         "directory",
+         Reached::Open, {}},
+        {"junk library", "", {}, junkLibrary,
+         "LoadLibrary failed\r\n\r\n<library>\r\n\r\n<library>: invalid ELF header", Reached::Open, {}},
+        {"empty library", "", {}, emptyLibrary,
+         "LoadLibrary failed\r\n\r\n<library>\r\n\r\n<library>: file too short", Reached::Open, {}},
         {"no setDisplayCallbacks", "setDisplayCallbacks", {}, {}, "SetDisplayCallbacks missing", Reached::Open,
          {"load", "deleteInterfaceList", "unload"}},
         {"no getStLinkList", "getStLinkList", {}, {}, "GetStLinkList missing", Reached::Open,

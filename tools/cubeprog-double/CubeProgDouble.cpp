@@ -1,6 +1,7 @@
 // A stand-in for ST's programmer library (CubeProgrammer_API) that tests load through the
-// real binding. It exports the library's sixteen entry points with C linkage, answers as a
-// scenario file tells it, and appends one line per call, with its arguments, to a log.
+// real binding. It exports the library's sixteen entry points with C linkage, declared as
+// the vendor's header does (VendorDeclarations.h), answers as a scenario file tells it, and
+// appends one line per call, with its arguments, to a log.
 //
 // The environment variable QUILLMARK_CUBEPROG_DOUBLE names the scenario file, read anew
 // at every call. Its lines are "key value":
@@ -8,27 +9,31 @@
 //   probes N                     how many probe records getStLinkList hands out (1)
 //   probe.I.serialNumber TEXT    also firmwareVersion, targetVoltage: copied into the
 //                                field without a NUL when the text fills it
-//   probe.I.frequency N          also connectionMode, resetMode, dbgPort
+//   probe.I.frequency N          also connectionMode, resetMode, dbgPort, DBG_Sleep, speed
 //   result.ENTRY N               the result of an entry point with a result (0; for
 //                                getStLinkList the number of probes)
 //   probeList null               getStLinkList leaves the list pointer untouched
 //   externalLoader none          setExternalLoaderPath hands out no record
 //
-// Which entry points exist is fixed when the double is linked (see CMakeLists.txt).
-#include <unistd.h>
-
+// Which entry points exist is fixed when the double is linked (see CMakeLists.txt). Built
+// with CUBEPROG_DOUBLE_SIBLING, the double needs a shared library of its own folder, as the
+// vendor's library needs those beside it, and names it when it loads.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 
-#include "CubeProgrammerRecords.h"
+#include "VendorDeclarations.h"
 
-using namespace quillmark;
+#ifdef CUBEPROG_DOUBLE_SIBLING
+#include "CubeProgDoubleSibling.h"
+#endif
 
 namespace {
 
@@ -64,8 +69,8 @@ void Log(const std::string& line) {
     std::ofstream(path, std::ios::app) << line << '\n';
 }
 
-std::int32_t Result(const char* entry, long fallback = 0) {
-    return static_cast<std::int32_t>(Number(ReadScenario(), std::string("result.") + entry, fallback));
+int Result(const char* entry, long fallback = 0) {
+    return static_cast<int>(Number(ReadScenario(), std::string("result.") + entry, fallback));
 }
 
 std::string Hex(std::uint32_t value) {
@@ -104,8 +109,9 @@ std::string Quoted(const wchar_t* text) {
 }
 
 std::string CurrentDirectory() {
-    char buffer[4096];
-    return getcwd(buffer, sizeof buffer) != nullptr ? buffer : "?";
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    return error ? "?" : current.string();
 }
 
 template <std::size_t N>
@@ -115,22 +121,24 @@ void CopyText(char (&field)[N], const std::string& text) {
 }
 
 constexpr int kMaxProbes = 4;
-constexpr std::uint8_t kReserved = 0xA5;
+constexpr unsigned char kReserved = 0xA5;
 
 // What the library hands out stays valid while it is loaded.
-TDebugConnectParameters probeList[kMaxProbes];
-TDisplayCallBacks callBacks{};
-std::int32_t cancelFlag = 0;
-TExternalLoader externalLoader{};
-std::uint8_t memoryBuffer[256];
+debugConnectParameters probeList[kMaxProbes];
+displayCallBacks callBacks{};
+int cancelFlag = 0;
+externalLoader loaderRecord{};
+unsigned char memoryBuffer[256];
 
-// Probe I as the scenario describes it; reserved bytes and the board field carry a
-// pattern so that a test sees whether they reach connectStLink unchanged.
-TDebugConnectParameters MakeProbe(const Scenario& scenario, int i) {
+// Probe I as the scenario describes it; the frequency tables, the alignment gap and the
+// board field carry a pattern so that a test sees whether they reach connectStLink
+// unchanged. A current library fills DBG_Sleep and speed too; the defaults here differ
+// from what a connect should pass.
+debugConnectParameters MakeProbe(const Scenario& scenario, int i) {
     const std::string prefix = "probe." + std::to_string(i) + ".";
-    TDebugConnectParameters probe;
+    debugConnectParameters probe;
     std::memset(&probe, kReserved, sizeof probe);
-    probe.dbgPort = static_cast<std::uint8_t>(Number(scenario, prefix + "dbgPort", SWD));
+    probe.dbgPort = static_cast<debugPort>(Number(scenario, prefix + "dbgPort", SWD));
     probe.index = i;
     CopyText(probe.serialNumber, Value(scenario, prefix + "serialNumber", "SN" + std::to_string(i)));
     CopyText(probe.firmwareVersion, Value(scenario, prefix + "firmwareVersion", "V3J7M2"));
@@ -138,26 +146,30 @@ TDebugConnectParameters MakeProbe(const Scenario& scenario, int i) {
     probe.accessPortNumber = 1;
     probe.accessPort = 0;
     probe.connectionMode =
-        static_cast<std::uint8_t>(Number(scenario, prefix + "connectionMode", HOTPLUG_MODE));
-    probe.resetMode = static_cast<std::uint8_t>(Number(scenario, prefix + "resetMode", SOFTWARE_RESET));
+        static_cast<debugConnectMode>(Number(scenario, prefix + "connectionMode", HOTPLUG_MODE));
+    probe.resetMode = static_cast<debugResetMode>(Number(scenario, prefix + "resetMode", SOFTWARE_RESET));
     probe.isOldFirmware = 0;
-    probe.frequency = static_cast<std::int32_t>(Number(scenario, prefix + "frequency", 24000));
+    probe.frequency = static_cast<int>(Number(scenario, prefix + "frequency", 24000));
     probe.isBridge = 0;
     probe.shared = 0;
-    for (std::size_t b = 0; b < sizeof probe.board; ++b) probe.board[b] = static_cast<std::uint8_t>(b);
+    for (std::size_t b = 0; b < sizeof probe.board; ++b) probe.board[b] = static_cast<char>(b);
+    probe.DBG_Sleep = static_cast<int>(Number(scenario, prefix + "DBG_Sleep", 1));
+    probe.speed = static_cast<int>(Number(scenario, prefix + "speed", 1));
     return probe;
 }
 
-// The byte offsets at which a record differs from the probe it was copied from, the
-// alignment gap (66, 67) aside.
-std::string ChangedBytes(const TDebugConnectParameters& record) {
+// The byte offsets before DBG_Sleep at which a record differs from the probe it was
+// copied from, the alignment gap after targetVoltage aside. DBG_Sleep and speed are
+// logged by value instead.
+std::string ChangedBytes(const debugConnectParameters& record) {
     const int index = record.index;
     if (index < 0 || index >= kMaxProbes) return "unknown-probe";
-    const auto* a = reinterpret_cast<const std::uint8_t*>(&record);
-    const auto* b = reinterpret_cast<const std::uint8_t*>(&probeList[index]);
+    const auto* a = reinterpret_cast<const unsigned char*>(&record);
+    const auto* b = reinterpret_cast<const unsigned char*>(&probeList[index]);
+    constexpr std::size_t gap = offsetof(debugConnectParameters, targetVoltage) + 5;
     std::string changed;
-    for (std::size_t i = 0; i < sizeof record; ++i) {
-        if (i == 66 || i == 67 || a[i] == b[i]) continue;
+    for (std::size_t i = 0; i < offsetof(debugConnectParameters, DBG_Sleep); ++i) {
+        if (i == gap || i == gap + 1 || a[i] == b[i]) continue;
         changed += (changed.empty() ? "" : ",") + std::to_string(i);
     }
     return changed.empty() ? "none" : changed;
@@ -171,20 +183,26 @@ std::string FileSizeText(const wchar_t* path) {
     return file ? std::to_string(static_cast<long long>(file.tellg())) : "none";
 }
 
-__attribute__((constructor)) void OnLoad() { Log("load cwd=" + CurrentDirectory()); }
+#ifdef CUBEPROG_DOUBLE_SIBLING
+std::string LoadLine() {
+    return "load cwd=" + CurrentDirectory() + " sibling=" + cubeprog_double_sibling_name();
+}
+#else
+std::string LoadLine() { return "load cwd=" + CurrentDirectory(); }
+#endif
+
+__attribute__((constructor)) void OnLoad() { Log(LoadLine()); }
 __attribute__((destructor)) void OnUnload() { Log("unload"); }
 
 }  // namespace
 
-extern "C" {
-
-void setDisplayCallbacks(TDisplayCallBacks c) {
+VENDOR_EXPORT void VENDOR_CDECL setDisplayCallbacks(displayCallBacks c) {
     callBacks = c;
     Log(std::string("setDisplayCallbacks initProgressBar=") + (c.initProgressBar ? "set" : "null") +
         " logMessage=" + (c.logMessage ? "set" : "null") + " loadBar=" + (c.loadBar ? "set" : "null"));
 }
 
-std::int32_t getStLinkList(TDebugConnectParameters** stLinkList, std::int32_t shared) {
+VENDOR_EXPORT int VENDOR_CDECL getStLinkList(debugConnectParameters** stLinkList, int shared) {
     const Scenario scenario = ReadScenario();
     const long probes = Number(scenario, "probes", 1);
     Log("getStLinkList shared=" + std::to_string(shared) + " cwd=" + CurrentDirectory());
@@ -193,60 +211,66 @@ std::int32_t getStLinkList(TDebugConnectParameters** stLinkList, std::int32_t sh
     return Result("getStLinkList", probes);
 }
 
-void setLoadersPath(const char* path) { Log("setLoadersPath path=" + Quoted(path)); }
+VENDOR_EXPORT void VENDOR_CDECL setLoadersPath(const char* path) { Log("setLoadersPath path=" + Quoted(path)); }
 
-std::int32_t connectStLink(TDebugConnectParameters debugParameters) {
+VENDOR_EXPORT int VENDOR_CDECL connectStLink(debugConnectParameters debugParameters) {
     std::ostringstream line;
     line << "connectStLink index=" << debugParameters.index
-         << " dbgPort=" << int{debugParameters.dbgPort}
-         << " connectionMode=" << int{debugParameters.connectionMode}
-         << " resetMode=" << int{debugParameters.resetMode}
+         << " dbgPort=" << static_cast<long long>(debugParameters.dbgPort)
+         << " connectionMode=" << static_cast<long long>(debugParameters.connectionMode)
+         << " resetMode=" << static_cast<long long>(debugParameters.resetMode)
+         << " DBG_Sleep=" << debugParameters.DBG_Sleep << " speed=" << debugParameters.speed
          << " changed=" << ChangedBytes(debugParameters);
     Log(line.str());
     return Result("connectStLink");
 }
 
-void disconnect() { Log("disconnect"); }
+VENDOR_EXPORT void VENDOR_CDECL disconnect() { Log("disconnect"); }
 
-std::int32_t readMemory(std::uint32_t address, std::uint8_t** data, std::uint32_t size) {
+VENDOR_EXPORT int VENDOR_CDECL readMemory(unsigned int address, unsigned char** data,
+                                          unsigned int size) {
     Log("readMemory address=" + Hex(address) + " size=" + std::to_string(size));
     for (std::size_t i = 0; i < sizeof memoryBuffer; ++i)
-        memoryBuffer[i] = static_cast<std::uint8_t>(address + i);
+        memoryBuffer[i] = static_cast<unsigned char>(address + i);
     *data = memoryBuffer;
     return Result("readMemory");
 }
 
-std::int32_t writeMemory(std::uint32_t address, std::uint8_t* data, std::uint32_t size) {
+VENDOR_EXPORT int VENDOR_CDECL writeMemory(unsigned int address, unsigned char* data,
+                                           unsigned int size) {
     std::string bytes;
-    for (std::uint32_t i = 0; i < size && i < 16; ++i) bytes += Hex(data[i]).substr(8) + (i + 1 < size ? " " : "");
+    for (unsigned int i = 0; i < size && i < 16; ++i) bytes += Hex(data[i]).substr(8) + (i + 1 < size ? " " : "");
     Log("writeMemory address=" + Hex(address) + " size=" + std::to_string(size) + " data=" + bytes);
     return Result("writeMemory");
 }
 
-void deleteInterfaceList() { Log("deleteInterfaceList"); }
+VENDOR_EXPORT void VENDOR_CDECL deleteInterfaceList() { Log("deleteInterfaceList"); }
 
-void setExternalLoaderPath(const char* path, TExternalLoader** externalLoaderInfo) {
+VENDOR_EXPORT void VENDOR_CDECL setExternalLoaderPath(const char* path,
+                                                      externalLoader** externalLoaderInfo) {
     Log("setExternalLoaderPath path=" + Quoted(path));
-    if (Value(ReadScenario(), "externalLoader", "") != "none") *externalLoaderInfo = &externalLoader;
+    if (Value(ReadScenario(), "externalLoader", "") != "none") *externalLoaderInfo = &loaderRecord;
 }
 
-void deleteLoaders() { Log("deleteLoaders"); }
+VENDOR_EXPORT void VENDOR_CDECL deleteLoaders() { Log("deleteLoaders"); }
 
-void removeExternalLoader(const char* path) { Log("removeExternalLoader path=" + Quoted(path)); }
+VENDOR_EXPORT void VENDOR_CDECL removeExternalLoader(const char* path) { Log("removeExternalLoader path=" + Quoted(path)); }
 
-std::int32_t* getCancelPointer() {
+VENDOR_EXPORT int* VENDOR_CDECL getCancelPointer() {
     Log("getCancelPointer flag=" + std::to_string(cancelFlag));
     return &cancelFlag;
 }
 
-std::int32_t saveMemoryToFile(std::uint32_t address, std::uint32_t size, const wchar_t* sFileName) {
+VENDOR_EXPORT int VENDOR_CDECL saveMemoryToFile(unsigned int address, unsigned int size,
+                                                const wchar_t* sFileName) {
     Log("saveMemoryToFile address=" + Hex(address) + " size=" + std::to_string(size) +
         " sFileName=" + Quoted(sFileName));
     return Result("saveMemoryToFile");
 }
 
-std::int32_t downloadFile(const wchar_t* filePath, std::uint32_t address, std::uint32_t skipErase,
-                          std::uint32_t verify, const wchar_t* binPath) {
+VENDOR_EXPORT int VENDOR_CDECL downloadFile(const wchar_t* filePath, unsigned int address,
+                                            unsigned int skipErase, unsigned int verify,
+                                            const wchar_t* binPath) {
     Log("downloadFile filePath=" + Quoted(filePath) + " address=" + Hex(address) +
         " skipErase=" + Hex(skipErase) + " verify=" + Hex(verify) + " binPath=" + Quoted(binPath) +
         " fileSize=" + FileSizeText(filePath));
@@ -260,16 +284,14 @@ std::int32_t downloadFile(const wchar_t* filePath, std::uint32_t address, std::u
     return Result("downloadFile");
 }
 
-std::int32_t sectorErase(std::uint32_t* Sectors, std::uint32_t sectorNbr) {
+VENDOR_EXPORT int VENDOR_CDECL sectorErase(unsigned int* Sectors, unsigned int sectorNbr) {
     std::string sectors;
-    for (std::uint32_t i = 0; i < sectorNbr; ++i) sectors += (i ? "," : "") + std::to_string(Sectors[i]);
+    for (unsigned int i = 0; i < sectorNbr; ++i) sectors += (i ? "," : "") + std::to_string(Sectors[i]);
     Log("sectorErase sectorNbr=" + std::to_string(sectorNbr) + " Sectors=" + sectors);
     return Result("sectorErase");
 }
 
-std::int32_t reset(std::uint32_t rstMode) {
-    Log("reset rstMode=" + Hex(rstMode));
+VENDOR_EXPORT int VENDOR_CDECL reset(debugResetMode rstMode) {
+    Log("reset rstMode=" + Hex(static_cast<std::uint32_t>(rstMode)));
     return Result("reset");
 }
-
-}  // extern "C"
