@@ -40,6 +40,11 @@ SECTIONS
   /DISCARD/ : { *(.ARM.exidx*) *(.ARM.extab*) *(.comment) }
 }
 
+/* What the image and the two RAM blocks hold, for the benchmark's report. */
+PayloadImageSize = SIZEOF(.image);
+PayloadZeroRamUsed = SIZEOF(.bss);
+PayloadKeptRamUsed = SIZEOF(.noinit);
+
 ASSERT(EntryTableEnd - ADDR(.image) == 0x24, "entry table must be 0x24 bytes")
 ASSERT(MenuConfig == 0x0801A040, "TMenuConfig must lie at payload offset 0x40")
 ASSERT(MenuConfigEnd - ADDR(.image) == 0x84, "TMenuConfig must be 0x44 bytes")

@@ -11,5 +11,6 @@ struct DeviceMemory {
 
 inline uint32_t ReadDeviceWord(uint32_t address) { return *reinterpret_cast<const volatile uint32_t*>(address); }
 
-// Size of the external flash as the controller is set up now.
-inline uint64_t ExternalFlashSize() { return FlashSizeFromDcr1(Reg32(OCTOSPI1_DCR1)); }
+// Size of the external flash as the controller is set up now. Kept out of line: the
+// 64-bit shift is larger than a call.
+[[gnu::noinline]] inline uint64_t ExternalFlashSize() { return FlashSizeFromDcr1(Reg32(OCTOSPI1_DCR1)); }

@@ -1,5 +1,7 @@
 #include "Drawing.h"
 
+#include <string.h>
+
 #include "Font.h"
 
 extern "C" {
@@ -16,10 +18,8 @@ void SetPixel8(uint32_t x, uint32_t y, uint32_t colour) {
 }
 
 void FillRect8(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t colour) {
-  for (uint32_t row = 0; row < height; ++row) {
-    uint8_t* line = PixelAt(x, y + row);
-    for (uint32_t column = 0; column < width; ++column) line[column] = static_cast<uint8_t>(colour);
-  }
+  uint8_t* line = PixelAt(x, y);
+  for (uint32_t row = 0; row < height; ++row, line += Current().Width) memset(line, static_cast<uint8_t>(colour), width);
 }
 
 void Blit8(uint32_t x, uint32_t y, uint32_t width, uint32_t height, const uint8_t* source) {
@@ -29,18 +29,31 @@ void Blit8(uint32_t x, uint32_t y, uint32_t width, uint32_t height, const uint8_
   }
 }
 
+// The four colour bytes of pixels 0-3 of a glyph row whose five pixel bits are `bits`
+// (pixel 0 in bit 4): pixel k takes `ink` where its bit is set, `paper` elsewhere.
+uint32_t GlyphRowWord(uint32_t bits, uint32_t ink, uint32_t paper) {
+  // Bit 3 - k of the first four pixels moves to bit 8 (3 - k), which byte swapping
+  // turns into byte k; each of those bits then fills its byte.
+  const uint32_t spread = (((bits >> 1) * 0x00204081u) & 0x01010101u) * 0xFFu;
+  return paper ^ ((ink ^ paper) & __builtin_bswap32(spread));
+}
+
+// Each glyph row is one word for pixels 0-3 and a byte for pixel 4.
 void DrawChar8(uint32_t x, uint32_t y, uint8_t character) {
   if (!HasGlyph(character)) return;
   const uint8_t* glyph = Font5x8 + (character - kFirstGlyph) * kFontGlyphBytes;
-  const auto foreground = static_cast<uint8_t>(Current().Foreground);
-  const auto background = static_cast<uint8_t>(Current().Background);
-  int bit = 0;
-  for (int row = 0; row < kGlyphHeight; ++row) {
-    uint8_t* line = PixelAt(x, y + row);
-    for (int column = 0; column < kGlyphWidth; ++column, ++bit) {
-      const bool set = glyph[bit / 8] & (0x80 >> (bit % 8));
-      line[column] = set ? foreground : background;
-    }
+  const uint32_t ink = static_cast<uint8_t>(Current().Foreground) * 0x01010101u;
+  const uint32_t paper = static_cast<uint8_t>(Current().Background) * 0x01010101u;
+  // The glyph's bits from the top of `bits`, five a row; the last byte joins the two
+  // bits that are left after row 5.
+  uint32_t bits = static_cast<uint32_t>(glyph[0]) << 24 | glyph[1] << 16 | glyph[2] << 8 | glyph[3];
+  uint8_t* line = PixelAt(x, y);
+  for (int row = 0; row < kGlyphHeight; ++row, bits <<= 5, line += Current().Width) {
+    if (row == 6) bits |= static_cast<uint32_t>(glyph[4]) << 22;
+    const uint32_t pixels = bits >> 27;
+    const uint32_t word = GlyphRowWord(pixels, ink, paper);
+    __builtin_memcpy(line, &word, sizeof word);
+    line[4] = static_cast<uint8_t>(pixels & 1 ? ink : paper);
   }
 }
 

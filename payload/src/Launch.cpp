@@ -1,7 +1,8 @@
 #include "Launch.h"
 
+#include <string.h>
+
 #include "BootMailbox.h"
-#include "CopyForward.h"
 #include "DeviceMemory.h"
 #include "ExecutableFormats.h"
 #include "Lz4.h"
@@ -33,7 +34,7 @@ uint32_t AvailableInFlash(const uint8_t* file) {
 
 [[noreturn]] void LoadElfAndBoot(const uint8_t* file) {
   ForEachLoadableSegment(file, [file](const ElfSegment& segment) {
-    CopyForward(DeviceAddress(segment.Address), file + segment.FileOffset, segment.FileSize);
+    memcpy(DeviceAddress(segment.Address), file + segment.FileOffset, segment.FileSize);
   });
   BootAfterReset(kElfVectorTable);
 }
@@ -43,7 +44,7 @@ uint32_t AvailableInFlash(const uint8_t* file) {
   for (uint32_t i = 0; i < count; ++i) {
     const GwxSection section = ReadGwxSection(image, i);
     if (section.UnpackedSize == section.StoredSize) {
-      CopyForward(DeviceAddress(section.Dest), image + section.Offset, section.StoredSize);
+      memcpy(DeviceAddress(section.Dest), image + section.Offset, section.StoredSize);
     } else {
       Lz4Unpack(image + section.Offset, section.StoredSize, DeviceAddress(section.Dest), section.UnpackedSize);
     }

@@ -1,70 +1,94 @@
 #include "Lz4.h"
 
-#include "CopyForward.h"
+#include <stdint.h>
 
 namespace {
 
 constexpr uint32_t kExtendedLength = 15;
 constexpr uint32_t kMinimumMatch = 4;
+constexpr uint32_t kWord = 4;
 
-class BlockReader {
- public:
-  BlockReader(const uint8_t* begin, uint32_t size) : position_(begin), end_(begin + size) {}
+// Word accesses at any alignment: the core splits an unaligned word access to RAM or
+// flash itself, which is still far fewer instructions than four byte accesses.
+uint32_t LoadWord(const uint8_t* from) {
+  uint32_t word;
+  __builtin_memcpy(&word, from, kWord);
+  return word;
+}
+void StoreWord(uint8_t* to, uint32_t word) { __builtin_memcpy(to, &word, kWord); }
 
-  bool AtEnd() const { return position_ == end_; }
-  uint32_t Remaining() const { return static_cast<uint32_t>(end_ - position_); }
-  const uint8_t* Take(uint32_t count) {
-    const uint8_t* taken = position_;
-    position_ += count;
-    return taken;
-  }
+// Copies `count` bytes from `from` to `to`, which lie at least a word apart or do
+// not overlap, and returns the end of the copy: whole words, the last of which may
+// overlap the one before it and rewrites the same bytes.
+uint8_t* CopyWords(uint8_t* to, const uint8_t* from, uint32_t count) {
+  uint8_t* const last = to + count - kWord;
+  const uint8_t* const lastFrom = from + count - kWord;
+  do {
+    StoreWord(to, LoadWord(from));
+    to += kWord;
+    from += kWord;
+  } while (to < last);
+  StoreWord(last, LoadWord(lastFrom));
+  return last + kWord;
+}
 
-  // A length from a token nibble, extended by following bytes while they are 255.
-  // Fails when the block ends inside the extension or the length exceeds `limit`.
-  bool ReadLength(uint32_t nibble, uint32_t limit, uint32_t& length) {
-    length = nibble;
-    if (nibble == kExtendedLength) {
-      uint8_t byte;
-      do {
-        if (AtEnd()) return false;
-        byte = *position_++;
-        length += byte;
-        if (length > limit) return false;
-      } while (byte == 255);
-    }
-    return length <= limit;
-  }
+uint8_t* CopyBytes(uint8_t* to, const uint8_t* from, uint32_t count) {
+  for (uint8_t* const end = to + count; to != end;) *to++ = *from++;
+  return to;
+}
 
- private:
-  const uint8_t* position_;
-  const uint8_t* end_;
-};
+// Adds the bytes that extend a length whose token nibble was 15, up to and including
+// the first byte below 255. Fails when the block ends inside the extension or the
+// length exceeds `limit`.
+bool ExtendLength(const uint8_t*& position, const uint8_t* end, uint32_t limit, uint32_t& length) {
+  uint8_t byte;
+  do {
+    if (position == end) return false;
+    byte = *position++;
+    length += byte;
+    if (length > limit) return false;
+  } while (byte == 255);
+  return true;
+}
 
 }  // namespace
 
-uint32_t Lz4Unpack(const uint8_t* source, uint32_t sourceSize, uint8_t* destination, uint32_t capacity) {
-  BlockReader block(source, sourceSize);
-  uint32_t written = 0;
-  while (!block.AtEnd()) {
-    const uint32_t token = *block.Take(1);
+__attribute__((optimize("O2"))) uint32_t Lz4Unpack(const uint8_t* source, uint32_t sourceSize, uint8_t* destination, uint32_t capacity) {
+  const uint8_t* in = source;
+  const uint8_t* const inEnd = source + sourceSize;
+  uint8_t* out = destination;
+  uint8_t* const outEnd = destination + capacity;
+  while (in != inEnd) {
+    const uint32_t token = *in++;
 
-    uint32_t literals;
-    if (!block.ReadLength(token >> 4, capacity - written, literals) || literals > block.Remaining()) break;
-    CopyForward(destination + written, block.Take(literals), literals);
-    written += literals;
-    if (block.AtEnd()) break;  // the last sequence may hold only literals
+    uint32_t literals = token >> 4;
+    if (literals != 0) {
+      const auto room = static_cast<uint32_t>(outEnd - out);
+      if (literals == kExtendedLength && !ExtendLength(in, inEnd, room, literals)) break;
+      if (literals > room || literals > static_cast<uint32_t>(inEnd - in)) break;
+      out = literals < kWord ? CopyBytes(out, in, literals) : CopyWords(out, in, literals);
+      in += literals;
+      if (in == inEnd) break;  // the last sequence may hold only literals
+    }
 
-    if (block.Remaining() < 2) break;
-    const uint8_t* offsetBytes = block.Take(2);
-    const uint32_t offset = offsetBytes[0] | static_cast<uint32_t>(offsetBytes[1]) << 8;
-    if (offset == 0 || offset > written) break;
+    if (inEnd - in < 2) break;
+    const uint32_t offset = in[0] | static_cast<uint32_t>(in[1]) << 8;
+    in += 2;
+    // Offset 0 wraps round and fails like one reaching before the destination.
+    if (offset - 1 >= static_cast<uint32_t>(out - destination)) break;
 
-    uint32_t match;
-    if (capacity - written < kMinimumMatch) break;
-    if (!block.ReadLength(token & 0x0F, capacity - written - kMinimumMatch, match)) break;
+    uint32_t match = token & 0x0F;
+    const auto room = static_cast<uint32_t>(outEnd - out);
+    if (match == kExtendedLength &&
+        (room < kMinimumMatch || !ExtendLength(in, inEnd, room - kMinimumMatch, match))) {
+      break;
+    }
     match += kMinimumMatch;
-    CopyForward(destination + written, destination + written - offset, match);
-    written += match;
+    if (match > room) break;
+    // A match repeats the bytes it is producing when its offset is below its length:
+    // a byte at a time for offsets 1-3, whole words otherwise, each word then reading
+    // only bytes that are already final.
+    out = offset < kWord ? CopyBytes(out, out - offset, match) : CopyWords(out, out - offset, match);
   }
-  return written;
+  return static_cast<uint32_t>(out - destination);
 }

@@ -1,16 +1,54 @@
-// The compiler may emit calls to these for struct copies and clears; there is no C
-// library, so the payload brings its own. Byte loops: small and always correct.
+// There is no C library, so the payload brings its own memcpy and memset: the compiler
+// emits calls to them for struct copies and clears, and the payload's bulk copies and
+// fills (frame buffers, program images, its RAM block) go through them too. Both move
+// whole words, several at a time, wherever the addresses allow, and bytes elsewhere.
 #include <stddef.h>
+#include <stdint.h>
 
+namespace {
+
+using Word = uint32_t __attribute__((may_alias));
+constexpr uintptr_t kWordMask = sizeof(Word) - 1;
+
+bool IsWordAligned(const void* address) { return (reinterpret_cast<uintptr_t>(address) & kWordMask) == 0; }
+
+}  // namespace
+
+// Blocks of words when source and destination share their alignment, bytes elsewhere.
 extern "C" void* memcpy(void* destination, const void* source, size_t count) {
-  auto* to = static_cast<unsigned char*>(destination);
-  const auto* from = static_cast<const unsigned char*>(source);
-  while (count-- != 0) *to++ = *from++;
+  auto* to = static_cast<uint8_t*>(destination);
+  const auto* from = static_cast<const uint8_t*>(source);
+  if (((reinterpret_cast<uintptr_t>(to) ^ reinterpret_cast<uintptr_t>(from)) & kWordMask) == 0) {
+    for (; count != 0 && !IsWordAligned(to); --count) *to++ = *from++;
+    auto* toWords = reinterpret_cast<Word*>(to);
+    const auto* fromWords = reinterpret_cast<const Word*>(from);
+    for (Word* const end = toWords + count / 16 * 4; toWords != end; toWords += 4, fromWords += 4) {
+      const Word a = fromWords[0], b = fromWords[1], c = fromWords[2], d = fromWords[3];
+      toWords[0] = a;
+      toWords[1] = b;
+      toWords[2] = c;
+      toWords[3] = d;
+    }
+    count %= 16;
+    to = reinterpret_cast<uint8_t*>(toWords);
+    from = reinterpret_cast<const uint8_t*>(fromWords);
+  }
+  for (; count != 0; --count) *to++ = *from++;
   return destination;
 }
 
 extern "C" void* memset(void* destination, int value, size_t count) {
-  auto* to = static_cast<unsigned char*>(destination);
-  while (count-- != 0) *to++ = static_cast<unsigned char>(value);
+  auto* to = static_cast<uint8_t*>(destination);
+  const auto byte = static_cast<uint8_t>(value);
+  for (; count != 0 && !IsWordAligned(to); --count) *to++ = byte;
+  auto* words = reinterpret_cast<Word*>(to);
+  const Word word = byte * 0x01010101u;
+  for (Word* const end = words + count / 32 * 8; words != end; words += 8) {
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) words[i] = word;
+  }
+  count %= 32;
+  to = reinterpret_cast<uint8_t*>(words);
+  for (; count != 0; --count) *to++ = byte;
   return destination;
 }

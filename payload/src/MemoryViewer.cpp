@@ -14,30 +14,43 @@ constexpr uint32_t kPageBytes = kBytesPerLine * kLines;
 constexpr uint32_t kFastStep = 0x1000;
 constexpr uint32_t kAddressSize = 60;
 
+// Each region's name starts with the eight hexadecimal digits of the address the viewer
+// shows first. A region is listed only when it holds that address: the mapped flash
+// reaches only as far as the chip.
 struct MemoryRegion {
   const char* Name;
-  uint32_t Start;
-  uint32_t End;  // exclusive; for the external flash taken from the controller instead
-  uint32_t FirstShown;
-  bool ExternalFlash;
-  uint32_t ListedAbove;  // listed only when the external flash is larger than this
+  AddressWindow Window;  // Last 0: the mapped flash, as large as the chip
 };
 
 const MemoryRegion kRegions[] = {
-    {"00000000 - ITCM RAM", 0x00000000, 0x00010000, 0x00000000, false, 0},
-    {"08000000 - FLASH BANK 1", 0x08000000, 0x08040000, 0x08000000, false, 0},
-    {"08020000 - FLASH BANK 1 (+ 128 KB)", 0x08000000, 0x08040000, 0x08020000, false, 0},
-    {"08100000 - FLASH BANK 2", 0x08100000, 0x08140000, 0x08100000, false, 0},
-    {"08120000 - FLASH BANK 2 (+ 128 KB)", 0x08100000, 0x08140000, 0x08120000, false, 0},
-    {"20000000 - DTCM RAM", 0x20000000, 0x20020000, 0x20000000, false, 0},
-    {"24000000 - AXI SRAM", 0x24000000, 0x24100000, 0x24000000, false, 0},
-    {"30000000 - AHB SRAM", 0x30000000, 0x30020000, 0x30000000, false, 0},
-    {"38000000 - SRD SRAM", 0x38000000, 0x38008000, 0x38000000, false, 0},
-    {"90000000 - SPI FLASH", kMappedFlashBase, 0, 0x90000000, true, 0},
-    {"90100000 - SPI FLASH (+ 1 MB)", kMappedFlashBase, 0, 0x90100000, true, 0x100000},
-    {"91000000 - SPI FLASH (+ 16MB)", kMappedFlashBase, 0, 0x91000000, true, 0x1000000},
+    {"00000000 - ITCM RAM", {0x00000000, 0x0000FFFF}},
+    {"08000000 - FLASH BANK 1", kFlashBank1},
+    {"08020000 - FLASH BANK 1 (+ 128 KB)", kFlashBank1},
+    {"08100000 - FLASH BANK 2", kFlashBank2},
+    {"08120000 - FLASH BANK 2 (+ 128 KB)", kFlashBank2},
+    {"20000000 - DTCM RAM", {0x20000000, 0x2001FFFF}},
+    {"24000000 - AXI SRAM", {0x24000000, 0x240FFFFF}},
+    {"30000000 - AHB SRAM", {0x30000000, 0x3001FFFF}},
+    {"38000000 - SRD SRAM", {0x38000000, 0x38007FFF}},
+    {"90000000 - SPI FLASH", {kMappedFlashBase, 0}},
+    {"90100000 - SPI FLASH (+ 1 MB)", {kMappedFlashBase, 0}},
+    {"91000000 - SPI FLASH (+ 16MB)", {kMappedFlashBase, 0}},
 };
 constexpr uint32_t kRegionCount = sizeof kRegions / sizeof kRegions[0];
+constexpr uint32_t kAddressDigits = 8;
+
+uint32_t FirstShown(const char* name) {
+  uint32_t address = 0;
+  for (uint32_t i = 0; i < kAddressDigits; ++i) {
+    const uint32_t digit = static_cast<uint32_t>(name[i]);
+    address = address << 4 | (digit <= '9' ? digit - '0' : digit - 'A' + 10);
+  }
+  return address;
+}
+
+[[gnu::noinline]] AddressWindow RegionWindow(const MemoryRegion& region) {
+  return region.Window.Last != 0 ? region.Window : MappedFlashWindow(ExternalFlashSize());
+}
 
 ListMenu RegionList;
 ListItem RegionItems[kRegionCount];
@@ -65,8 +78,8 @@ void DrawViewerPage(uint32_t first) {
   }
 }
 
-void RunViewer(uint32_t start, uint32_t end, uint32_t first) {
-  const uint32_t last = end - kPageBytes;
+// Shows the window from `first` on; `last` is the start of its last page.
+void RunViewer(uint32_t start, uint32_t last, uint32_t first) {
   uint32_t current = first;
   bool redraw = true;
   uint32_t previous = 0;
@@ -83,11 +96,11 @@ void RunViewer(uint32_t start, uint32_t end, uint32_t first) {
 
     // Direction keys act on release, or on every poll while held with SELECT.
     const bool fast = buttons & KEY_SELECT;
-    const auto acts = [&](uint32_t key) { return (released & key) || (fast && (buttons & key)); };
-    if (acts(KEY_UP) && PageBack(current, start, kPageBytes)) redraw = true;
-    if (acts(KEY_DOWN) && PageForward(current, last, kPageBytes)) redraw = true;
-    if (acts(KEY_LEFT) && PageBack(current, start, kFastStep)) redraw = true;
-    if (acts(KEY_RIGHT) && PageForward(current, last, kFastStep)) redraw = true;
+    const uint32_t acting = fast ? released | buttons : released;
+    if ((acting & KEY_UP) && PageBack(current, start, kPageBytes)) redraw = true;
+    if ((acting & KEY_DOWN) && PageForward(current, last, kPageBytes)) redraw = true;
+    if ((acting & KEY_LEFT) && PageBack(current, start, kFastStep)) redraw = true;
+    if ((acting & KEY_RIGHT) && PageForward(current, last, kFastStep)) redraw = true;
     if (buttons & KEY_REFRESH) redraw = true;
 
     if (!fast) stock::Delay(kPollDelay);
@@ -96,20 +109,18 @@ void RunViewer(uint32_t start, uint32_t end, uint32_t first) {
   } while (!leave);
 }
 
-uint32_t MappedFlashEnd() { return static_cast<uint32_t>(kMappedFlashBase + ExternalFlashSize()); }
-
 void OpenRegion(const ListActionArgs* args) {
   const auto& region = *static_cast<const MemoryRegion*>(args->Item->Data);
-  RunViewer(region.Start, region.ExternalFlash ? MappedFlashEnd() : region.End, region.FirstShown);
+  const AddressWindow window = RegionWindow(region);
+  RunViewer(window.First, window.Last - (kPageBytes - 1), FirstShown(region.Name));
 }
 
 }  // namespace
 
 void OpenMemoryViewer(const ListActionArgs*) {
   InitMenuList(RegionList, "MEMORY VIEWER", RegionItems);
-  const uint64_t flashSize = ExternalFlashSize();
   for (const MemoryRegion& region : kRegions) {
-    if (flashSize > region.ListedAbove) ListAdd(RegionList, region.Name, OpenRegion, &region);
+    if (RegionWindow(region).Contains(FirstShown(region.Name))) ListAdd(RegionList, region.Name, OpenRegion, &region);
   }
   ListRun(RegionList, true);
 }

@@ -17,7 +17,7 @@ inline bool IsInternalFlash(uint32_t address) {
 }
 
 // ITCM, DTCM, AXI SRAM and AHB SRAM.
-constexpr AddressWindow kRamWindows[] = {
+inline constexpr AddressWindow kRamWindows[] = {
     {0x00000000, 0x0000FFFF}, {0x20000000, 0x2001FFFF}, {0x24000000, 0x240FFFFF}, {0x30000000, 0x3001FFFF}};
 
 inline bool IsRamWindow(uint32_t address) {

@@ -1,6 +1,7 @@
 // The menu trigger: watches the stock button word and, once the combination has
 // been pressed and fully released, runs the menu over the stock firmware's display.
-#include "CopyForward.h"
+#include <string.h>
+
 #include "Display.h"
 #include "MainMenu.h"
 #include "MenuScreen.h"
@@ -89,7 +90,7 @@ void GiveBackDisplay(uint8_t* stockBuffer, uint8_t* menuBuffer) {
   Reload(true);
 
   // Both stock frame buffers hold the same frame again.
-  CopyForward(menuBuffer, stockBuffer, stock::kFrameBufferSize);
+  memcpy(menuBuffer, stockBuffer, stock::kFrameBufferSize);
 }
 
 void RunMenu() {

@@ -94,6 +94,29 @@ TEST_F(Drawing8Bit, HexDumpDrawsDigitsAndSeparators) {
   EXPECT_TRUE(ColumnUntouched(30));
 }
 
+// Glyph rows are written a word and a byte at a time: every glyph at every alignment of
+// its first column must still show exactly its font bits and touch nothing around it.
+TEST_F(Drawing8Bit, EveryGlyphAtEveryAlignmentShowsItsFontBits) {
+  for (int c = kFirstGlyph; c <= kLastGlyph; ++c) {
+    for (int x = 1; x <= 4; ++x) {
+      std::fill(frame.begin(), frame.end(), kUntouched);
+      const char text[] = {static_cast<char>(c), '\0'};
+      DrawText(static_cast<std::uint32_t>(x), 1, text);
+      const std::uint8_t* glyph = Font5x8 + (c - kFirstGlyph) * kFontGlyphBytes;
+      for (int r = 0; r < kGlyphHeight; ++r) {
+        EXPECT_EQ(At(x - 1, 1 + r), kUntouched);
+        EXPECT_EQ(At(x + kGlyphWidth, 1 + r), kUntouched);
+        for (int k = 0; k < kGlyphWidth; ++k) {
+          const int bit = r * kGlyphWidth + k;
+          const bool set = glyph[bit / 8] & (0x80 >> (bit % 8));
+          ASSERT_EQ(At(x + k, 1 + r), set ? kInk : kPaper) << "character " << c << " at x " << x << " row " << r;
+        }
+      }
+      EXPECT_EQ(std::count(frame.begin(), frame.end(), kUntouched), kWidth * kHeight - kGlyphWidth * kGlyphHeight);
+    }
+  }
+}
+
 TEST_F(Drawing8Bit, PixelAndRectangleRules) {
   DrawOps8Bit.SetPixel(kWidth, 0, 0x01);
   DrawOps8Bit.SetPixel(0, kHeight, 0x01);

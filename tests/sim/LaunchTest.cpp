@@ -43,11 +43,23 @@ std::vector<std::uint8_t> RandomBytes(std::size_t count, unsigned seed) {
     return bytes;
 }
 
-// A device with `file` at FileAddress in external flash and AXI SRAM filled with a marker
-// byte, so that every byte a launch writes shows.
-std::unique_ptr<Device> DeviceWithFile(const std::vector<std::uint8_t>& file) {
+std::vector<std::uint8_t> Text(std::size_t size) {
+    const std::string words = "homebrew menu launcher flash external internal system info memory viewer ";
+    std::vector<std::uint8_t> text;
+    std::mt19937 random(3);
+    while (text.size() < size) {
+        const std::size_t at = random() % (words.size() - 12);
+        text.insert(text.end(), words.begin() + at, words.begin() + at + 3 + random() % 9);
+    }
+    text.resize(size);
+    return text;
+}
+
+// A device with `file` at `address` (FileAddress unless given) in external flash and AXI
+// SRAM filled with a marker byte, so that every byte a launch writes shows.
+std::unique_ptr<Device> DeviceWithFile(const std::vector<std::uint8_t>& file, std::uint32_t address = FileAddress) {
     DeviceSetup setup;
-    setup.external_flash.assign(FileAddress - ExternalFlashBase, 0xFF);
+    setup.external_flash.assign(address - ExternalFlashBase, 0xFF);
     setup.external_flash.insert(setup.external_flash.end(), file.begin(), file.end());
     auto device = MakeDevice(setup);
     device->WriteBytes(AxiSram.base, std::vector<std::uint8_t>(AxiSram.size, Untouched));
@@ -234,6 +246,37 @@ INSTANTIATE_TEST_SUITE_P(
                 16}),
     [](const testing::TestParamInfo<GwxCase>& info) { return std::string(info.param.name); });
 
+// Copies by words open edges a byte copy never had: sections at every alignment of source
+// and destination, with stored bytes ending on the last byte of the mapped flash, where a
+// read one byte too far faults.
+TEST(LaunchGwxEdges, SectionsEndingOnTheLastByteOfTheFlashAtEveryAlignment) {
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        bool compressed;
+    };
+    const Case cases[] = {{RandomBytes(5, 1), false}, {RandomBytes(18, 2), false}, {RandomBytes(203, 3), false},
+                          {RandomBytes(2000, 4), false}, {Text(1999), true}, {Text(3002), true}};
+    for (const Case& c : cases) {
+        for (std::uint32_t misalignment = 0; misalignment < 4; ++misalignment) {
+            SCOPED_TRACE(testing::Message() << c.bytes.size() << " bytes, compressed " << c.compressed
+                                            << ", destination + " << misalignment);
+            const std::uint32_t dest = 0x24001000 + misalignment;
+            const GwxSection section = c.compressed ? CompressedSection(dest, c.bytes) : StoredSection(dest, c.bytes);
+            ASSERT_EQ(section.Stored.size() < c.bytes.size(), c.compressed);
+            const std::vector<std::uint8_t> image = BuildGwxImage(FlashBank2.base, std::vector<GwxSection>{section});
+            const std::uint32_t at = ExternalFlashBase + DeviceSetup{}.external_flash_size - std::uint32_t(image.size());
+            auto device = DeviceWithFile(image, at);
+            device->AddStopAddress(PlaceTinyProgram(*device, FlashBank2.base, 0x20010000).done);
+
+            ASSERT_EQ(device->Call(PayloadSymbol("LaunchGwx"), {at}).stop, RunResult::Stop::StopAddress);
+
+            EXPECT_EQ(device->ReadBytes(dest, c.bytes.size()), c.bytes);
+            EXPECT_TRUE(AllEqual(device->ReadBytes(dest - 16, 16), Untouched));
+            EXPECT_TRUE(AllEqual(device->ReadBytes(dest + std::uint32_t(c.bytes.size()), 16), Untouched));
+        }
+    }
+}
+
 // --- Refused files ---
 
 struct RefusedCase {
@@ -317,18 +360,6 @@ TEST_P(Lz4Unpack, RestoresWhatLiblz4Packed) {
     }
 }
 
-std::vector<std::uint8_t> Text(std::size_t size) {
-    const std::string words = "homebrew menu launcher flash external internal system info memory viewer ";
-    std::vector<std::uint8_t> text;
-    std::mt19937 random(3);
-    while (text.size() < size) {
-        const std::size_t at = random() % (words.size() - 12);
-        text.insert(text.end(), words.begin() + at, words.begin() + at + 3 + random() % 9);
-    }
-    text.resize(size);
-    return text;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Inputs, Lz4Unpack,
     testing::Values(Lz4Case{"Text", Text(20000)}, Lz4Case{"RandomBytesAllLiterals", RandomBytes(3000, 11)},
@@ -336,6 +367,41 @@ INSTANTIATE_TEST_SUITE_P(
                     Lz4Case{"FirmwareCode", Fixture("LaunchTarget-code.bin")},
                     Lz4Case{"SingleByte", {0x99}}),
     [](const testing::TestParamInfo<Lz4Case>& info) { return std::string(info.param.name); });
+
+// Every match offset below, at and above the word size, at every destination alignment:
+// the result is that of copying the match a byte at a time in ascending order.
+TEST(Lz4UnpackMatches, RepeatTheBytesBeforeThemAtEveryOffsetLengthAndAlignment) {
+    auto device = DeviceWithFile({});
+    for (std::uint32_t offset = 1; offset <= 9; ++offset) {
+        for (std::uint32_t length : {4u, 5u, 7u, 8u, 9u, 12u, 18u, 19u, 37u}) {
+            for (std::uint32_t misalignment = 0; misalignment < 4; ++misalignment) {
+                SCOPED_TRACE(testing::Message() << "offset " << offset << ", length " << length << ", destination + "
+                                                << misalignment);
+                // `offset` literals, the match, then a last sequence of one literal.
+                const std::uint32_t nibble = std::min(length - 4, 15u);
+                std::vector<std::uint8_t> block = {std::uint8_t(offset << 4 | nibble)};
+                std::vector<std::uint8_t> expected;
+                for (std::uint32_t i = 0; i < offset; ++i) expected.push_back(std::uint8_t('a' + i));
+                block.insert(block.end(), expected.begin(), expected.end());
+                block.insert(block.end(), {std::uint8_t(offset), 0});
+                if (nibble == 15) block.push_back(std::uint8_t(length - 4 - 15));
+                block.insert(block.end(), {0x10, 'Z'});
+                for (std::uint32_t i = 0; i < length; ++i) expected.push_back(expected[expected.size() - offset]);
+                expected.push_back('Z');
+                const std::uint32_t destination = Destination + misalignment;
+                device->WriteBytes(Source, block);
+                device->WriteBytes(Destination, std::vector<std::uint8_t>(64, Untouched));
+
+                device->Call(PayloadSymbol("Lz4Unpack"), {Source, std::uint32_t(block.size()), destination,
+                                                          std::uint32_t(expected.size())});
+
+                EXPECT_EQ(device->Reg(UC_ARM_REG_R0), expected.size());
+                EXPECT_EQ(device->ReadBytes(destination, expected.size()), expected);
+                EXPECT_TRUE(AllEqual(device->ReadBytes(destination + std::uint32_t(expected.size()), 8), Untouched));
+            }
+        }
+    }
+}
 
 TEST(Lz4UnpackBounds, NeverReadsPastTheBlock) {
     // The last sequence claims 200 literal bytes of which the block holds 3; the block

@@ -1,8 +1,10 @@
-// Emulated instruction counts of the payload's start-up, launches and menu drawing in the
-// device model. Not a test: it prints the figures.
+// The payload's size and emulated instruction counts of its start-up, launches and menu
+// drawing in the device model, each beside its figure before the payload was made fast
+// and small, and its target where it has one. Not a test: it prints the figures.
 //
 //   sim_benchmark
 #include <cstdio>
+#include <optional>
 #include <random>
 
 #include "FileSystemImage.h"
@@ -61,7 +63,11 @@ Stretch Measure(MenuSession& session, std::uint16_t buttons, unsigned polls) {
     return {device.Core().Instructions() - before, device.Display().Reloads() - reloads};
 }
 
-void MenuFigures() {
+struct MenuFigures {
+    double idle_poll, list_redraw, present, info_redraw;
+};
+
+MenuFigures MeasureMenu() {
     std::vector<quillmark::fsimage::FileEntry> files;
     for (int i = 0; i < 20; ++i) files.push_back({"program" + std::to_string(i) + ".elf", {0}});
     const auto area = quillmark::fsimage::BuildFileSystemImage(files);
@@ -109,11 +115,40 @@ void MenuFigures() {
     const double info_poll = quiet_polls ? double(quiet_instructions) / quiet_polls : 0;
     const double info_redraw = redraws ? (double(busy_instructions) - info_poll * busy_polls) / redraws : 0;
 
-    std::printf("menu poll without drawing (launcher):  %.0f instructions\n", idle_poll);
-    std::printf("list redraw of 17 rows with present:  %.0f instructions\n", double(scroll.instructions) - 3 * idle_poll);
-    std::printf("present (cache clean and reload):      %llu instructions\n",
-                (unsigned long long)(reload_end - clean_start));
-    std::printf("SYSTEM INFO redraw with present:       %.0f instructions\n", info_redraw);
+    return {idle_poll, double(scroll.instructions) - 3 * idle_poll, double(reload_end - clean_start), info_redraw};
+}
+
+// Instructions from entering the trigger hook with no button held to the stock service
+// routine it continues into.
+std::uint64_t IdleTriggerCheck() {
+    auto device = MakeDevice();
+    device->AddStopAddress(stock::Service);
+    return device->Call(PayloadSymbol("MenuTriggerHook")).instructions;
+}
+
+struct Figure {
+    const char* name;
+    double before;  // the figure before the payload was made fast and small
+    double now;
+    std::optional<double> target;  // at most
+    int decimals = 0;
+};
+
+void PrintTable(const std::vector<Figure>& figures) {
+    std::printf("%-46s %10s %10s %10s\n", "", "before", "now", "target");
+    for (const Figure& figure : figures) {
+        const char* format = figure.decimals ? "%10.2f" : "%10.0f";
+        std::printf("%-46s ", figure.name);
+        std::printf(format, figure.before);
+        std::printf(" ");
+        std::printf(format, figure.now);
+        if (figure.target) {
+            std::printf(" ");
+            std::printf(format, *figure.target);
+            std::printf("%s", figure.now <= *figure.target ? "" : "  ABOVE TARGET");
+        }
+        std::printf("\n");
+    }
 }
 
 }  // namespace
@@ -127,15 +162,25 @@ int main() try {
     const std::uint64_t stored = LaunchInstructions({quillmark::gwx::StoredSection(0x24000000, bytes)});
     const auto packed_section = quillmark::gwx::CompressedSection(0x24000000, bytes);
     const std::uint64_t packed = LaunchInstructions({packed_section});
+    const MenuFigures menu = MeasureMenu();
+    auto symbol = [](const char* name) { return double(PayloadSymbol(name)); };
+    const double zero_ram = double(PayloadSymbol("PayloadZeroRamEnd") - PayloadSymbol("PayloadZeroRamStart"));
 
-    std::printf("reset to the stock reset handler:      %llu instructions\n", (unsigned long long)reset);
-    std::printf("GWX launch without sections:           %llu instructions (quiesce, mailbox, reset)\n",
-                (unsigned long long)empty);
-    std::printf("GWX stored section of %u bytes:     %.2f instructions per output byte\n", SectionSize,
-                double(stored - empty) / SectionSize);
-    std::printf("GWX LZ4 section of %u bytes (%zu packed): %.2f instructions per output byte\n", SectionSize,
-                packed_section.Stored.size(), double(packed - empty) / SectionSize);
-    MenuFigures();
+    std::printf("GWX sections of %u bytes; the LZ4 block holds %zu.\n\n", SectionSize, packed_section.Stored.size());
+    PrintTable({
+        {"payload image (bytes)", 8376, symbol("PayloadImageSize"), 8192},
+        {"zero-filled RAM block used (bytes)", 2888, symbol("PayloadZeroRamUsed"), zero_ram},
+        {"kept RAM block used (bytes)", 21, symbol("PayloadKeptRamUsed"), 0x20011F44 - 0x20011F2C},
+        {"reset to the stock reset handler (instr.)", 8, double(reset), 8},
+        {"idle trigger check to the stock service", 15, double(IdleTriggerCheck()), 16},
+        {"GWX launch without sections (instr.)", 5587, double(empty), {}},
+        {"GWX stored section (instr. per byte)", 6.00, double(stored - empty) / SectionSize, 1.0, 2},
+        {"GWX LZ4 section (instr. per output byte)", 10.94, double(packed - empty) / SectionSize, 4.0, 2},
+        {"menu poll without drawing (launcher)", 181, menu.idle_poll, {}},
+        {"list redraw of 17 rows with present", 524408, menu.list_redraw, 150000},
+        {"present (cache clean and reload)", 2727, menu.present, {}},
+        {"SYSTEM INFO redraw with present", 527064, menu.info_redraw, {}},
+    });
     return 0;
 } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
