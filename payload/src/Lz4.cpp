@@ -1,6 +1,7 @@
 #include "Lz4.h"
 
 #include <stdint.h>
+#include <string.h>
 
 namespace {
 
@@ -17,9 +18,10 @@ uint32_t LoadWord(const uint8_t* from) {
 }
 void StoreWord(uint8_t* to, uint32_t word) { __builtin_memcpy(to, &word, kWord); }
 
-// Copies `count` bytes from `from` to `to`, which lie at least a word apart or do
-// not overlap, and returns the end of the copy: whole words, the last of which may
-// overlap the one before it and rewrites the same bytes.
+// Copies a match of `count` (at least 4) bytes from `from`, at least a word below `to`,
+// and returns the end of the copy, with the result of a byte-by-byte copy in ascending
+// order: each word reads only bytes that are already final. The last word may overlap
+// the one before it and rewrites the same bytes.
 uint8_t* CopyWords(uint8_t* to, const uint8_t* from, uint32_t count) {
   uint8_t* const last = to + count - kWord;
   const uint8_t* const lastFrom = from + count - kWord;
@@ -53,7 +55,9 @@ bool ExtendLength(const uint8_t*& position, const uint8_t* end, uint32_t limit, 
 
 }  // namespace
 
-__attribute__((optimize("O2"))) uint32_t Lz4Unpack(const uint8_t* source, uint32_t sourceSize, uint8_t* destination, uint32_t capacity) {
+// The unpacking loop runs once per sequence, some ten output bytes: optimised for speed.
+__attribute__((optimize("O2"))) uint32_t Lz4Unpack(const uint8_t* source, uint32_t sourceSize, uint8_t* destination,
+                                                    uint32_t capacity) {
   const uint8_t* in = source;
   const uint8_t* const inEnd = source + sourceSize;
   uint8_t* out = destination;
@@ -66,7 +70,8 @@ __attribute__((optimize("O2"))) uint32_t Lz4Unpack(const uint8_t* source, uint32
       const auto room = static_cast<uint32_t>(outEnd - out);
       if (literals == kExtendedLength && !ExtendLength(in, inEnd, room, literals)) break;
       if (literals > room || literals > static_cast<uint32_t>(inEnd - in)) break;
-      out = literals < kWord ? CopyBytes(out, in, literals) : CopyWords(out, in, literals);
+      // Literals come from the block, which never overlaps the output.
+      out = static_cast<uint8_t*>(memcpy(out, in, literals)) + literals;
       in += literals;
       if (in == inEnd) break;  // the last sequence may hold only literals
     }
