@@ -35,11 +35,15 @@ uint32_t ListTextX(const ListMenu& list) { return list.X + list.ItemDX + kTextIn
 
 namespace {
 
-// One step, then more until an entry with a name; at most one round through the list.
-template <typename Step>
-uint8_t StepToNamed(const ListMenu& list, uint8_t index, Step step) {
+// One step forward or back (with wrap-around, or stopping at the ends), then more until
+// an entry with a name; at most one round through the list.
+uint8_t StepToNamed(const ListMenu& list, uint8_t index, bool forward) {
   for (uint32_t tries = 0; tries < list.Count; ++tries) {
-    index = step(index);
+    if (forward) {
+      index = index + 1 < list.Count ? index + 1 : (list.Wrap ? 0 : index);
+    } else {
+      index = index > 0 ? index - 1 : (list.Wrap ? list.Count - 1 : 0);
+    }
     if (list.Items[index].Name != nullptr) break;
   }
   return index;
@@ -47,19 +51,9 @@ uint8_t StepToNamed(const ListMenu& list, uint8_t index, Step step) {
 
 }  // namespace
 
-uint8_t ListPrevious(const ListMenu& list, uint8_t index) {
-  return StepToNamed(list, index, [&list](uint8_t i) -> uint8_t {
-    if (i > 0) return i - 1;
-    return list.Wrap ? list.Count - 1 : 0;
-  });
-}
+uint8_t ListPrevious(const ListMenu& list, uint8_t index) { return StepToNamed(list, index, false); }
 
-uint8_t ListNext(const ListMenu& list, uint8_t index) {
-  return StepToNamed(list, index, [&list](uint8_t i) -> uint8_t {
-    if (i + 1 < list.Count) return i + 1;
-    return list.Wrap ? 0 : i;
-  });
-}
+uint8_t ListNext(const ListMenu& list, uint8_t index) { return StepToNamed(list, index, true); }
 
 uint8_t ListScrollFor(const ListMenu& list, uint8_t index) {
   if (index < list.FirstVisible) return index;

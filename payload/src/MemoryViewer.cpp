@@ -15,26 +15,27 @@ constexpr uint32_t kFastStep = 0x1000;
 constexpr uint32_t kAddressSize = 60;
 
 // Each region's name starts with the eight hexadecimal digits of the address the viewer
-// shows first. A region is listed only when it holds that address: the mapped flash
-// reaches only as far as the chip.
+// shows first. The region is the memory block of its size that holds that address (all
+// of them are aligned to their size), or the mapped flash as far as the chip reaches; a
+// region is listed only when it holds its first shown address.
 struct MemoryRegion {
   const char* Name;
-  AddressWindow Window;  // Last 0: the mapped flash, as large as the chip
+  uint32_t Size;  // 0: the mapped flash
 };
 
 const MemoryRegion kRegions[] = {
-    {"00000000 - ITCM RAM", {0x00000000, 0x0000FFFF}},
-    {"08000000 - FLASH BANK 1", kFlashBank1},
-    {"08020000 - FLASH BANK 1 (+ 128 KB)", kFlashBank1},
-    {"08100000 - FLASH BANK 2", kFlashBank2},
-    {"08120000 - FLASH BANK 2 (+ 128 KB)", kFlashBank2},
-    {"20000000 - DTCM RAM", {0x20000000, 0x2001FFFF}},
-    {"24000000 - AXI SRAM", {0x24000000, 0x240FFFFF}},
-    {"30000000 - AHB SRAM", {0x30000000, 0x3001FFFF}},
-    {"38000000 - SRD SRAM", {0x38000000, 0x38007FFF}},
-    {"90000000 - SPI FLASH", {kMappedFlashBase, 0}},
-    {"90100000 - SPI FLASH (+ 1 MB)", {kMappedFlashBase, 0}},
-    {"91000000 - SPI FLASH (+ 16MB)", {kMappedFlashBase, 0}},
+    {"00000000 - ITCM RAM", 0x10000},
+    {"08000000 - FLASH BANK 1", 0x40000},
+    {"08020000 - FLASH BANK 1 (+ 128 KB)", 0x40000},
+    {"08100000 - FLASH BANK 2", 0x40000},
+    {"08120000 - FLASH BANK 2 (+ 128 KB)", 0x40000},
+    {"20000000 - DTCM RAM", 0x20000},
+    {"24000000 - AXI SRAM", 0x100000},
+    {"30000000 - AHB SRAM", 0x20000},
+    {"38000000 - SRD SRAM", 0x8000},
+    {"90000000 - SPI FLASH", 0},
+    {"90100000 - SPI FLASH (+ 1 MB)", 0},
+    {"91000000 - SPI FLASH (+ 16MB)", 0},
 };
 constexpr uint32_t kRegionCount = sizeof kRegions / sizeof kRegions[0];
 constexpr uint32_t kAddressDigits = 8;
@@ -49,7 +50,9 @@ uint32_t FirstShown(const char* name) {
 }
 
 [[gnu::noinline]] AddressWindow RegionWindow(const MemoryRegion& region) {
-  return region.Window.Last != 0 ? region.Window : MappedFlashWindow(ExternalFlashSize());
+  if (region.Size == 0) return MappedFlashWindow(ExternalFlashSize());
+  const uint32_t first = FirstShown(region.Name) & ~(region.Size - 1);
+  return {first, first + region.Size - 1};
 }
 
 ListMenu RegionList;

@@ -34,12 +34,12 @@ void DrawClock(char* value) {
 }
 
 void DrawSpiFlash(char* value) {
-  const uint64_t size = ExternalFlashSize();
+  const auto kilobytes = static_cast<uint32_t>(ExternalFlashSize() >> 10);
   const uint8_t* id = FlashInfo.JedecId;
-  if (size >= 0x100000) {
-    Format(value, kValueSize, "%02X %02X %02X # %u MB", id[0], id[1], id[2], static_cast<uint32_t>(size >> 20));
+  if (kilobytes >= 1024) {
+    Format(value, kValueSize, "%02X %02X %02X # %u MB", id[0], id[1], id[2], kilobytes >> 10);
   } else {
-    Format(value, kValueSize, "%02X %02X %02X # %u KB", id[0], id[1], id[2], static_cast<uint32_t>(size >> 10));
+    Format(value, kValueSize, "%02X %02X %02X # %u KB", id[0], id[1], id[2], kilobytes);
   }
   DrawLine(39, "SPI FLASH", value);
 }
