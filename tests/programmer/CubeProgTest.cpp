@@ -58,6 +58,18 @@ TEST_F(CubeProgTest, RelativeFolderLoadsTheLibraryOfTheCurrentDirectory) {
     EXPECT_THAT(installation.Calls(), ElementsAreArray(expected));
 }
 
+// An older library lists records that end at board: the connect reads nothing past the
+// first one and passes DBG_Sleep and speed as 0, which such a library ignores.
+TEST_F(CubeProgTest, OlderLibrarysShorterRecordIsNotReadPast) {
+    installation.Set("probeList", "old");
+    TCubeProg cubeProg(installation.Folder(), 0);
+    cubeProg.Open();
+    EXPECT_EQ(installation.Calls().back(), "connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=1 "
+                                           "DBG_Sleep=0 speed=0 changed=76,80");
+    EXPECT_EQ(cubeProg.SerialNumber(), "SN0");
+    cubeProg.Close();
+}
+
 // Only the two mode bytes change; the probe list gives connectionMode 1 and resetMode 0.
 TEST_F(CubeProgTest, ResetModeSetsTheConnectModesAndWhatResetSends) {
     const struct {

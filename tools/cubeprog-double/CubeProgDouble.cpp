@@ -13,6 +13,8 @@
 //   result.ENTRY N               the result of an entry point with a result (0; for
 //                                getStLinkList the number of probes)
 //   probeList null               getStLinkList leaves the list pointer untouched
+//   probeList old                getStLinkList lists one record per probe that ends at
+//                                board, as older libraries do, in a block of just that size
 //   externalLoader none          setExternalLoaderPath hands out no record
 //
 // Which entry points exist is fixed when the double is linked (see CMakeLists.txt). Built
@@ -28,6 +30,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "VendorDeclarations.h"
 
@@ -125,6 +128,9 @@ constexpr unsigned char kReserved = 0xA5;
 
 // What the library hands out stays valid while it is loaded.
 debugConnectParameters probeList[kMaxProbes];
+// The older libraries' list, on the heap so that a read past its end is caught.
+constexpr std::size_t kOlderRecordSize = offsetof(debugConnectParameters, DBG_Sleep);
+std::vector<unsigned char> olderProbeList;
 displayCallBacks callBacks{};
 int cancelFlag = 0;
 externalLoader loaderRecord{};
@@ -207,7 +213,17 @@ VENDOR_EXPORT int VENDOR_CDECL getStLinkList(debugConnectParameters** stLinkList
     const long probes = Number(scenario, "probes", 1);
     Log("getStLinkList shared=" + std::to_string(shared) + " cwd=" + CurrentDirectory());
     for (int i = 0; i < kMaxProbes; ++i) probeList[i] = MakeProbe(scenario, i);
-    if (Value(scenario, "probeList", "") != "null") *stLinkList = probeList;
+    const std::string shape = Value(scenario, "probeList", "");
+    if (shape == "old") {
+        const long listed = probes < 1 ? 1 : probes > kMaxProbes ? kMaxProbes : probes;
+        olderProbeList.assign(static_cast<std::size_t>(listed) * kOlderRecordSize, 0);
+        for (long i = 0; i < listed; ++i)
+            std::memcpy(&olderProbeList[static_cast<std::size_t>(i) * kOlderRecordSize], &probeList[i],
+                        kOlderRecordSize);
+        *stLinkList = reinterpret_cast<debugConnectParameters*>(olderProbeList.data());
+    } else if (shape != "null") {
+        *stLinkList = probeList;
+    }
     return Result("getStLinkList", probes);
 }
 
