@@ -1,5 +1,6 @@
 #include "MenuConfigWriter.h"
 
+#include "Error.h"
 #include "FieldParsers.h"
 #include "ImageBytes.h"
 #include "SystemEncoding.h"
@@ -16,9 +17,20 @@ std::optional<FileSystemRow> ParseFileSystemRow(const std::string& addrText, con
     return FileSystemRow{addr, size};
 }
 
-std::optional<FirmwareRow> ParseFirmwareRow(const std::string& addrText, const std::string& nameText) {
+// The name's stored bytes; `row` counts from 1, as the window's labels do.
+std::string StoredName(const std::string& name, std::size_t row) {
+    NameBytes bytes = ToNameEncoding(name);
+    if (bytes.refused)
+        throw Error("The name of Firmware " + std::to_string(row) + " holds \"" + *bytes.refused +
+                    "\", which Windows-1252 cannot hold");
+    return std::move(bytes.text8);
+}
+
+std::optional<FirmwareRow> ParseFirmwareRow(const std::string& addrText, const std::string& nameText,
+                                            std::size_t row) {
     if (addrText.empty()) return std::nullopt;
-    return FirmwareRow{ParseFirmwareAddr(addrText), nameText.empty() ? std::string() : ToSystemEncoding(nameText)};
+    const std::uint32_t addr = ParseFirmwareAddr(addrText);
+    return FirmwareRow{addr, nameText.empty() ? std::string() : StoredName(nameText, row)};
 }
 
 void WriteRow(std::span<std::uint8_t> image, std::size_t rowOffset, std::uint32_t first, std::uint32_t second) {
@@ -40,7 +52,7 @@ MenuConfigRows ParseMenuConfigRows(const PatchFields& fields) {
     for (std::size_t i = 0; i < kRowCount; ++i)
         rows.FileSystems[i] = ParseFileSystemRow(fields.FileSystemAddr[i], fields.FileSystemSize[i]);
     for (std::size_t i = 0; i < kRowCount; ++i)
-        rows.Firmwares[i] = ParseFirmwareRow(fields.FirmwareAddr[i], fields.FirmwareName[i]);
+        rows.Firmwares[i] = ParseFirmwareRow(fields.FirmwareAddr[i], fields.FirmwareName[i], i + 1);
     return rows;
 }
 

@@ -19,7 +19,7 @@ struct FileSystemRow {
 
 struct FirmwareRow {
     std::uint32_t Addr;
-    std::string Name8;  // in the system's 8-bit encoding; empty: no name
+    std::string Name8;  // one byte per character (ToNameEncoding); empty: no name
 };
 
 struct MenuConfigRows {
@@ -31,6 +31,7 @@ struct MenuConfigRows {
 };
 
 // File system rows 1 to 4, then firmware rows 1 to 4; the first bad field raises its message.
+// A firmware name with a character that cannot be stored is refused, naming its row.
 // A file system row with both texts empty and a firmware row with an empty address stay unset.
 MenuConfigRows ParseMenuConfigRows(const PatchFields& fields);
 

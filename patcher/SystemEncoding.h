@@ -2,6 +2,7 @@
 // Conversion between our UTF-8 texts and the system's 8-bit encoding: the ANSI code page
 // on Windows, the LC_CTYPE encoding of the user's locale elsewhere. ASCII passes byte for
 // byte either way.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,18 @@ std::string ToSystemEncoding(std::string_view utf8);
 
 // A byte that is no character of the system encoding becomes U+FFFD.
 std::string FromSystemEncoding(std::string_view text8);
+
+// True when the system's encoding may take more than one byte for a character (UTF-8, or
+// a double-byte code page).
+bool SystemEncodingIsMultiByte();
+
+// A firmware name as the device stores it, one byte per character: in the system's
+// encoding (as ToSystemEncoding) where that is a single-byte one, in Windows-1252 where
+// it is multi-byte. `refused` holds the first character (UTF-8) that Windows-1252 lacks.
+struct NameBytes {
+    std::string text8;
+    std::optional<std::string> refused;
+};
+NameBytes ToNameEncoding(std::string_view utf8);
 
 }  // namespace quillmark

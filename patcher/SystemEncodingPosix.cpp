@@ -10,19 +10,35 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 namespace quillmark {
 namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
 
-// The codeset named by the environment (LC_ALL, LC_CTYPE, LANG), read without touching
-// the process's own locale; a locale the system does not know counts as "C".
+// The character-type locale named by the environment (LC_ALL, LC_CTYPE, LANG), read
+// without touching the process's own locale.
+class UserLocale {
+public:
+    UserLocale() : handle_(::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {}
+    UserLocale(const UserLocale&) = delete;
+    UserLocale& operator=(const UserLocale&) = delete;
+    ~UserLocale() {
+        if (IsKnown()) ::freelocale(handle_);
+    }
+    // False for a locale the system does not know; it counts as "C".
+    bool IsKnown() const { return handle_ != static_cast<locale_t>(0); }
+    locale_t Get() const { return handle_; }
+
+private:
+    locale_t handle_;
+};
+
 std::string SystemCodeset() {
-    locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    if (locale == static_cast<locale_t>(0)) return "ANSI_X3.4-1968";
-    std::string codeset = ::nl_langinfo_l(CODESET, locale);
-    ::freelocale(locale);
+    const UserLocale locale;
+    if (!locale.IsKnown()) return "ANSI_X3.4-1968";
+    const std::string codeset = ::nl_langinfo_l(CODESET, locale.Get());
     return codeset.empty() ? std::string("ANSI_X3.4-1968") : codeset;
 }
 
@@ -101,6 +117,16 @@ std::string FromSystemEncoding(std::string_view text8) {
     Converter converter("UTF-8", SystemCodeset());
     if (!converter.IsOpen()) return ReplaceNonAscii(text8, kReplacementCharacter);
     return converter.Convert(text8, kReplacementCharacter, [](std::string_view) { return std::size_t{1}; });
+}
+
+bool SystemEncodingIsMultiByte() {
+    const UserLocale locale;
+    if (!locale.IsKnown()) return false;
+    // MB_CUR_MAX follows the calling thread's locale.
+    const locale_t previous = ::uselocale(locale.Get());
+    const bool multiByte = MB_CUR_MAX > 1;
+    ::uselocale(previous);
+    return multiByte;
 }
 
 }  // namespace quillmark

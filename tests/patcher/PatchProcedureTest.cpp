@@ -158,13 +158,30 @@ TEST_F(PatchProcedureTest, RowEdgeCases) {
     ExpectStockOutside(image, 0x1C224);
 }
 
-TEST_F(PatchProcedureTest, MultiByteNameIsStoredWholeAndTheNextFollowsIt) {
+// Under a multi-byte locale each character of a name takes one byte, as in Windows-1252.
+TEST_F(PatchProcedureTest, NamesUnderAMultiByteLocaleTakeOneBytePerCharacter) {
+    test::ScopedLocale utf8("C.UTF-8");
+    fields_.FirmwareAddr = {"08020000", "08030000", "08038000", ""};
+    fields_.FirmwareName = {"M\xC3\xBCller", "\xE2\x82\xAC\xC5\xB8 \xC3\xBF", "B", ""};  // "Müller", "€Ÿ ÿ"
+    const Bytes image = PatchOk();
+    EXPECT_EQ(TextAt(image, 0x0801C21C), "M\xFCller");
+    EXPECT_EQ(TextAt(image, 0x0801C21C + 7), "\x80\x9F \xFF");
+    EXPECT_EQ(FirmwareNameAddr(image, 3), 0x0801C21Cu + 7 + 5);
+}
+
+TEST_F(PatchProcedureTest, NameCharacterWithoutAByteIsRefusedNamingItsRow) {
     test::ScopedLocale utf8("C.UTF-8");
     fields_.FirmwareAddr = {"08020000", "08030000", "", ""};
-    fields_.FirmwareName = {"\xC3\x9C-FW", "B", "", ""};  // "Ü-FW": 4 characters, 5 bytes
+    fields_.FirmwareName = {"RETRO-GO", "\xCE\xA9mega \xE2\x9C\x93", "", ""};  // "Ωmega ✓"
+    ExpectFailure("The name of Firmware 2 holds \"\xCE\xA9\", which Windows-1252 cannot hold");
+    fields_.FirmwareAddr[1] = "0803000G";
+    ExpectFailure("\"0803000G\" is not a valid firmware address");
+
+    // A single-byte locale keeps the system's encoding: what it lacks becomes "?".
+    test::ScopedLocale ascii("C");
+    fields_.FirmwareAddr[1] = "08030000";
     const Bytes image = PatchOk();
-    EXPECT_EQ(TextAt(image, FirmwareNameAddr(image, 1)), "\xC3\x9C-FW");
-    EXPECT_EQ(FirmwareNameAddr(image, 2), 0x0801C21Cu + 6);
+    EXPECT_EQ(TextAt(image, FirmwareNameAddr(image, 2)), "?mega ?");
 }
 
 TEST_F(PatchProcedureTest, RowFailuresInTheirOrder) {
