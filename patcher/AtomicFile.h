@@ -20,4 +20,9 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 // file with the system's reason: "Cannot create file \"<path>\". <reason>".
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
+// As WriteFileAtomically, except that an existing file in a folder that takes no new file
+// (no right to create one there) has its content replaced in place, as far as the file
+// itself may be written: not crash-safe, but the only way to keep such a file up to date.
+void WriteFileAtomicallyOrInPlace(const std::string& path, std::span<const std::uint8_t> bytes);
+
 }  // namespace quillmark

@@ -122,6 +122,21 @@ int FillTemporaryFile(FileDescriptor& file, const std::string& target,
     return file.Close();
 }
 
+// True for an existing file whose folder this process may not create files in.
+bool FolderRefusesNewFiles(const std::string& path) {
+    const std::string target = ResolveLinks(path);
+    if (::access(target.c_str(), F_OK) != 0) return false;
+    return ::faccessat(AT_FDCWD, FolderOf(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+void WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes) {
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC));
+    int error = file.Get() < 0 ? errno : WriteAll(file.Get(), bytes);
+    if (error == 0 && ::fsync(file.Get()) != 0) error = errno;
+    if (error == 0) error = file.Close();
+    if (error != 0) throw FileError("Cannot create file", path, SystemReason(error));
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
@@ -167,6 +182,13 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         throw FileError("Cannot create file", path, SystemReason(error));
     }
     SyncFolder(folder);
+}
+
+void WriteFileAtomicallyOrInPlace(const std::string& path, std::span<const std::uint8_t> bytes) {
+    if (FolderRefusesNewFiles(path))
+        WriteInPlace(path, bytes);
+    else
+        WriteFileAtomically(path, bytes);
 }
 
 }  // namespace quillmark
