@@ -16,10 +16,12 @@
 //   probeList old                getStLinkList lists one record per probe that ends at
 //                                board, as older libraries do, in a block of just that size
 //   externalLoader none          setExternalLoaderPath hands out no record
+//   hold PATH                    downloadFile stops half-way while that file exists (10 s at most)
 //
 // Which entry points exist is fixed when the double is linked (see CMakeLists.txt). Built
 // with CUBEPROG_DOUBLE_SIBLING, the double needs a shared library of its own folder, as the
 // vendor's library needs those beside it, and names it when it loads.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +32,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "VendorDeclarations.h"
@@ -121,6 +124,13 @@ template <std::size_t N>
 void CopyText(char (&field)[N], const std::string& text) {
     std::memset(field, 0, N);
     std::memcpy(field, text.data(), text.size() < N ? text.size() : N);
+}
+
+// Lets a test look at its program while the library is busy.
+void HoldWhileFileExists(const std::string& path) {
+    if (path.empty()) return;
+    for (int waited = 0; waited < 1000 && std::ifstream(path).good(); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 constexpr int kMaxProbes = 4;
@@ -293,10 +303,9 @@ VENDOR_EXPORT int VENDOR_CDECL downloadFile(const wchar_t* filePath, unsigned in
     // Progress as the real library reports it while it writes.
     if (callBacks.initProgressBar) callBacks.initProgressBar();
     if (callBacks.logMessage) callBacks.logMessage(1, L"Download in Progress:");
-    if (callBacks.loadBar) {
-        callBacks.loadBar(50, 100);
-        callBacks.loadBar(100, 100);
-    }
+    if (callBacks.loadBar) callBacks.loadBar(50, 100);
+    HoldWhileFileExists(Value(ReadScenario(), "hold", ""));
+    if (callBacks.loadBar) callBacks.loadBar(100, 100);
     return Result("downloadFile");
 }
 
