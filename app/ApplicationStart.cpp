@@ -6,7 +6,7 @@
 void PrepareApplication(QApplication& application) {
     application.setApplicationName(QStringLiteral("quillmark"));
     application.setApplicationVersion(QStringLiteral(QUILLMARK_VERSION));
-    application.setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+    // No display name: the platform would append it to the caption of every box.
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64})
         icon.addFile(QStringLiteral(":/icon/quillmark-%1.png").arg(size), QSize(size, size));

@@ -5,5 +5,6 @@ class QApplication;
 // error report.
 inline constexpr char kApplicationTitle[] = "Game & Watch - Quillmark";
 
-// Gives the application its title and its icon.
+// Gives the application its name, version and icon. No display name is set, so no box
+// caption gets the title appended.
 void PrepareApplication(QApplication& application);

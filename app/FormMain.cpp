@@ -9,29 +9,35 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 #include "AddressKeyFilter.h"
 #include "ApplicationStart.h"
+#include "FirmwareFileDialog.h"
 #include "HomebrewMenuResource.h"
 #include "MessageBoxes.h"
 #include "ModalRunner.h"
 #include "PatchProcedure.h"
 #include "PathText.h"
+#include "ProcedureThread.h"
 #include "TypingLimit.h"
 #include "UploadProcedure.h"
 #include "VendorLibraryLocation.h"
+#include "VendorProgress.h"
 #include "WindowFont.h"
 
 namespace {
 
 const QSize kClientSize(558, 371);
 constexpr int kRowHeight = 21;
-// The toolkit notation of the designed filter: display text and pattern, joined by "|".
-// Both entries list every file.
-const QString kFirmwareFilter =
-    QStringLiteral("Game & Watch Firmware (*.bin)|*.*|All Files (*.*)|*.*");
+// The designed filter's two entries, each a display text with its pattern in parentheses;
+// both list every file. "*" is that pattern here: Qt matches "*.*" only against names
+// with a dot.
+const QStringList kFirmwareNameFilters = {QStringLiteral("Game & Watch Firmware (*.bin) (*)"),
+                                          QStringLiteral("All Files (*.*) (*)")};
 const QString kCopyright = QStringLiteral("Copyright \u00A9 2025 the Quillmark developers");
 
 constexpr Anchors kStay = Anchor::Left | Anchor::Top;
@@ -39,24 +45,32 @@ constexpr Anchors kWiden = Anchor::Left | Anchor::Top | Anchor::Right;
 constexpr Anchors kFollowRight = Anchor::Top | Anchor::Right;
 constexpr Anchors kFollowBottom = Anchor::Left | Anchor::Bottom;
 constexpr Anchors kFollowCorner = Anchor::Right | Anchor::Bottom;
-
-// Qt reads a filter's patterns from its last parentheses; the display text is kept
-// whole because the dialogs hide those patterns.
-QStringList NameFilters(const QString& toolkitFilter) {
-    const QStringList parts = toolkitFilter.split(u'|');
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        filters.append(parts[i] + QStringLiteral(" (") + parts[i + 1] + u')');
-    return filters;
-}
+constexpr Anchors kWidenAtBottom = Anchor::Left | Anchor::Right | Anchor::Bottom;
 
 void PrepareFirmwareFileDialog(QFileDialog& dialog, const QString& initialName) {
+    // The dialogs show the display texts alone.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setNameFilters(NameFilters(kFirmwareFilter));
+    dialog.setNameFilters(kFirmwareNameFilters);
     dialog.selectNameFilter(dialog.nameFilters().first());
     dialog.setDefaultSuffix(QStringLiteral("bin"));
     dialog.selectFile(initialName);
 }
+
+// The vendor library's progress on the window's progress bar. Until the library tells
+// how far it is, the bar only shows that something is happening.
+class ProgressBarListener : public quillmark::VendorProgressListener {
+public:
+    explicit ProgressBarListener(QProgressBar& bar) : FBar(bar) {}
+    void ProgressStarted() override { FBar.setRange(0, 0); }
+    void ProgressAdvanced(std::int32_t current, std::int32_t total) override {
+        if (total <= 0) return;
+        FBar.setRange(0, total);
+        FBar.setValue(std::clamp(current, 0, total));
+    }
+
+private:
+    QProgressBar& FBar;
+};
 
 }  // namespace
 
@@ -150,9 +164,16 @@ void TFormMain::CreateComponents() {
     ButtonUpload = CreateButton("ButtonUpload", "Upload", QRect(89, 338, 75, 25), kFollowBottom);
     ButtonAbout = CreateButton("ButtonAbout", "?", QRect(524, 338, 26, 25), kFollowCorner);
 
-    OpenDialog1 = new QFileDialog(this);
+    // A thin bar between the buttons of the bottom row, shown while a procedure runs.
+    ProgressBarProcedure = new QProgressBar(this);
+    ProgressBarProcedure->setObjectName(QStringLiteral("ProgressBarProcedure"));
+    ProgressBarProcedure->setTextVisible(false);
+    ProgressBarProcedure->hide();
+    FAnchors.Place(ProgressBarProcedure, QRect(170, 346, 348, 9), kWidenAtBottom);
+
+    OpenDialog1 = new FirmwareFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    SaveDialog1 = new QFileDialog(this);
+    SaveDialog1 = new FirmwareFileDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
 }
 
@@ -261,15 +282,32 @@ TFormMain::RowFields TFormMain::FirmwareNameFields() const {
     return {EditFirmwareName1, EditFirmwareName2, EditFirmwareName3, EditFirmwareName4};
 }
 
-QString TFormMain::SettingsPath() const { return SettingsPathFor(FExecutablePath); }
+QString TFormMain::SettingsPath() const { return SettingsFileLocation(FExecutablePath); }
 
 void TFormMain::UpdateButtons() {
+    const QString input = EditFileInput->text();
+    const QString output = EditFileOutput->text();
     const QString cubeProgPath = EditCubeProgPath->text();
-    const bool vendorLibraryPresent =
-        !cubeProgPath.isEmpty() &&
-        NamesExistingFile(QString::fromStdString(quillmark::VendorLibraryPath(cubeProgPath.toStdString())));
-    ButtonPatch->setEnabled(NamesExistingFile(EditFileInput->text()) && !EditFileOutput->text().isEmpty());
-    ButtonUpload->setEnabled(NamesExistingFile(EditFileOutput->text()) && vendorLibraryPresent);
+
+    QStringList patchMissing;
+    if (!NamesExistingFile(input)) patchMissing.append(QStringLiteral("The input file does not exist"));
+    if (output.isEmpty()) patchMissing.append(QStringLiteral("No output file is chosen"));
+
+    QStringList uploadMissing;
+    if (!NamesExistingFile(output)) uploadMissing.append(QStringLiteral("The output file does not exist"));
+    if (cubeProgPath.isEmpty())
+        uploadMissing.append(QStringLiteral("No STM32CubeProg Path is chosen"));
+    else if (!NamesExistingFile(QString::fromStdString(quillmark::VendorLibraryPath(cubeProgPath.toStdString()))))
+        uploadMissing.append(QStringLiteral("No programmer library in ") + cubeProgPath);
+
+    EnableWithReasons(*ButtonPatch, patchMissing);
+    EnableWithReasons(*ButtonUpload, uploadMissing);
+}
+
+void TFormMain::EnableWithReasons(QPushButton& button, const QStringList& missing) {
+    button.setEnabled(missing.isEmpty());
+    // A disabled button says what it is waiting for.
+    button.setToolTip(missing.join(u'\n'));
 }
 
 void TFormMain::SetBusy(bool value) {
@@ -280,6 +318,8 @@ void TFormMain::SetBusy(bool value) {
             QApplication::restoreOverrideCursor();
     }
     FBusy = value;
+    ProgressBarProcedure->setRange(0, 0);
+    ProgressBarProcedure->setVisible(value);
     UpdateButtons();
 }
 
@@ -304,8 +344,8 @@ void TFormMain::ButtonBrowseFileOutputClick() {
 }
 
 void TFormMain::ButtonBrowseCubeProgPathClick() {
+    // The picker keeps the caption the toolkit gives it.
     QFileDialog dialog(this);
-    dialog.setWindowTitle(QString());
     dialog.setFileMode(QFileDialog::Directory);
     // Only folders, and no button for making a new one.
     dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::ReadOnly);
@@ -344,5 +384,9 @@ void TFormMain::ButtonUploadClick() {
     fields.ResetMode = ComboBoxResetMode->currentIndex();
     fields.CubeProgPath = EditCubeProgPath->text().toStdString();
     fields.FileOutput = EditFileOutput->text().toStdString();
-    quillmark::RunUploadProcedure(fields, *this);
+    ProgressBarListener progress(*ProgressBarProcedure);
+    // The library may work for minutes, reporting little: the window keeps painting.
+    RunProcedureOffWindowThread(
+        [&fields](quillmark::ProcedureHost& host) { quillmark::RunUploadProcedure(fields, host); }, *this, progress,
+        *this);
 }

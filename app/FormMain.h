@@ -13,6 +13,7 @@ class QComboBox;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class AddressKeyFilter;
 class ModalRunner;
@@ -20,11 +21,12 @@ class ModalRunner;
 class TFormMain : public QWidget, public quillmark::ProcedureHost {
     Q_OBJECT
 public:
-    // The settings file lies beside the executable named here.
+    // The settings file is found from the executable named here (SettingsFileLocation).
     TFormMain(ModalRunner& modals, const QString& executablePath, QWidget* parent = nullptr);
     ~TFormMain() override;
 
-    // ProcedureHost: the window shows no progress, so a line is taken and dropped.
+    // ProcedureHost: the window shows no progress lines, so a line is taken and dropped;
+    // the bottom row's progress bar shows while the window is busy.
     void Log(const std::string& line) override;
     void SetBusy(bool value) override;
     void ShowInformation(const std::string& text) override;
@@ -62,6 +64,8 @@ private:
     std::function<void()> Handler(void (TFormMain::*method)());
     void ShowErrorReport(const QString& message);
     void BrowseFile(QFileDialog& dialog, QLineEdit& field);
+    // Enabled when nothing is missing; otherwise the tooltip lists what is, one per line.
+    static void EnableWithReasons(QPushButton& button, const QStringList& missing);
     QString SettingsPath() const;
 
     // The fields of one column of the four file system or firmware rows, row 1 first.
@@ -125,6 +129,7 @@ private:
     QPushButton* ButtonPatch;
     QPushButton* ButtonUpload;
     QPushButton* ButtonAbout;
+    QProgressBar* ProgressBarProcedure;
 
     QFileDialog* OpenDialog1;
     QFileDialog* SaveDialog1;

@@ -1,6 +1,8 @@
-// LoadSettings and SaveSettings of the main window: the settings file beside the
-// executable keeps the field texts, the reset mode and the window size.
+// LoadSettings and SaveSettings of the main window: the settings file keeps the field
+// texts, the reset mode and the window size.
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 
 #include "FormMain.h"
@@ -58,6 +60,8 @@ void TFormMain::LoadSettings(const QString& fileName) {
 void TFormMain::SaveSettings() {
     const QString path = SettingsPath();
     IniFile file = IniFile::Load(path);
+    // The user's configuration folder may not exist yet; a failure shows in the save.
+    QDir().mkpath(QFileInfo(path).path());
     for (const TextSetting& setting : TextSettings())
         file.WriteString(kSection, QString::fromUtf8(setting.key), (this->*setting.field)->text());
     file.WriteInteger(kSection, kResetMode, ComboBoxResetMode->currentIndex());

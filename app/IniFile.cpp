@@ -84,7 +84,8 @@ IniFile IniFile::Load(const QString& path) {
 
 void IniFile::Save(const QString& path) const {
     // The atomic write refuses a file that may not be written, without waiting on a pipe.
-    quillmark::WriteFileAtomically(path.toStdString(), EncodeTextFile(ToText(), FEncoding));
+    // A writable file in a folder that takes no new file is written in place.
+    quillmark::WriteFileAtomicallyOrInPlace(path.toStdString(), EncodeTextFile(ToText(), FEncoding));
 }
 
 IniFile IniFile::FromText(const QString& text, TextFileEncoding encoding) {

@@ -14,7 +14,8 @@ public:
     static IniFile Load(const QString& path);
     // Writes the whole file anew in the encoding it was read in. The old content stays
     // intact when that fails (quillmark::Error naming the file), and a file that exists
-    // but may not be written is refused.
+    // but may not be written is refused. In a folder that takes no new file, a writable
+    // file is written in place.
     void Save(const QString& path) const;
 
     static IniFile FromText(const QString& text, TextFileEncoding encoding = TextFileEncoding::System8Bit);

@@ -1,7 +1,8 @@
 #include "MessageBoxes.h"
 
-#include <QGuiApplication>
 #include <QMessageBox>
+
+#include "ApplicationStart.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ void PrepareInformationBox(QMessageBox& box, const QString& text) {
 }
 
 void PrepareErrorReport(QMessageBox& box, const QString& message) {
-    PrepareBox(box, QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+    PrepareBox(box, QMessageBox::Critical, QString::fromUtf8(kApplicationTitle),
                ErrorReportText(message));
 }
 

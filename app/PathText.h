@@ -6,6 +6,11 @@
 // (from the last "." on) replaced by ".ini", or ".ini" appended when it has none.
 QString SettingsPathFor(const QString& executablePath);
 
+// Where the settings file is kept: beside the program (SettingsPathFor) when a file is
+// there already or the program's folder takes new files, as for a portable copy;
+// otherwise under the same name in the user's configuration folder.
+QString SettingsFileLocation(const QString& executablePath);
+
 // The folder path with one path delimiter at its end, added only when missing.
 QString WithTrailingDelimiter(const QString& folder);
 

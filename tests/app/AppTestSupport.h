@@ -21,6 +21,9 @@ inline void PrintTo(const QStringList& texts, std::ostream* out) {
 QString StockImagePath();
 
 void WriteBytes(const QString& path, const QByteArray& bytes);
+// Types the text key by key, as a keyboard that has every character would (QTest::keyClicks
+// types Latin-1 characters only).
+void TypeText(QWidget& widget, const QString& text);
 QByteArray ReadBytes(const QString& path);
 
 class WindowTest {
@@ -39,6 +42,9 @@ public:
 
     QString Folder() const { return FFolder.path(); }
     QString SettingsFile() const { return FFolder.filePath(QStringLiteral("quillmark.ini")); }
+    // The folder that holds the users' configuration folders, and the settings file there.
+    QString UserConfigHome() const { return FFolder.filePath(QStringLiteral("config-home")); }
+    QString UserSettingsFile() const { return UserConfigHome() + QStringLiteral("/quillmark/quillmark.ini"); }
     QLineEdit& Edit(const char* name);
     template <typename T>
     T& Control(const char* name) {

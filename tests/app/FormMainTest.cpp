@@ -1,13 +1,16 @@
 // The main window as created: its layout, the key filter and typing limits, the enabling
 // rule of "Patch" and "Upload", the browse dialogs and the boxes.
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
-#include "AddressKeyFilter.h"
 #include "AppTestSupport.h"
 #include "MessageBoxes.h"
 #include "VendorLibraryLocation.h"
@@ -111,27 +114,64 @@ TEST_F(FormMainTest, CreatedWindowHasEmptyFieldsHintsResetModesAndBothActionsDis
     EXPECT_FALSE(Control<QPushButton>("ButtonUpload").isEnabled());
 }
 
-TEST(AddressKeyFilter, PassesHexDigitsAndControlCodesOnly) {
-    for (const char16_t code : {u'0', u'9', u'A', u'F', u'a', u'f', u'\b', u'\r', u'\x1B', u'\x16', u'\0'})
-        EXPECT_TRUE(AddressKeyFilter::Passes(QChar(code))) << int(code);
-    for (const char16_t code : {u'g', u'G', u'x', u' ', u'/', u':', u'@', u'`', u'\x7F', u'\u00E4', u'\uFF10'})
-        EXPECT_FALSE(AddressKeyFilter::Passes(QChar(code))) << int(code);
+// A key as the platform reports it: Delete comes with the text U+007F, the clipboard
+// shortcuts with their control codes, cursor keys without text.
+void Press(QLineEdit& field, Qt::Key key, const char* text = "", Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::sendKeyEvent(QTest::Click, &field, key, QString::fromLatin1(text), modifiers);
 }
 
-TEST_F(FormMainTest, AddressFieldsTakeTypedHexDigitsButPastedTextUnfiltered) {
+TEST_F(FormMainTest, AddressFieldsTakeTypedHexDigitsAndEveryEditingKey) {
     ShownWindow();
     for (const char* name : kAddressFields) {
         QLineEdit& field = Edit(name);
         field.clear();
-        QTest::keyClicks(&field, "0xg 1aF");
-        EXPECT_EQ(field.text(), "01aF") << name;
-        QTest::keyClick(&field, Qt::Key_Backspace);
-        EXPECT_EQ(field.text(), "01a") << name;
+        TypeText(field, QStringLiteral("0xg 801A\u00E4\uFF10F"));
+        EXPECT_EQ(field.text(), "0801AF") << name;
+        Press(field, Qt::Key_Backspace, "\b");
+        EXPECT_EQ(field.text(), "0801A") << name;
+        Press(field, Qt::Key_Home);
+        Press(field, Qt::Key_Delete, "\x7F");
+        EXPECT_EQ(field.text(), "801A") << name;
+        Press(field, Qt::Key_Right);
+        Press(field, Qt::Key_Right, "", Qt::ShiftModifier);
+        Press(field, Qt::Key_Delete, "\x7F", Qt::ShiftModifier);  // cut
+        EXPECT_EQ(field.text(), "81A") << name;
+        Press(field, Qt::Key_End);
+        Press(field, Qt::Key_V, "\x16", Qt::ControlModifier);
+        EXPECT_EQ(field.text(), "81A0") << name;
+        Press(field, Qt::Key_A, "\x01", Qt::ControlModifier);
+        Press(field, Qt::Key_C, "\x03", Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), "81A0") << name;
+        Press(field, Qt::Key_Home);
+        Press(field, Qt::Key_Delete, "\x7F", Qt::ControlModifier);  // the word up to its end
+        EXPECT_EQ(field.text(), "") << name;
     }
+}
+
+TEST_F(FormMainTest, PastedTextIsUnfilteredAndCutToTheTypingLimit) {
+    ShownWindow();
     QLineEdit& field = Edit("EditFirmwareAddr2");
-    field.clear();
-    field.insert(QStringLiteral("0x080200"));  // what a paste does
-    EXPECT_EQ(field.text(), "0x080200");
+    const struct {
+        QString before;
+        int cursor;
+        int selected;  // characters selected from the cursor on
+        QString pasted;
+        QString after;
+    } cases[] = {
+        {"", 0, 0, "0x08020000", "0x080200"},
+        {"0802", 2, 0, "ABCDEFGH", "08ABCD02"},
+        {"08ABCD02", 0, 8, "12 45678X", "12 45678"},
+        {"12345678", 8, 0, "9", "12345678"},
+        {"12345678", 2, 2, "xyz", "12xy5678"},
+    };
+    for (const auto& paste : cases) {
+        field.setText(paste.before);
+        field.setSelection(paste.cursor, paste.selected);
+        if (paste.selected == 0) field.setCursorPosition(paste.cursor);
+        QGuiApplication::clipboard()->setText(paste.pasted);
+        Press(field, Qt::Key_V, "\x16", Qt::ControlModifier);
+        EXPECT_EQ(field.text(), paste.after) << paste.before.toStdString() << " + " << paste.pasted.toStdString();
+    }
 }
 
 TEST_F(FormMainTest, TypingStopsAtTheFieldLimitButLongerLoadedTextStaysWhole) {
@@ -203,6 +243,35 @@ TEST_F(EnablingRuleTest, UploadNeedsAnExistingOutputFileAndTheVendorLibrary) {
     EXPECT_FALSE(UploadEnabled());
 }
 
+// The tooltip that pops up when the mouse rests on the widget, or nothing.
+QString ShownToolTip(QWidget& widget) {
+    QHelpEvent rest(QEvent::ToolTip, QPoint(2, 2), widget.mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(&widget, &rest);
+    // A widget without a tooltip ignores the event.
+    return rest.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+TEST_F(EnablingRuleTest, DisabledButtonsSayWhatIsMissing) {
+    ShownWindow();
+    QPushButton& patch = Control<QPushButton>("ButtonPatch");
+    QPushButton& upload = Control<QPushButton>("ButtonUpload");
+    Edit("EditFileInput").setText(Folder() + "/missing.bin");
+    Edit("EditFileOutput").clear();
+    Edit("EditCubeProgPath").setText(Folder() + "/folder");
+    EXPECT_EQ(ShownToolTip(patch), "The input file does not exist\nNo output file is chosen");
+    EXPECT_EQ(ShownToolTip(upload),
+              "The output file does not exist\nNo programmer library in " + Folder() + "/folder");
+    Edit("EditCubeProgPath").clear();
+    EXPECT_EQ(ShownToolTip(upload), "The output file does not exist\nNo STM32CubeProg Path is chosen");
+
+    Edit("EditFileInput").setText(Folder() + "/input.bin");
+    Edit("EditFileOutput").setText(Folder() + "/output.bin");
+    Edit("EditCubeProgPath").setText(Folder() + "/CubeProg");
+    ASSERT_TRUE(patch.isEnabled() && upload.isEnabled());
+    EXPECT_EQ(ShownToolTip(patch), "");
+    EXPECT_EQ(ShownToolTip(upload), "");
+}
+
 TEST_F(FormMainTest, FileDialogsOfferTheFirmwareFilterAndFillTheirFieldOnOk) {
     ShownWindow();
     const QString input = Folder() + "/stock.bin";
@@ -214,8 +283,7 @@ TEST_F(FormMainTest, FileDialogsOfferTheFirmwareFilterAndFillTheirFieldOnOk) {
 
     ASSERT_EQ(modals.dialogs.size(), 2u);
     for (const ShownDialog& dialog : modals.dialogs) {
-        EXPECT_EQ(dialog.nameFilters,
-                  QStringList({"Game & Watch Firmware (*.bin) (*.*)", "All Files (*.*) (*.*)"}));
+        EXPECT_EQ(dialog.nameFilters, QStringList({"Game & Watch Firmware (*.bin) (*)", "All Files (*.*) (*)"}));
         EXPECT_EQ(dialog.selectedNameFilter, "Game & Watch Firmware (*.bin)") << "shown without its pattern";
         EXPECT_TRUE(dialog.options.testFlag(QFileDialog::HideNameFilterDetails));
         EXPECT_EQ(dialog.defaultSuffix, "bin");
@@ -228,6 +296,90 @@ TEST_F(FormMainTest, FileDialogsOfferTheFirmwareFilterAndFillTheirFieldOnOk) {
 
     EXPECT_EQ(Edit("EditFileInput").text(), QDir::toNativeSeparators(Folder() + "/chosen.bin"));
     EXPECT_TRUE(Edit("EditFileOutput").text().isEmpty()) << "Cancel changes nothing";
+}
+
+// The names the dialog lists in its folder, once its model has read at least `expected`.
+QStringList ListedNames(QFileDialog& dialog, int expected) {
+    const auto* view = dialog.findChild<QListView*>("listView");
+    QStringList names;
+    QTest::qWaitFor(
+        [&] {
+            names.clear();
+            const QModelIndex folder = view->rootIndex();
+            for (int row = 0; row < view->model()->rowCount(folder); ++row)
+                names.append(view->model()->index(row, 0, folder).data().toString());
+            return names.size() >= expected;
+        },
+        5000);
+    names.sort();
+    return names;
+}
+
+TEST_F(FormMainTest, BothFilterEntriesListFilesWithoutAnExtension) {
+    ShownWindow();
+    WriteBytes(Folder() + "/dump", "x");
+    WriteBytes(Folder() + "/stock.bin", "x");
+    Edit("EditFileInput").setText(Folder() + "/stock.bin");
+    for (const int entry : {0, 1}) {
+        QStringList listed;
+        modals.UseNextDialog([&](QFileDialog& dialog) {
+            if (entry == 1) QTest::keyClick(dialog.findChild<QComboBox*>("fileTypeCombo"), Qt::Key_Down);
+            listed = ListedNames(dialog, 2);
+            dialog.reject();
+        });
+        QTest::mouseClick(&Control<QPushButton>("ButtonBrowseFileInput"), Qt::LeftButton);
+        EXPECT_EQ(listed, QStringList({"dump", "stock.bin"})) << "filter entry " << entry;
+    }
+    EXPECT_EQ(Edit("EditFileInput").text(), Folder() + "/stock.bin");
+}
+
+// Types a name, then picks the "All Files" entry, which in Qt's dialog may rewrite the
+// typed name's extension, and saves.
+ScriptedModals::DialogUser SaveAsAllFiles(const QString& typedName) {
+    return [typedName](QFileDialog& dialog) {
+        auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+        name->selectAll();
+        QTest::keyClicks(name, typedName);
+        QTest::keyClick(dialog.findChild<QComboBox*>("fileTypeCombo"), Qt::Key_Down);
+        QTest::keyClick(name, Qt::Key_Return);
+    };
+}
+
+TEST_F(FormMainTest, ReusedSaveDialogKeepsTheBinExtensionWhateverFilterEntryIsPicked) {
+    ShownWindow();
+    Edit("EditFileOutput").setText(Folder() + "/old.bin");
+    const struct {
+        QString typed;
+        QString chosen;
+    } uses[] = {{"patched.bin", "patched.bin"}, {"second", "second.bin"}};
+    for (const auto& use : uses) {
+        modals.UseNextDialog(SaveAsAllFiles(use.typed));
+        QTest::mouseClick(&Control<QPushButton>("ButtonBrowseFileOutput"), Qt::LeftButton);
+        EXPECT_EQ(Edit("EditFileOutput").text(), QDir::toNativeSeparators(Folder() + "/" + use.chosen));
+    }
+}
+
+TEST_F(FormMainTest, NameWithAWildcardListsTheFilesItMatchesInsteadOfBeingChosen) {
+    ShownWindow();
+    WriteBytes(Folder() + "/dump", "x");
+    WriteBytes(Folder() + "/stock.bin", "x");
+    Edit("EditFileOutput").setText(Folder() + "/old.bin");
+    QStringList listed;
+    modals.UseNextDialog([&](QFileDialog& dialog) {
+        auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+        name->selectAll();
+        QTest::keyClicks(name, "*.bin");
+        QTest::keyClick(name, Qt::Key_Return);
+        EXPECT_TRUE(dialog.isVisible());
+        // The list follows the new pattern once the folder has been read again.
+        QTest::qWaitFor([&] { return (listed = ListedNames(dialog, 0)) == QStringList{"stock.bin"}; }, 5000);
+        name->selectAll();
+        QTest::keyClicks(name, "out");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    QTest::mouseClick(&Control<QPushButton>("ButtonBrowseFileOutput"), Qt::LeftButton);
+    EXPECT_EQ(listed, QStringList{"stock.bin"});
+    EXPECT_EQ(Edit("EditFileOutput").text(), QDir::toNativeSeparators(Folder() + "/out.bin"));
 }
 
 TEST_F(FormMainTest, FolderPickerAddsOneTrailingDelimiter) {
@@ -252,7 +404,7 @@ TEST_F(FormMainTest, FolderPickerAddsOneTrailingDelimiter) {
     EXPECT_EQ(Edit("EditCubeProgPath").text(), root);
 
     const ShownDialog& first = modals.dialogs.front();
-    EXPECT_TRUE(first.caption.isEmpty());
+    EXPECT_EQ(first.caption, QFileDialog::tr("Find Directory")) << "the picker's own caption";
     EXPECT_EQ(first.fileMode, QFileDialog::Directory);
     EXPECT_TRUE(first.options.testFlag(QFileDialog::ShowDirsOnly));
     EXPECT_EQ(first.directory, QDir(Folder()).absolutePath());
@@ -275,6 +427,8 @@ TEST_F(FormMainTest, AboutShowsCaptionVersionAndCopyrightInAnInformationBox) {
     EXPECT_EQ(lines[2], "Version 1.3.1");
     EXPECT_EQ(lines[3], "");
     EXPECT_TRUE(lines[4].startsWith("Copyright"));
+    // The platform appends an application display name to every caption that lacks it.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
 }
 
 TEST(ErrorReport, AppendsAFullStopAfterCharactersBeyondIt) {

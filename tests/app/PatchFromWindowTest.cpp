@@ -113,4 +113,28 @@ TEST_F(PatchFromWindowTest, DoneBoxListsCollidingAreasAndAPatchedInputIsNamedAsS
     EXPECT_FALSE(QFile::exists(Folder() + "/twice.bin"));
 }
 
+TEST_F(PatchFromWindowTest, TypedNamesUnderAUtf8LocaleTakeOneBytePerCharacter) {
+    const std::optional<QByteArray> previous =
+        qEnvironmentVariableIsSet("LC_ALL") ? std::optional(qgetenv("LC_ALL")) : std::nullopt;
+    qputenv("LC_ALL", "C.UTF-8");
+    QLineEdit& name1 = Edit("EditFirmwareName1");
+    name1.clear();
+    TypeText(name1, QStringLiteral("M\u00FCller \u20AC"));
+    PressPatch();
+    ASSERT_EQ(modals.boxes.size(), 1u);
+    EXPECT_EQ(modals.boxes[0].text, "DONE");
+    EXPECT_TRUE(ReadBytes(output).contains(QByteArray("M\xFCller \x80", 9)));
+
+    Edit("EditFirmwareAddr2").setText("08030000");
+    TypeText(Edit("EditFirmwareName2"), QStringLiteral("\u2713 OK"));
+    PressPatch();
+    ASSERT_EQ(modals.boxes.size(), 2u);
+    EXPECT_EQ(modals.boxes[1].icon, QMessageBox::Critical);
+    EXPECT_EQ(modals.boxes[1].text, QStringLiteral("The name of Firmware 2 holds \"\u2713\", which Windows-1252 cannot hold."));
+    if (previous)
+        qputenv("LC_ALL", *previous);
+    else
+        qunsetenv("LC_ALL");
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 void ScriptedModals::RunBox(QMessageBox& box) {
@@ -20,9 +21,11 @@ std::optional<QString> ScriptedModals::RunFileDialog(QFileDialog& dialog) {
         ADD_FAILURE() << "a file dialog was shown without a prepared answer";
         return std::nullopt;
     }
-    const bool chosen = FAnswers.front().has_value();
-    const QString path = FAnswers.front().value_or(QString());
+    auto answer = std::move(FAnswers.front());
     FAnswers.pop_front();
-    if (!chosen) return std::nullopt;
-    return path;
+    if (auto* user = std::get_if<DialogUser>(&answer)) {
+        QTimer::singleShot(0, &dialog, [&dialog, work = *user] { work(dialog); });
+        return ModalRunner::RunFileDialog(dialog);
+    }
+    return std::get<std::optional<QString>>(answer);
 }

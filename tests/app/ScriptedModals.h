@@ -3,7 +3,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <deque>
+#include <functional>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "ModalRunner.h"
@@ -35,6 +37,10 @@ class ScriptedModals : public ModalRunner {
 public:
     // The answer to the next file dialog: a chosen path, or nothing for Cancel.
     void AnswerNextDialog(std::optional<QString> answer) { FAnswers.push_back(std::move(answer)); }
+    // The next file dialog runs for real; `user` works its widgets once it is shown and
+    // ends by closing it. The dialog's result is the answer.
+    using DialogUser = std::function<void(QFileDialog&)>;
+    void UseNextDialog(DialogUser user) { FAnswers.push_back(std::move(user)); }
 
     void RunBox(QMessageBox& box) override;
     std::optional<QString> RunFileDialog(QFileDialog& dialog) override;
@@ -43,5 +49,5 @@ public:
     std::vector<ShownDialog> dialogs;
 
 private:
-    std::deque<std::optional<QString>> FAnswers;
+    std::deque<std::variant<std::optional<QString>, DialogUser>> FAnswers;
 };

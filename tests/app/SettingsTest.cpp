@@ -7,6 +7,13 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+#include <functional>
+
 #include "AppTestSupport.h"
 #include "PathText.h"
 #include "VendorLibraryLocation.h"
@@ -17,8 +24,9 @@ class SettingsTest : public ::testing::Test, public WindowTest {
 protected:
     QComboBox& ResetMode() { return Control<QComboBox>("ComboBoxResetMode"); }
     void WriteSettings(const QByteArray& lines) { WriteBytes(SettingsFile(), "[Settings]\r\n" + lines); }
-    QString Setting(const char* key) {
-        const QString text = QString::fromUtf8(ReadBytes(SettingsFile()));
+    QString Setting(const char* key) { return Setting(SettingsFile(), key); }
+    static QString Setting(const QString& file, const char* key) {
+        const QString text = QString::fromUtf8(ReadBytes(file));
         for (const QString& line : text.split(QStringLiteral("\r\n")))
             if (line.startsWith(QString::fromUtf8(key) + u'=')) return line.mid(qsizetype(strlen(key)) + 1);
         return QStringLiteral("<missing>");
@@ -169,22 +177,92 @@ TEST_F(SettingsTest, UnreadableFileIsReportedAndTheWindowOpensWithEmptyFields) {
 }
 
 TEST_F(SettingsTest, FailedSaveKeepsTheWindowOpenUntilASaveSucceeds) {
-    const QString folder = Folder() + "/not-yet";
-    SetExecutablePath(folder + "/quillmark");
+    // No program folder to write in, and a file where the user's configuration folder goes.
+    SetExecutablePath(Folder() + "/not-yet/quillmark");
+    WriteBytes(UserConfigHome(), "");
     TFormMain& window = ShownWindow();
     for (int attempt = 1; attempt <= 2; ++attempt) {
         EXPECT_FALSE(window.close());
         EXPECT_TRUE(window.isVisible());
         ASSERT_EQ(modals.boxes.size(), std::size_t(attempt));
         EXPECT_EQ(modals.boxes.back().caption, "Game & Watch - Quillmark");
-        EXPECT_TRUE(modals.boxes.back().text.startsWith("Cannot create file \"" + folder + "/quillmark.ini\". "))
+        EXPECT_TRUE(modals.boxes.back().text.startsWith("Cannot create file \"" + UserSettingsFile() + "\". "))
             << modals.boxes.back().text.toStdString();
         EXPECT_TRUE(modals.boxes.back().text.endsWith(u'.'));
     }
-    QDir().mkpath(folder);
+    QFile::remove(UserConfigHome());
     EXPECT_TRUE(window.close());
     EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(QFile::exists(folder + "/quillmark.ini"));
+    EXPECT_TRUE(QFile::exists(UserSettingsFile()));
 }
+
+#ifndef _WIN32
+// Root may write in any folder: as root the body runs in a child process that has become
+// nobody, and its failures fail the test.
+void RunAsOrdinaryUser(const std::function<void()>& body) {
+    if (geteuid() != 0) return body();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Group first, then user, so that no root group remains.
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        body();
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a check failed as nobody, 3: no unprivileged user";
+}
+
+// An installed program: a folder that the user may read but not write.
+class InstalledProgramTest : public SettingsTest {
+protected:
+    void SetUp() override {
+        QFile::setPermissions(Folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                            QFile::WriteOther | QFile::ExeOther);
+        QDir(Folder()).mkdir("program");
+        SetExecutablePath(ProgramFolder() + "/quillmark");
+    }
+    void CloseProgramFolder() {
+        QFile::setPermissions(ProgramFolder(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    }
+    QString ProgramFolder() const { return Folder() + "/program"; }
+    QString BesideProgram() const { return ProgramFolder() + "/quillmark.ini"; }
+};
+
+TEST_F(InstalledProgramTest, SettingsGoToTheUserConfigurationFolderWhenNoneLieBesideTheProgram) {
+    CloseProgramFolder();
+    RunAsOrdinaryUser([&] {
+        ShownWindow();
+        EXPECT_EQ(Edit("EditFirmwareName1").text(), "RETRO-GO");
+        Edit("EditFirmwareName1").setText("MY FW");
+        Restart();
+        EXPECT_EQ(Edit("EditFirmwareName1").text(), "MY FW");
+        EXPECT_TRUE(Window().close()) << "the window can be closed";
+        EXPECT_TRUE(modals.boxes.empty());
+    });
+    EXPECT_EQ(Setting(UserSettingsFile(), "FirmwareName1"), "MY FW");
+    EXPECT_EQ(QDir(ProgramFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+TEST_F(InstalledProgramTest, WritableSettingsFileBesideTheProgramIsWrittenInPlace) {
+    WriteBytes(BesideProgram(), "[Settings]\r\nFirmwareName1=OLD\r\n");
+    QFile::setPermissions(BesideProgram(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+    CloseProgramFolder();
+    RunAsOrdinaryUser([&] {
+        ShownWindow();
+        EXPECT_EQ(Edit("EditFirmwareName1").text(), "OLD");
+        Edit("EditFirmwareName1").setText("NEW");
+        EXPECT_TRUE(Window().close());
+        EXPECT_TRUE(modals.boxes.empty());
+    });
+    EXPECT_EQ(Setting(BesideProgram(), "FirmwareName1"), "NEW");
+    EXPECT_EQ(Setting(BesideProgram(), "FormHeight"), "371") << "the whole file was written";
+    EXPECT_EQ(QDir(ProgramFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"quillmark.ini"});
+    EXPECT_FALSE(QFile::exists(UserSettingsFile()));
+}
+#endif
 
 }  // namespace

@@ -1,7 +1,10 @@
 // "Upload" pressed in the window, against the project's double of the vendor library.
 #include <QComboBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <cstdio>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -75,6 +78,52 @@ TEST_F(UploadFromWindowTest, NoProbeEndsInTheErrorReportWithTheWindowUsable) {
     EXPECT_FALSE(modals.boxes[0].waitCursorShown);
     EXPECT_FALSE(Called("downloadFile"));
     EXPECT_TRUE(Control<QPushButton>("ButtonUpload").isEnabled());
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+TEST_F(UploadFromWindowTest, ProgressBarFollowsTheLibraryWhileTheWindowKeepsPainting) {
+    auto& bar = Control<QProgressBar>("ProgressBarProcedure");
+    EXPECT_FALSE(bar.isVisible()) << "idle";
+    // The double stops half-way through the write while this file exists.
+    const std::string hold = installation.FilePath("hold");
+    quillmark::test::WriteFile(hold, 0);
+    installation.Set("hold", hold);
+
+    PaintCounter counter;
+    bar.installEventFilter(&counter);
+    bool sawHalfWay = false;
+    int paintsWhileHeld = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!sawHalfWay && bar.isVisible() && bar.maximum() == 100 && bar.value() == 50) {
+            sawHalfWay = true;
+            counter.paints = 0;
+            bar.update();
+        } else if (sawHalfWay && counter.paints > 0 && paintsWhileHeld == 0) {
+            paintsWhileHeld = counter.paints;
+            std::remove(hold.c_str());
+        }
+    });
+    watch.start(5);
+    PressUpload();
+    watch.stop();
+
+    EXPECT_TRUE(sawHalfWay) << "the bar stood at 50 of 100 while the library was writing";
+    EXPECT_GT(paintsWhileHeld, 0) << "the window painted while the library was writing";
+    EXPECT_TRUE(Called("downloadFile"));
+    EXPECT_FALSE(bar.isVisible()) << "hidden once the upload has ended";
+    ASSERT_EQ(modals.boxes.size(), 1u);
+    EXPECT_EQ(modals.boxes[0].text, "DONE");
+    EXPECT_FALSE(modals.boxes[0].waitCursorShown);
 }
 
 }  // namespace
