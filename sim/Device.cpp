@@ -1,5 +1,6 @@
 #include "Device.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "Error.h"
@@ -20,6 +21,15 @@ bool IsBw(std::uint16_t first, std::uint16_t second) {
 Device::Device() {
     MapMemories();
     MapPeripherals();
+    gpio_.SetExternalLevel('E', Gpio::ChargingPin, true);  // not charging
+    WatchCallerStack();
+    gpio_.OnButtonPortRead([this] { stock_.Polls().ButtonsRead(buttons_.Pressed()); });
+    engine_.HookStores(AxiSram.base, AxiSram.End() - 1, [this](std::uint32_t address, unsigned size, std::uint32_t value) {
+        data_cache_.Store(address, size, value, system_control_.DataCacheOn());
+    });
+    data_cache_.OnMemoryWrite([this](std::uint32_t address, std::uint32_t size) { ltdc_.MemoryWritten(address, size); });
+    system_control_.OnDataCacheMaintenance(
+        [this](std::uint32_t reg, std::uint32_t value) { data_cache_.Maintain(reg, value); });
     system_control_.OnResetRequest([this] {
         reset_requested_ = true;
         engine_.Stop();
@@ -54,6 +64,20 @@ void Device::MapPeripherals() {
     engine_.MapDevice(Adc::Base, Adc::Size, adc_);
 }
 
+void Device::WatchCallerStack() {
+    // Stores into the caller's stack and the same size again below it, made while the
+    // stack pointer lies there: a copy into that memory from another stack is no stack use.
+    constexpr std::uint32_t Watched = CallerState::StackTop - 2 * CallerState::StackSize;
+    engine_.HookStores(Watched, CallerState::StackTop - 1, [this](std::uint32_t address, unsigned, std::uint32_t) {
+        const std::uint32_t sp = engine_.Reg(UC_ARM_REG_SP);
+        if (sp < Watched || sp > CallerState::StackTop) return;
+        if (address < CallerState::StackBottom)
+            throw Error("stack overflow: store at " + Hex32(address) + " below the caller's stack of " +
+                        std::to_string(CallerState::StackSize) + " bytes");
+        deepest_stack_use_ = std::max(deepest_stack_use_, CallerState::StackTop - address);
+    });
+}
+
 void Device::LoadInternalFlash(std::span<const std::uint8_t> image) {
     if (image.size() > FlashBank1.size)
         throw Error("internal flash image of " + std::to_string(image.size()) + " bytes is larger than bank 1");
@@ -76,6 +100,13 @@ void Device::AttachExternalFlash(std::uint32_t size, std::span<const std::uint8_
     std::vector<std::uint8_t> contents(size, Erased);
     std::copy(image.begin(), image.end(), contents.begin());
     engine_.WriteMemory(ExternalFlashBase, contents);
+    // Memory-mapped reads reach only as far as DCR1's device size, whatever the chip holds.
+    engine_.HookLoads(ExternalFlashBase, ExternalFlashBase + (size - 1), [this](std::uint32_t address, unsigned, std::uint32_t) {
+        const std::uint64_t window = octospi_.WindowSize();
+        if (address - ExternalFlashBase >= window)
+            throw Error("bus error: read at " + Hex32(address) + " beyond the " + std::to_string(window >> 10) +
+                        " KB flash window that OCTOSPI1 DCR1 configures");
+    });
     external_flash_attached_ = true;
 }
 
@@ -85,6 +116,7 @@ void Device::SetUpRunningStockFirmware() {
     system_control_.SetInterruptEnables(0, 0x01000440);
     system_control_.SetInterruptEnables(1, 0x00200000);
     system_control_.SetInterruptEnables(2, 0x00000010);
+    gpio_.MakeOutput('E', 3);
     gpio_.SetOutput('E', 1u << 3);  // PE3 high
 
     // 320 x 240 panel: sync 10/2, back porch 20/2, front porch 10/4.
@@ -122,6 +154,18 @@ std::vector<std::uint8_t> Device::ReadBytes(std::uint32_t address, std::size_t c
 
 void Device::WriteBytes(std::uint32_t address, std::span<const std::uint8_t> bytes) {
     engine_.WriteMemory(address, bytes);
+    data_cache_.WriteThrough(address, bytes);
+}
+
+void Device::Write32(std::uint32_t address, std::uint32_t value) {
+    engine_.Write32(address, value);
+    data_cache_.WriteThrough(address, ReadBytes(address, 4));
+}
+
+std::vector<std::uint8_t> Device::ReadMemoryBehindCache(std::uint32_t address, std::size_t count) {
+    std::vector<std::uint8_t> bytes = ReadBytes(address, count);
+    data_cache_.ReadMemory(address, bytes);
+    return bytes;
 }
 
 void Device::AddStopAddress(std::uint32_t address) {
@@ -134,6 +178,8 @@ void Device::AddStopAddress(std::uint32_t address) {
 
 void Device::PerformSystemReset() {
     ++system_resets_;
+    data_cache_.DropAll();
+    stock_.Polls().DropPoll();
     for (MmioDevice* peripheral : std::initializer_list<MmioDevice*>{&system_control_, &gpio_, &ltdc_, &octospi_,
                                                                      &rtc_, &adc_})
         peripheral->Reset();

@@ -13,6 +13,7 @@
 
 #include "Adc.h"
 #include "Buttons.h"
+#include "DataCache.h"
 #include "Engine.h"
 #include "Gpio.h"
 #include "Ltdc.h"
@@ -41,6 +42,9 @@ struct RunResult {
 // Core registers as the caller leaves them at a call site or function call.
 struct CallerState {
     static constexpr std::uint32_t StackTop = 0x2001F000;  // in DTCM, clear of payload RAM and mailbox
+    // What the stock caller leaves of its stack: our own bound, the stock firmware's is unknown.
+    static constexpr std::uint32_t StackSize = 0x1000;
+    static constexpr std::uint32_t StackBottom = StackTop - StackSize;
     static constexpr std::uint32_t ReturnTrap = 0x0803FF01;  // erased flash nothing executes
     std::array<std::uint32_t, 13> r{};                     // r0-r12
     std::uint32_t sp = StackTop;
@@ -81,16 +85,20 @@ public:
     // Runs started afterwards stop when execution reaches `address`.
     void AddStopAddress(std::uint32_t address);
 
+    // Memory as the core sees it, through its data cache. Writes reach memory as well.
     std::vector<std::uint8_t> ReadBytes(std::uint32_t address, std::size_t count);
     void WriteBytes(std::uint32_t address, std::span<const std::uint8_t> bytes);
     std::uint32_t Read32(std::uint32_t address) { return engine_.Read32(address); }
-    void Write32(std::uint32_t address, std::uint32_t value) { engine_.Write32(address, value); }
+    void Write32(std::uint32_t address, std::uint32_t value);
+    // Memory as the display controller reads it: without the lines the data cache holds dirty.
+    std::vector<std::uint8_t> ReadMemoryBehindCache(std::uint32_t address, std::size_t count);
     std::uint32_t Reg(int id) { return engine_.Reg(id); }
 
     Engine& Core() { return engine_; }
     ModelClock& Clock() { return clock_; }
     Buttons& Keys() { return buttons_; }
     SystemControl& SystemControlSpace() { return system_control_; }
+    DataCache& Cache() { return data_cache_; }
     Gpio& GpioPorts() { return gpio_; }
     Ltdc& Display() { return ltdc_; }
     Octospi& FlashController() { return octospi_; }
@@ -100,6 +108,10 @@ public:
     StockFirmware& Stock() { return stock_; }
 
     unsigned SystemResets() const { return system_resets_; }
+    // Bytes of the caller's stack below CallerState::StackTop that the deepest store into
+    // it has reached. A store below CallerState::StackBottom while the stack pointer lies
+    // in that stack ends the run as a stack overflow.
+    std::uint32_t DeepestStackUse() const { return deepest_stack_use_; }
 
     // Peripheral register accesses in order, with PRIMASK and the instruction count at
     // the time of each.
@@ -120,12 +132,14 @@ private:
     void SetCallerRegisters(const CallerState& state);
     void MapMemories();
     void MapPeripherals();
+    void WatchCallerStack();
 
     Engine engine_;
     ModelClock clock_{engine_.InstructionCounter()};
     Buttons buttons_;
     SpiNorFlash flash_chip_;
     SystemControl system_control_;
+    DataCache data_cache_{engine_, AxiSram};
     Gpio gpio_{buttons_};
     Ltdc ltdc_{clock_};
     Octospi octospi_;
@@ -138,6 +152,7 @@ private:
     std::optional<RunResult::Stop> stop_;
     std::uint32_t return_address_ = CallerState::ReturnTrap;  // of the current run
     unsigned system_resets_ = 0;
+    std::uint32_t deepest_stack_use_ = 0;
     bool tracing_ = false;
     std::vector<RegisterAccess> register_accesses_;
 };

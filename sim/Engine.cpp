@@ -105,6 +105,21 @@ void Engine::HookCode(std::uint32_t begin, std::uint32_t end, CodeHook hook) {
           "adding a code hook at " + Hex32(begin));
 }
 
+void Engine::HookLoads(std::uint32_t begin, std::uint32_t end, MemoryHook hook) {
+    HookMemory(UC_HOOK_MEM_READ, begin, end, std::move(hook));
+}
+
+void Engine::HookStores(std::uint32_t begin, std::uint32_t end, MemoryHook hook) {
+    HookMemory(UC_HOOK_MEM_WRITE, begin, end, std::move(hook));
+}
+
+void Engine::HookMemory(int type, std::uint32_t begin, std::uint32_t end, MemoryHook hook) {
+    MemoryHookBinding& binding = memory_hooks_.emplace_back(MemoryHookBinding{this, std::move(hook)});
+    uc_hook handle;
+    Check(uc_hook_add(uc_, &handle, type, reinterpret_cast<void*>(&OnMemory), &binding, begin, end),
+          "adding a memory hook at " + Hex32(begin));
+}
+
 uc_err Engine::Start(std::uint32_t pc, std::uint32_t until) {
     failure_.reset();
     stop_requested_ = false;
@@ -172,6 +187,17 @@ void Engine::OnCode(uc_engine*, std::uint64_t address, std::uint32_t, void* opaq
     auto& binding = *static_cast<CodeHookBinding*>(opaque);
     try {
         binding.hook(static_cast<std::uint32_t>(address));
+    } catch (const std::exception& error) {
+        binding.engine->Fail(error.what());
+    }
+}
+
+void Engine::OnMemory(uc_engine*, uc_mem_type, std::uint64_t address, int size, std::int64_t value,
+                      void* opaque) {
+    auto& binding = *static_cast<MemoryHookBinding*>(opaque);
+    try {
+        binding.hook(static_cast<std::uint32_t>(address), static_cast<unsigned>(size),
+                     static_cast<std::uint32_t>(value));
     } catch (const std::exception& error) {
         binding.engine->Fail(error.what());
     }

@@ -39,6 +39,11 @@ public:
     // Runs the hook before the instruction at each address in [begin, end] executes.
     using CodeHook = std::function<void(std::uint32_t address)>;
     void HookCode(std::uint32_t begin, std::uint32_t end, CodeHook hook);
+    // Runs the hook before each load or store of the core within [begin, end]; a store
+    // passes the value it is about to write.
+    using MemoryHook = std::function<void(std::uint32_t address, unsigned size, std::uint32_t value)>;
+    void HookLoads(std::uint32_t begin, std::uint32_t end, MemoryHook hook);
+    void HookStores(std::uint32_t begin, std::uint32_t end, MemoryHook hook);
 
     // Every successful peripheral register access, when observed.
     struct DeviceAccess {
@@ -77,6 +82,8 @@ private:
                               void* binding);
     static void OnEveryInstruction(uc_engine*, std::uint64_t address, std::uint32_t size, void* engine);
     static void OnCode(uc_engine*, std::uint64_t address, std::uint32_t size, void* hook);
+    static void OnMemory(uc_engine*, uc_mem_type type, std::uint64_t address, int size, std::int64_t value,
+                         void* hook);
     static bool OnInvalidMemory(uc_engine*, uc_mem_type type, std::uint64_t address, int size,
                                 std::int64_t value, void* engine);
     static bool OnInvalidInstruction(uc_engine*, void* engine);
@@ -86,10 +93,16 @@ private:
         Engine* engine;
         CodeHook hook;
     };
+    struct MemoryHookBinding {
+        Engine* engine;
+        MemoryHook hook;
+    };
+    void HookMemory(int type, std::uint32_t begin, std::uint32_t end, MemoryHook hook);
 
     uc_engine* uc_ = nullptr;
     std::list<DeviceBinding> devices_;
     std::list<CodeHookBinding> code_hooks_;
+    std::list<MemoryHookBinding> memory_hooks_;
     std::optional<std::string> failure_;
     std::function<void(const DeviceAccess&)> observer_;
     std::uint32_t current_instruction_ = 0;

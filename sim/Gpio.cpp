@@ -1,22 +1,48 @@
 #include "Gpio.h"
 
+#include "Error.h"
+
 namespace quillmark::sim {
 
+namespace {
+constexpr std::uint32_t ModeOutput = 1;
+}
+
+std::uint32_t Gpio::OutputPins(const Port& port) const {
+    std::uint32_t pins = 0;
+    for (unsigned pin = 0; pin < 16; ++pin)
+        if (((port.registers[ModerIndex] >> 2 * pin) & 3) == ModeOutput) pins |= 1u << pin;
+    return pins;
+}
+
+bool Gpio::IsButtonPort(unsigned port) { return port == 0 || port == 2 || port == 3; }
+
 std::uint32_t Gpio::Input(unsigned port) const {
-    switch (port) {
-        case 0: return buttons_.PortInput('A');
-        case 2: return buttons_.PortInput('C');
-        case 3: return buttons_.PortInput('D');
-        case 4: return ports_[4].registers[OdrIndex];
-        default: return 0;
-    }
+    std::uint32_t external = ports_[port].external;
+    if (IsButtonPort(port)) external = buttons_.PortInput(static_cast<char>('A' + port));
+    const std::uint32_t outputs = OutputPins(ports_[port]);
+    return (ports_[port].registers[OdrIndex] & outputs) | (external & ~outputs);
+}
+
+void Gpio::MakeOutput(char port, unsigned pin) {
+    std::uint32_t& moder = ports_.at(port - 'A').registers[ModerIndex];
+    moder = (moder & ~(3u << 2 * pin)) | ModeOutput << 2 * pin;
+}
+
+void Gpio::SetExternalLevel(char port, unsigned pin, bool high) {
+    if (port != 'B' && port != 'E') throw Error(std::string("GPIO port ") + port + " carries the buttons");
+    std::uint32_t& external = ports_.at(port - 'A').external;
+    external = high ? external | 1u << pin : external & ~(1u << pin);
 }
 
 std::uint32_t Gpio::Read(std::uint32_t offset) {
     const unsigned port = offset / 0x400;
     const unsigned index = (offset % 0x400) / 4;
     if (port >= PortCount || index >= RegisterCount) ThrowUnmodelledRegister("GPIO", Base + offset, false);
-    if (index == IdrIndex) return Input(port);
+    if (index == IdrIndex) {
+        if (IsButtonPort(port) && button_port_read_) button_port_read_();
+        return Input(port);
+    }
     if (index == BsrrIndex) return 0;  // write-only
     return ports_[port].registers[index];
 }
@@ -36,7 +62,7 @@ void Gpio::Write(std::uint32_t offset, std::uint32_t value) {
 }
 
 void Gpio::Reset() {
-    for (Port& port : ports_) port.registers.fill(0);
+    for (Port& port : ports_) port.registers.fill(0);  // the levels outside stay
 }
 
 }  // namespace quillmark::sim

@@ -127,6 +127,23 @@ void Ltdc::Reset() {
     reload_pending_ = false;
 }
 
+bool Ltdc::ScanningOut(std::uint64_t now_ns) const {
+    const std::uint64_t lines = (twcr_ & 0x7FF) + 1;
+    const std::uint64_t line = (now_ns % FrameNs) * lines / FrameNs;
+    return Running() && line > (bpcr_ & 0x7FF) && line <= (awcr_ & 0x7FF);
+}
+
+void Ltdc::MemoryWritten(std::uint32_t address, std::uint32_t size) {
+    ApplyDueReload();
+    const Layer& layer = layers_[0];
+    const std::uint64_t start = layer.active[CFBAR];
+    const std::uint64_t length = std::uint64_t{(layer.active[CFBLR] >> 16) & 0x1FFF} * (layer.active[CFBLNR] & 0x7FF);
+    const std::uint64_t now = clock_.NowNs();
+    if (!(layer.active[CR] & 1) || !ScanningOut(now) || address + size <= start || address >= start + length) return;
+    if (now / FrameNs != last_torn_frame_) ++torn_frames_;
+    last_torn_frame_ = now / FrameNs;
+}
+
 std::uint32_t Ltdc::Active(unsigned layer, LayerRegister reg) {
     ApplyDueReload();
     return layers_.at(layer).active[reg];

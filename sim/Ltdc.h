@@ -55,6 +55,11 @@ public:
     std::uint32_t ClutEntry(unsigned layer, std::uint8_t index) const { return layers_.at(layer).clut[index]; }
     std::uint32_t Global(std::uint32_t address) const;
     unsigned Reloads() const { return reloads_; }
+    // Memory changed under the core. When that is inside the frame layer 1 shows while the
+    // controller scans its lines out, the frame on the panel shows part old, part new.
+    void MemoryWritten(std::uint32_t address, std::uint32_t size);
+    // Frames shown torn so far.
+    unsigned TornFrames() const { return torn_frames_; }
 
     // Sets registers as running software left them, taking effect at once.
     void SetGlobal(std::uint32_t address, std::uint32_t value);
@@ -68,6 +73,8 @@ private:
     };
     bool Running() const { return gcr_ & GCR_LTDCEN; }
     bool VSyncActive(std::uint64_t now_ns) const { return Running() && now_ns % FrameNs < VSyncNs; }
+    // Between the first and the last active line, as the timing registers place them.
+    bool ScanningOut(std::uint64_t now_ns) const;
     std::uint64_t NextVSyncEdge(std::uint64_t now_ns) const;
     void ApplyDueReload();
     void ReloadNow();
@@ -93,6 +100,8 @@ private:
     bool reload_pending_ = false;
     std::uint64_t reload_due_ns_ = 0;
     unsigned reloads_ = 0;
+    unsigned torn_frames_ = 0;
+    std::uint64_t last_torn_frame_ = UINT64_MAX;
 };
 
 }  // namespace quillmark::sim

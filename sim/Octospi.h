@@ -20,6 +20,8 @@ public:
     std::uint32_t Dcr1() const { return dcr1_; }
     void SetDcr1(std::uint32_t value) { dcr1_ = value; }
     unsigned DevSize() const { return (dcr1_ >> 16) & 0x1F; }
+    // Bytes of the memory-mapped window: 2^(DEVSIZE + 1).
+    std::uint64_t WindowSize() const { return std::uint64_t{2} << DevSize(); }
 
 private:
     std::uint32_t dcr1_ = 0;

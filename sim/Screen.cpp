@@ -33,7 +33,7 @@ IndexedFrame Screen::Indexed() const {
     if (layout.format != FormatL8) throw Error("display layer 1 is not in the 8-bit format");
     IndexedFrame frame{layout.width, layout.height, {}};
     for (unsigned y = 0; y < layout.height; ++y) {
-        const std::vector<std::uint8_t> line = device_.ReadBytes(layout.address + y * layout.pitch, layout.width);
+        const std::vector<std::uint8_t> line = device_.ReadMemoryBehindCache(layout.address + y * layout.pitch, layout.width);
         frame.pixels.insert(frame.pixels.end(), line.begin(), line.end());
     }
     return frame;
@@ -80,7 +80,7 @@ RgbImage Screen::Rgb() const {
     const unsigned bytes = layout.format < 8 ? BytesPerPixel[layout.format] : 0;
     for (unsigned y = 0; y < layout.height && layout.y + y < image.height; ++y) {
         const unsigned visible = std::min(layout.width, image.width - std::min(layout.x, image.width));
-        const std::vector<std::uint8_t> line = device_.ReadBytes(layout.address + y * layout.pitch, visible * bytes);
+        const std::vector<std::uint8_t> line = device_.ReadMemoryBehindCache(layout.address + y * layout.pitch, visible * bytes);
         for (unsigned x = 0; x < visible; ++x) {
             const std::uint32_t rgb = PixelRgb(layout.format, &line[x * bytes]);
             std::uint8_t* out = &image.rgb[(std::size_t{layout.y + y} * image.width + layout.x + x) * 3];

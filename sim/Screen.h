@@ -1,7 +1,8 @@
 #pragma once
 // What the display shows: LTDC layer 1 as its active registers (those of the last reload)
-// describe it, read from device memory. The 8-bit screen of the payload comes as colour
-// indices for reading text, and every format as RGB for pictures.
+// describe it, read from memory as the controller reads it, behind the data cache. The
+// 8-bit screen of the payload comes as colour indices for reading text, and every format
+// as RGB for pictures.
 #include <cstdint>
 #include <vector>
 

@@ -28,11 +28,16 @@ StockFirmware::StockFirmware(Engine& engine, ModelClock& clock, Buttons& buttons
     // Every input poll of the payload calls the service routine once, and the delay
     // routine once unless it scrolls fast; the button script moves on once per poll.
     Install(stock::Service, [this](const Call& call) {
+        if (call.lr == TriggerSiteReturn)
+            poll_rules_.EndRun();
+        else
+            poll_rules_.Service();
         const bool poll_without_delay = !delayed_since_service_ && call.lr != TriggerSiteReturn;
         delayed_since_service_ = false;
         EndPoll(call, poll_without_delay);
     });
     Install(stock::Delay, [this](const Call& call) {
+        poll_rules_.Delay(call.Argument(0));
         clock_.Advance(std::uint64_t{call.Argument(0)} * 1'000'000);  // milliseconds
         delayed_since_service_ = true;
         EndPoll(call, true);

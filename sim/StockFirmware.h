@@ -13,6 +13,7 @@
 #include "Buttons.h"
 #include "Engine.h"
 #include "ModelClock.h"
+#include "PollRules.h"
 #include "SpiNorFlash.h"
 
 namespace quillmark::sim {
@@ -45,6 +46,7 @@ public:
     void OnPause(std::function<void()> handler) { on_pause_ = std::move(handler); }
 
     Results& Result() { return results_; }
+    PollRules& Polls() { return poll_rules_; }
     const std::vector<Call>& Calls() const { return calls_; }
     std::vector<Call> CallsOf(std::uint32_t routine) const;
     void ClearCalls() { calls_.clear(); }
@@ -74,6 +76,7 @@ private:
     Buttons& buttons_;
     SpiNorFlash& flash_;
     Results results_;
+    PollRules poll_rules_;
     std::vector<Call> calls_;
     std::function<void()> on_stock_start_;
     std::function<void()> on_pause_;

@@ -47,10 +47,17 @@ void SystemControl::Write(std::uint32_t offset, std::uint32_t value) {
             return;
         case SCB_CCR: ccr_ = value; return;
         case SCB_CSSELR: csselr_ = value & 0xF; return;
-        case SCB_ICIALLU:
+        case SCB_ICIALLU: cache_operations_.push_back({offset + Base, value}); return;
+        case SCB_DCIMVAC:
         case SCB_DCISW:
+        case SCB_DCCMVAU:
+        case SCB_DCCMVAC:
         case SCB_DCCSW:
-        case SCB_DCCISW: cache_operations_.push_back({offset + Base, value}); return;
+        case SCB_DCCIMVAC:
+        case SCB_DCCISW:
+            cache_operations_.push_back({offset + Base, value});
+            if (data_cache_maintenance_) data_cache_maintenance_(offset + Base, value);
+            return;
         default: ThrowUnmodelledRegister("system control", Base + offset, true);
     }
 }

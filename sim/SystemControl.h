@@ -1,7 +1,7 @@
 #pragma once
 // The Cortex-M7 system control space page at 0xE000E000: NVIC enable words and the
-// SCB registers the payload uses. Cache maintenance writes are recorded, not acted on
-// (the model has no caches).
+// SCB registers the payload uses. Cache maintenance writes are recorded and handed to
+// the data cache's owner.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -26,8 +26,12 @@ public:
     static constexpr std::uint32_t SCB_CCSIDR = 0xE000ED80;
     static constexpr std::uint32_t SCB_CSSELR = 0xE000ED84;
     static constexpr std::uint32_t SCB_ICIALLU = 0xE000EF50;
+    static constexpr std::uint32_t SCB_DCIMVAC = 0xE000EF5C;
     static constexpr std::uint32_t SCB_DCISW = 0xE000EF60;
+    static constexpr std::uint32_t SCB_DCCMVAU = 0xE000EF64;
+    static constexpr std::uint32_t SCB_DCCMVAC = 0xE000EF68;
     static constexpr std::uint32_t SCB_DCCSW = 0xE000EF6C;
+    static constexpr std::uint32_t SCB_DCCIMVAC = 0xE000EF70;
     static constexpr std::uint32_t SCB_DCCISW = 0xE000EF74;
 
     static constexpr std::uint32_t CCR_DC = 1u << 16;
@@ -46,6 +50,11 @@ public:
 
     // Called when software requests a system reset through AIRCR.
     void OnResetRequest(std::function<void()> handler) { reset_request_ = std::move(handler); }
+    // Called with the register and value of each data cache maintenance write.
+    void OnDataCacheMaintenance(std::function<void(std::uint32_t reg, std::uint32_t value)> handler) {
+        data_cache_maintenance_ = std::move(handler);
+    }
+    bool DataCacheOn() const { return ccr_ & CCR_DC; }
 
     std::uint32_t Read(std::uint32_t offset) override;
     void Write(std::uint32_t offset, std::uint32_t value) override;
@@ -70,6 +79,7 @@ private:
     std::uint32_t csselr_ = 0;
     std::vector<CacheOperation> cache_operations_;
     std::function<void()> reset_request_;
+    std::function<void(std::uint32_t, std::uint32_t)> data_cache_maintenance_;
 };
 
 }  // namespace quillmark::sim

@@ -23,7 +23,7 @@ struct FailingRunCase {
 class FailingRun : public testing::TestWithParam<FailingRunCase> {};
 
 TEST_P(FailingRun, EndsWithAClearFailureNamingTheReasonAndThePc) {
-    auto device = MakeDevice();
+    auto device = MakeDevice({.external_flash_size = 0x1000000});
     std::vector<std::uint8_t> code = GetParam().code;
     device->WriteBytes(Code, code);
     try {
@@ -47,6 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailingRunCase{"UnmodelledRegister", {0x00, 0x48, 0x01, 0x68, 0xF0, 0x1F, 0x00, 0x50}, "unmodelled LTDC register at 0x50001FF0"},
         // ldr r0, [pc, #0]; strb r0, [r0]; .word 0x58021018
         FailingRunCase{"ByteWriteToPeripheral", {0x00, 0x48, 0x00, 0x70, 0x18, 0x10, 0x02, 0x58}, "8-bit write to peripheral register 0x58021018"},
+        // ldr r0, [pc, #0]; ldr r1, [r0]; .word 0x90100000: behind DCR1's 1 MB, inside the chip
+        FailingRunCase{"FlashReadBeyondTheConfiguredWindow", {0x00, 0x48, 0x01, 0x68, 0x00, 0x00, 0x10, 0x90}, "bus error: read at 0x90100000 beyond the 1024 KB flash window"},
         FailingRunCase{"UndefinedInstruction", {0x00, 0xDE}, "invalid instruction"},
         // ldr r0, [pc, #0]; bx r0; .word 0xFFFFFFF9
         FailingRunCase{"ExceptionReturnOutsideException", {0x00, 0x48, 0x00, 0x47, 0xF9, 0xFF, 0xFF, 0xFF}, "exception return"}),
@@ -144,6 +146,36 @@ TEST(LtdcModel, NothingRunsWhileTheControllerIsOff) {
     EXPECT_EQ(clock.NowNs(), 0u);
 }
 
+TEST(DataCacheModel, CoreStoresReachMemoryOnlyThroughACleanOfTheirLine) {
+    auto device = MakeDevice();  // the data cache on, as the stock firmware runs
+    constexpr std::uint32_t Store = 0x20000000;
+    device->WriteBytes(Store, std::vector<std::uint8_t>{0x01, 0x60, 0x70, 0x47});  // str r1, [r0]; bx lr
+    SystemControl& scb = device->SystemControlSpace();
+    const auto maintain = [&scb](std::uint32_t reg, std::uint32_t value) { scb.Write(reg - SystemControl::Base, value); };
+    const auto in_memory = [&device](std::uint32_t address) {
+        return WordAt(device->ReadMemoryBehindCache(address, 4), 0);
+    };
+    // Set 1 of ways 0 and 1 (the model's way: address bits 12-13), and a line of set 2.
+    constexpr std::uint32_t Set1Way0 = 0x24040020, Set1Way1 = 0x24041020, Set2 = 0x24040040;
+    for (const std::uint32_t address : {Set1Way0, Set1Way1, Set2}) device->Call(Store, {address, address});
+    for (const std::uint32_t address : {Set1Way0, Set1Way1, Set2}) {
+        EXPECT_EQ(device->Read32(address), address) << "the core reads its own store back";
+        EXPECT_EQ(in_memory(address), 0u) << "memory does not have it yet";
+    }
+
+    maintain(SystemControl::SCB_DCCSW, 1 << 5 | 0u << 30);
+    EXPECT_EQ(in_memory(Set1Way0), Set1Way0) << "cleaned by set and way";
+    EXPECT_EQ(in_memory(Set1Way1), 0u) << "another way of the same set";
+    maintain(SystemControl::SCB_DCCMVAC, Set1Way1 + 0x1C);
+    EXPECT_EQ(in_memory(Set1Way1), Set1Way1) << "cleaned by an address in its line";
+    maintain(SystemControl::SCB_DCIMVAC, Set2);
+    EXPECT_EQ(device->Read32(Set2), 0u) << "invalidated without clean: the store is lost";
+
+    device->SystemControlSpace().SetCcr(SystemControl::CcrAtReset);
+    device->Call(Store, {Set2, Set2});
+    EXPECT_EQ(in_memory(Set2), Set2) << "with the cache off a store goes to memory";
+}
+
 TEST(AdcModel, ACommandBitWrittenAsZeroChangesNothingAndAConversionCompletes) {
     std::uint64_t instructions = 0;
     ModelClock clock(instructions);
@@ -177,6 +209,46 @@ TEST(SystemControlModel, ResetRequestsNeedTheKeyAndInterruptEnablesSetAndClearBy
     EXPECT_EQ(scb.Read(iser1), 0x0000E002u);
     EXPECT_EQ(scb.Read(icer1), 0x0000E002u);
 }
+
+struct PollCase {
+    const char* name;
+    const char* events;  // r: buttons read, R: read with KEY_SELECT held, S: service, D: delay with 10, d: with 20
+    const char* failure;  // empty when the polls keep the rules
+};
+
+class PollRulesModel : public testing::TestWithParam<PollCase> {};
+
+TEST_P(PollRulesModel, APollCallsTheServiceRoutineAndTheDelayOnceWithTen) {
+    PollRules rules;
+    std::string failure;
+    try {
+        for (const char* event = GetParam().events; *event; ++event) {
+            switch (*event) {
+                case 'r': rules.ButtonsRead(0); break;
+                case 'R': rules.ButtonsRead(KeySelect); break;
+                case 'S': rules.Service(); break;
+                case 'D': rules.Delay(10); break;
+                case 'd': rules.Delay(20); break;
+            }
+        }
+        rules.EndRun();
+    } catch (const Error& error) {
+        failure = error.what();
+    }
+    EXPECT_NE(failure.find(GetParam().failure), std::string::npos) << failure;
+    EXPECT_EQ(failure.empty(), *GetParam().failure == '\0') << failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Polls, PollRulesModel,
+    testing::Values(PollCase{"ListsThenPages", "rrrSDrDSrSSD", ""},
+                    PollCase{"FastScrollWithSelectHeld", "RSRSrDS", ""},
+                    PollCase{"PageLeftBackToItsList", "rDSSDrSD", ""},
+                    PollCase{"NoDelayWithoutSelect", "rSDrS", "without the stock delay routine while KEY_SELECT"},
+                    PollCase{"TwoDelays", "rSDD", "with the stock delay routine more often than the service routine"},
+                    PollCase{"NoService", "rDrSD", "without the stock service routine"},
+                    PollCase{"DelayOtherThanTen", "rSd", "stock delay routine called with 20, not 10"}),
+    [](const testing::TestParamInfo<PollCase>& info) { return std::string(info.param.name); });
 
 TEST(ButtonModel, APressedButtonsPinReadsLowAndTheScriptAdvancesOnePollAtATime) {
     Buttons buttons;

@@ -98,7 +98,7 @@ struct InfoCase {
     unsigned devsize;  // 0: as the flash probe set it
     CalendarTime time;
     std::uint16_t adc;
-    bool pe7;
+    bool pe7;  // the level on the pin
     const char* clock_text;
     const char* flash_text;
     const char* time_text;
@@ -114,7 +114,11 @@ TEST_P(SystemInfoValues, ShowsClockFlashTimeAndBattery) {
         if (c.devsize) SetFlashSize(device, c.devsize);
         device.RealTimeClock().Set(c.time);
         device.BatteryAdc().SetReading(c.adc);
-        device.GpioPorts().SetOutput('E', (device.GpioPorts().Output('E') & ~0x80u) | (c.pe7 ? 0x80u : 0));
+        // The charger drives PE7; its output latch holds the opposite level, which only a
+        // read of the wrong register would show.
+        Gpio& gpio = device.GpioPorts();
+        gpio.SetExternalLevel('E', Gpio::ChargingPin, c.pe7);
+        gpio.SetOutput('E', (gpio.Output('E') & ~0x80u) | (c.pe7 ? 0 : 0x80u));
     });
     EXPECT_EQ(TextAt(ValueX, ClockY), c.clock_text);
     EXPECT_EQ(TextAt(ValueX, FlashY), c.flash_text);
@@ -311,6 +315,30 @@ TEST_F(Viewer, BackReturnsToTheRegionList) {
     Press(KeyBack);
     EXPECT_EQ(TextAt(20, 8), "MEMORY VIEWER");
     EXPECT_EQ(session_->Read(8, ListRowY0 + 2 * 12, 10), "> 08020000");
+}
+
+// --- Poll timing ---
+
+TEST_F(Pages, EachScreenCallsTheServiceAndDelayRoutinesOncePerPollInItsOrder) {
+    const auto expect_polls = [this](const std::string& order, const char* screen) {
+        Model().Stock().Polls().ClearPolls();
+        ASSERT_TRUE(session_->Hold(0, 4));
+        const std::vector<std::string>& polls = Model().Stock().Polls().Polls();
+        ASSERT_GE(polls.size(), 3u) << screen;
+        EXPECT_EQ(polls, std::vector<std::string>(polls.size(), order)) << screen;
+    };
+    session_ = std::make_unique<MenuSession>();
+    session_->Open();
+    expect_polls("SD", "main list: service, then delay");
+    for (const auto& [page, order, screen] : {std::tuple{Page::SystemInfo, "DS", "SYSTEM INFO"},
+                                              std::tuple{Page::MemoryViewer, "SD", "region list"},
+                                              std::tuple{Page::About, "DS", "ABOUT"}}) {
+        OpenPage(page);
+        expect_polls(order, screen);
+    }
+    OpenPage(Page::MemoryViewer);
+    ASSERT_TRUE(session_->Click(KeySelect));
+    expect_polls("DS", "viewer");
 }
 
 // --- ABOUT ---

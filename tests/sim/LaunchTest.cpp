@@ -195,6 +195,28 @@ TEST(LaunchGwx, UnpacksAnLz4SectionAndCopiesAStoredOneThenStartsTheBootAddress) 
     EXPECT_EQ(device->Read32(0x24070000), 0x5EC0DA7Au);
 }
 
+TEST(LaunchGwx, CopiesOnTheLaunchStackSoASectionMayCoverTheCallersStack) {
+    const std::vector<std::uint8_t> filler(CallerState::StackSize, 0xFF);  // no return address
+    const std::vector<GwxSection> sections = {StoredSection(CallerState::StackBottom, filler)};
+    const std::vector<std::uint8_t> image = BuildGwxImage(FlashBank2.base, sections);
+    const auto launch = [&image, &filler](bool switch_stack) {
+        auto device = DeviceWithFile(image);
+        if (!switch_stack) {
+            // The payload with its switch to the launch stack taken out: mov sp, r0 becomes a nop.
+            const std::uint32_t run_on_stack = PayloadSymbol("RunOnStack") & ~1u;
+            EXPECT_EQ(device->ReadBytes(run_on_stack, 2), (std::vector<std::uint8_t>{0x85, 0x46}));
+            device->WriteBytes(run_on_stack, std::vector<std::uint8_t>{0x00, 0xBF});
+        }
+        const TinyProgram program = PlaceTinyProgram(*device, FlashBank2.base, 0x20010000);
+        device->AddStopAddress(program.done);
+        device->Call(PayloadSymbol("LaunchGwx"), {FileAddress});
+        return device->ReadBytes(CallerState::StackBottom, filler.size()) == filler &&
+               device->Read32(TinyProgram::MarkerAddress) == TinyProgram::Marker;
+    };
+    EXPECT_TRUE(launch(true));
+    EXPECT_ANY_THROW(launch(false)) << "the copy overwrites the frames it runs in";
+}
+
 // GWX launches whose program is a small one in flash bank 2, so the sections show alone.
 struct GwxCase {
     const char* name;

@@ -142,6 +142,15 @@ TEST_F(Launcher, WithNothingToListShowsEmptyWithoutACursor) {
     EXPECT_EQ(session_->Read(8, RowY(0), 10), "> LAUNCHER");
 }
 
+TEST_F(Launcher, SkipsAnAreaBeyondTheConfiguredFlashWindowThoughTheChipHoldsIt) {
+    // The probe takes the chip for 1 MB: a read of the area would be a bus error.
+    constexpr std::array<std::uint8_t, 3> Macronix1MB = {0xC2, 0x25, 0x34};
+    session_ = std::make_unique<MenuSession>(SetupWith(BuildFileSystemImage(NumberedFiles(3))), Macronix1MB);
+    session_->Open();
+    ASSERT_TRUE(session_->Click(KeySelect));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"(EMPTY)"});
+}
+
 // --- The list: scrolling, wrap, cuts ---
 
 TEST_F(Launcher, ScrollsToKeepTheSelectionOnScreenAndWrapsAtBothEnds) {

@@ -163,6 +163,38 @@ TEST(MenuScreen, EachPresentShowsTheOtherBufferAndDrawsIntoTheOneNotShown) {
     EXPECT_EQ(ltdc.Active(0, Ltdc::CFBAR), first);
 }
 
+// Fields of the payload's current LayerContext, a test's way to break a present.
+constexpr std::uint32_t DrawBufferField = 4, CleanCacheField = 41;  // offsets within the record
+std::uint32_t CurrentContext(Device& device) { return device.Read32(PayloadSymbol("CurrentLayerContext")); }
+
+TEST(MenuScreen, APresentWithoutItsCacheCleanShowsStalePixels) {
+    MenuSession session;
+    session.Open();
+    ASSERT_TRUE(session.Click(KeyDown));
+    ASSERT_EQ(session.Read(8, 38, 13), "> SYSTEM INFO");
+
+    // The same step with the current context's clean switched off: the list just drawn
+    // stays in the data cache, and the screen shows what memory held of that buffer.
+    Device& device = session.Model();
+    device.WriteBytes(CurrentContext(device) + CleanCacheField, std::vector<std::uint8_t>{0});
+    ASSERT_TRUE(session.Click(KeyDown));
+    EXPECT_EQ(session.Read(8, 26, 10), "> LAUNCHER") << "the frame of two presents ago";
+    EXPECT_NE(session.Read(8, 50, 15), "> MEMORY VIEWER");
+}
+
+TEST(MenuScreen, NoFrameChangesWhileTheControllerScansItOut) {
+    MenuSession session;
+    session.Open();
+    for (const std::uint16_t key : {KeyDown, KeyDown, KeySelect, KeyBack, KeyUp}) ASSERT_TRUE(session.Click(key));
+    Device& device = session.Model();
+    EXPECT_EQ(device.Display().TornFrames(), 0u);
+
+    // Drawing into the buffer on screen: the present's clean writes into the frame being shown.
+    device.Write32(CurrentContext(device) + DrawBufferField, device.Display().Active(0, Ltdc::CFBAR));
+    ASSERT_TRUE(session.Click(KeyDown));
+    EXPECT_EQ(device.Display().TornFrames(), 1u);
+}
+
 TEST(MenuScreen, TheMainListInSixPixelCellsWithTheCursorMoving) {
     MenuSession session;
     session.Open();

@@ -64,7 +64,7 @@ Stretch Measure(MenuSession& session, std::uint16_t buttons, unsigned polls) {
 }
 
 struct MenuFigures {
-    double idle_poll, list_redraw, present, info_redraw;
+    double idle_poll, list_redraw, present, info_redraw, stack_use;
 };
 
 MenuFigures MeasureMenu() {
@@ -115,7 +115,8 @@ MenuFigures MeasureMenu() {
     const double info_poll = quiet_polls ? double(quiet_instructions) / quiet_polls : 0;
     const double info_redraw = redraws ? (double(busy_instructions) - info_poll * busy_polls) / redraws : 0;
 
-    return {idle_poll, double(scroll.instructions) - 3 * idle_poll, double(reload_end - clean_start), info_redraw};
+    return {idle_poll, double(scroll.instructions) - 3 * idle_poll, double(reload_end - clean_start), info_redraw,
+            double(device.DeepestStackUse())};
 }
 
 // Instructions from entering the trigger hook with no button held to the stock service
@@ -180,6 +181,7 @@ int main() try {
         {"list redraw of 17 rows with present", 524408, menu.list_redraw, 150000},
         {"present (cache clean and reload)", 2727, menu.present, {}},
         {"SYSTEM INFO redraw with present", 527064, menu.info_redraw, {}},
+        {"deepest use of the caller's stack (bytes)", 328, menu.stack_use, CallerState::StackSize},
     });
     return 0;
 } catch (const std::exception& error) {
