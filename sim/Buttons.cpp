@@ -44,16 +44,19 @@ void Buttons::Click(std::uint16_t buttons, bool pause) {
     Hold(0, 2, pause);
 }
 
-bool Buttons::NextPoll() {
+bool Buttons::NextPoll(std::uint64_t now_ns) {
     // A state applied at the end of one poll is read by the next; pause at the end of that one.
     if (pause_at_next_poll_) {
         pause_at_next_poll_ = false;
         return true;
     }
-    if (script_.empty()) return false;
+    if (holding_ && now_ns - held_since_ns_ < PollPeriodNs) return false;
+    holding_ = !script_.empty();
+    if (!holding_) return false;
     const Step step = script_.front();
     script_.pop_front();
     pressed_ = step.pressed;
+    held_since_ns_ = now_ns;
     pause_at_next_poll_ = step.pause;
     return false;
 }

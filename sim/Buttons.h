@@ -1,7 +1,9 @@
 #pragma once
 // The device's ten buttons, as a 10-bit word (bit set = pressed), and a script of button
-// states: the stock routines the payload calls once per input poll (the delay routine, or
-// the service routine in a poll without delay) apply the next state at each poll.
+// states, each held for one poll period of model time (the menu's delay of 10 ms): the
+// stock routines the payload calls once per input poll (the delay routine, or the service
+// routine in a poll without delay) move the script on once a state has been held that long.
+// A poll that waits reads each state once; polls without the wait read it many times.
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -27,21 +29,25 @@ std::optional<std::uint16_t> ButtonByName(std::string_view name);
 
 class Buttons {
 public:
+    static constexpr std::uint64_t PollPeriodNs = 10'000'000;
+
     std::uint16_t Pressed() const { return pressed_; }
     void Set(std::uint16_t pressed) { pressed_ = pressed & 0x3FF; }
 
-    // Appends a state held for `polls` polls; with `pause`, the emulation stops at the end
-    // of the poll that read the last of them, so its effect shows.
+    // Appends a state held for `polls` poll periods; with `pause`, the emulation stops at
+    // the end of the poll that read the last of them, so its effect shows.
     void Hold(std::uint16_t pressed, unsigned polls = 1, bool pause = false);
     // Press and release: the buttons for one poll, then none for two, so that with `pause`
     // the run stops one whole poll after the one that saw the release.
     void Click(std::uint16_t buttons, bool pause = false);
-    // Applies the next scripted state; returns true when the script asks to pause here.
-    bool NextPoll();
+    // At the end of a poll at model time `now_ns`: applies the next scripted state once the
+    // current one has been held for its period; returns true when the script asks to pause here.
+    bool NextPoll(std::uint64_t now_ns);
     bool ScriptPending() const { return !script_.empty(); }
     void ClearScript() {
         script_.clear();
         pause_at_next_poll_ = false;
+        holding_ = false;
     }
 
     // Input data register of GPIO port 'A', 'C' or 'D': a pressed button's pin reads 0,
@@ -56,6 +62,8 @@ private:
     std::uint16_t pressed_ = 0;
     std::deque<Step> script_;
     bool pause_at_next_poll_ = false;
+    bool holding_ = false;  // a scripted state is held since held_since_ns_
+    std::uint64_t held_since_ns_ = 0;
 };
 
 }  // namespace quillmark::sim

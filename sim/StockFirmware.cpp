@@ -26,7 +26,7 @@ StockFirmware::StockFirmware(Engine& engine, ModelClock& clock, Buttons& buttons
     Install(stock::DataInit, [this](const Call& call) { Return(call, std::nullopt); });
     Install(stock::PassThrough, [this](const Call& call) { Return(call, results_.pass_through); });
     // Every input poll of the payload calls the service routine once, and the delay
-    // routine once unless it scrolls fast; the button script moves on once per poll.
+    // routine once unless it scrolls fast; the button script moves on at the poll's end.
     Install(stock::Service, [this](const Call& call) {
         if (call.lr == TriggerSiteReturn)
             poll_rules_.EndRun();
@@ -88,7 +88,7 @@ void StockFirmware::Return(const Call& call, std::optional<std::uint32_t> result
 }
 
 void StockFirmware::EndPoll(const Call& call, bool next_button_state) {
-    const bool pause = next_button_state && buttons_.NextPoll();
+    const bool pause = next_button_state && buttons_.NextPoll(clock_.NowNs());
     Return(call, std::nullopt);
     if (pause && on_pause_) on_pause_();
 }

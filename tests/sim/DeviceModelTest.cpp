@@ -250,20 +250,27 @@ INSTANTIATE_TEST_SUITE_P(
                     PollCase{"DelayOtherThanTen", "rSd", "stock delay routine called with 20, not 10"}),
     [](const testing::TestParamInfo<PollCase>& info) { return std::string(info.param.name); });
 
-TEST(ButtonModel, APressedButtonsPinReadsLowAndTheScriptAdvancesOnePollAtATime) {
+TEST(ButtonModel, APressedButtonsPinReadsLowAndEachStateHoldsForAPollPeriod) {
     Buttons buttons;
     buttons.Hold(KeyRefresh, 2);
     buttons.Click(KeyUp | KeySelect, true);
-    EXPECT_FALSE(buttons.NextPoll());
+    std::uint64_t now = 0;
+    const auto poll_ends_after = [&](std::uint64_t ns) { return buttons.NextPoll(now += ns); };
+    constexpr std::uint64_t Period = Buttons::PollPeriodNs;
+
+    EXPECT_FALSE(poll_ends_after(0));
     EXPECT_EQ(buttons.PortInput('C'), (1u << 1) | (1u << 5)) << "PC13 pressed; PC1 and PC5 released";
-    EXPECT_FALSE(buttons.NextPoll());
-    EXPECT_FALSE(buttons.NextPoll());
+    EXPECT_FALSE(poll_ends_after(Period / 4));
+    EXPECT_FALSE(poll_ends_after(Period / 4));
+    EXPECT_EQ(buttons.Pressed(), KeyRefresh) << "polls without the wait read a state more than once";
+    EXPECT_FALSE(poll_ends_after(Period / 2));
+    EXPECT_FALSE(poll_ends_after(Period));
     EXPECT_EQ(buttons.PortInput('D'), (1u << 11) | (1u << 15) | (1u << 14) | (1u << 5));
     EXPECT_EQ(buttons.PortInput('A'), 1u);
-    EXPECT_FALSE(buttons.NextPoll()) << "the release, read by the next poll";
+    EXPECT_FALSE(poll_ends_after(Period)) << "the release, read by the next poll";
     EXPECT_EQ(buttons.Pressed(), 0u);
-    EXPECT_FALSE(buttons.NextPoll());
-    EXPECT_TRUE(buttons.NextPoll()) << "pause a poll after the one that read the release";
+    EXPECT_FALSE(poll_ends_after(Period));
+    EXPECT_TRUE(poll_ends_after(Period)) << "pause a poll after the one that read the release";
     EXPECT_FALSE(buttons.ScriptPending());
 }
 

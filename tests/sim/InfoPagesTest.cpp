@@ -287,17 +287,25 @@ TEST_F(Viewer, ReachesTheLastPageOfItcm) {
 TEST_F(Viewer, WithSelectHeldStepsAtEveryPollWithoutTheDelay) {
     OpenViewer(Itcm);
     Model().Stock().ClearCalls();
-    // The poll after the pause reads no button and waits; the five polls with SELECT and DOWN
-    // held step without waiting, and so does the poll after the next pause, which still reads them.
+    // SELECT and DOWN held for five poll periods: every poll that reads them steps a page
+    // without waiting. Only the poll after the pause, which reads no button, waits;
+    // releasing DOWN steps once more.
     ASSERT_TRUE(session_->Hold(KeySelect | KeyDown, 5));
+    ASSERT_TRUE(session_->Hold(KeySelect, 1));
     EXPECT_EQ(Model().Stock().CallsOf(stock::Delay).size(), 1u);
-    EXPECT_GE(Model().Stock().CallsOf(stock::Service).size(), 6u);
-    ASSERT_TRUE(session_->Hold(KeySelect, 1));  // the viewer draws a step at its next poll
-    EXPECT_EQ(Shown(), 6 * 200u);
+    EXPECT_GE(Shown(), 6 * 200u);
+    EXPECT_EQ(Shown() % 200, 0u);
 
-    // Releasing DOWN stepped once more; then 4 KB steps up to the last page, and no further.
+    // 4 KB steps up to the last page, and no further.
     ASSERT_TRUE(session_->Hold(KeySelect | KeyRight, 20));
     ASSERT_TRUE(session_->Hold(KeySelect, 1));
+    EXPECT_EQ(Shown(), 0x0000FF38u);
+
+    // There nothing is drawn, so the polls are quick: a state holds for its period of model
+    // time, however many polls read it.
+    Model().Stock().ClearCalls();
+    ASSERT_TRUE(session_->Hold(KeySelect | KeyDown, 1));
+    EXPECT_GT(Model().Stock().CallsOf(stock::Service).size(), 100u);
     EXPECT_EQ(Shown(), 0x0000FF38u);
 }
 

@@ -137,7 +137,8 @@ TEST_F(PreviewCommand, WritesOnePictureAfterEachStep) {
 }
 
 TEST_F(PreviewCommand, HoldsTheButtonsOfAStepForItsPolls) {
-    // In the ITCM viewer, SELECT held with RIGHT steps 4 KB at every poll; releasing RIGHT steps once more.
+    // In the ITCM viewer, SELECT held with RIGHT steps 4 KB at every poll of the ten poll
+    // periods, at least once in each; releasing RIGHT steps once more.
     const auto result = RunCliWith(
         {"preview", image_, "--keys", "combo,down,down,select,select,select+right:10", "--screenshot", picture_});
 
@@ -145,7 +146,7 @@ TEST_F(PreviewCommand, HoldsTheButtonsOfAStepForItsPolls) {
     const std::vector<std::string> lines = TextOf(ReadPicture(picture_));
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "MEMORY VIEWER");
-    EXPECT_EQ(lines[1].substr(0, 8), "0000B000");
+    EXPECT_GE(std::stoul(lines[1].substr(0, 8), nullptr, 16), 0xB000u) << lines[1];
 }
 
 TEST_F(PreviewCommand, EndsWhereTheMenuStartsAProgram) {
