@@ -25,22 +25,17 @@ void DrawLine(uint32_t y, const char* label, const char* value) {
 
 void DrawClock(char* value) {
   const uint32_t hertz = stock::CoreClockHz();
-  if (IsWholeMegahertz(hertz)) {
-    Format(value, kValueSize, "%u MHZ", hertz / 1000000);
-  } else {
-    Format(value, kValueSize, "%u HZ", hertz);
-  }
+  const bool mega = IsWholeMegahertz(hertz);
+  Format(value, kValueSize, "%u %sHZ", mega ? hertz / 1000000 : hertz, mega ? "M" : "");
   DrawLine(27, "SYSTEM CLOCK", value);
 }
 
 void DrawSpiFlash(char* value) {
   const auto kilobytes = static_cast<uint32_t>(ExternalFlashSize() >> 10);
   const uint8_t* id = FlashInfo.JedecId;
-  if (kilobytes >= 1024) {
-    Format(value, kValueSize, "%02X %02X %02X # %u MB", id[0], id[1], id[2], kilobytes >> 10);
-  } else {
-    Format(value, kValueSize, "%02X %02X %02X # %u KB", id[0], id[1], id[2], kilobytes);
-  }
+  const bool mega = kilobytes >= 1024;
+  Format(value, kValueSize, "%02X %02X %02X # %u %s", id[0], id[1], id[2], mega ? kilobytes >> 10 : kilobytes,
+         mega ? "MB" : "KB");
   DrawLine(39, "SPI FLASH", value);
 }
 
@@ -67,11 +62,8 @@ void DrawFileSystemRow(char* value, int row) {
     DrawLine(75 + 12 * row, label, "-");
     return;
   }
-  if (IsWholeMegabytes(size)) {
-    Format(value, kValueSize, "%08X # %u MB", addr, size >> 20);
-  } else {
-    Format(value, kValueSize, "%08X # %u KB", addr, KilobytesRoundedUp(size));
-  }
+  const bool mega = IsWholeMegabytes(size);
+  Format(value, kValueSize, "%08X # %u %s", addr, mega ? size >> 20 : KilobytesRoundedUp(size), mega ? "MB" : "KB");
   DrawLine(75 + 12 * row, label, value);
 }
 
