@@ -99,8 +99,10 @@ void DrawSystemInfo(const RtcDateTime& now, uint32_t millivolts) {
   DrawSpiFlash(value);
   DrawClockTime(value, now);
   DrawBattery(value, millivolts);
-  for (int row = 0; row < kMenuConfigRows; ++row) DrawFileSystemRow(value, row);
-  for (int row = 0; row < kMenuConfigRows; ++row) DrawFirmwareRow(value, row);
+  for (int row = 0; row < kMenuConfigRows; ++row) {
+    DrawFileSystemRow(value, row);
+    DrawFirmwareRow(value, row);
+  }
 }
 
 RtcDateTime ReadRealTimeClock() {
