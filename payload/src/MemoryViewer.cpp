@@ -18,26 +18,25 @@ constexpr uint32_t kAddressSize = 60;
 // shows first. The region is the memory block of its size that holds that address (all
 // of them are aligned to their size), or the mapped flash as far as the chip reaches; a
 // region is listed only when it holds its first shown address.
-struct MemoryRegion {
-  const char* Name;
-  uint32_t Size;  // 0: the mapped flash
+const char* const kRegionNames[] = {
+    "00000000 - ITCM RAM",
+    "08000000 - FLASH BANK 1",
+    "08020000 - FLASH BANK 1 (+ 128 KB)",
+    "08100000 - FLASH BANK 2",
+    "08120000 - FLASH BANK 2 (+ 128 KB)",
+    "20000000 - DTCM RAM",
+    "24000000 - AXI SRAM",
+    "30000000 - AHB SRAM",
+    "38000000 - SRD SRAM",
+    "90000000 - SPI FLASH",
+    "90100000 - SPI FLASH (+ 1 MB)",
+    "91000000 - SPI FLASH (+ 16MB)",
 };
-
-const MemoryRegion kRegions[] = {
-    {"00000000 - ITCM RAM", 0x10000},
-    {"08000000 - FLASH BANK 1", 0x40000},
-    {"08020000 - FLASH BANK 1 (+ 128 KB)", 0x40000},
-    {"08100000 - FLASH BANK 2", 0x40000},
-    {"08120000 - FLASH BANK 2 (+ 128 KB)", 0x40000},
-    {"20000000 - DTCM RAM", 0x20000},
-    {"24000000 - AXI SRAM", 0x100000},
-    {"30000000 - AHB SRAM", 0x20000},
-    {"38000000 - SRD SRAM", 0x8000},
-    {"90000000 - SPI FLASH", 0},
-    {"90100000 - SPI FLASH (+ 1 MB)", 0},
-    {"91000000 - SPI FLASH (+ 16MB)", 0},
-};
-constexpr uint32_t kRegionCount = sizeof kRegions / sizeof kRegions[0];
+constexpr uint32_t kRegionCount = sizeof kRegionNames / sizeof kRegionNames[0];
+constexpr uint8_t kMappedFlash = 0;
+// Each region's size as a power of two, by the same index.
+const uint8_t kRegionSizeLog2[kRegionCount] = {16, 18, 18, 18, 18, 17, 20, 17, 15, kMappedFlash, kMappedFlash,
+                                               kMappedFlash};
 constexpr uint32_t kAddressDigits = 8;
 
 uint32_t FirstShown(const char* name) {
@@ -49,10 +48,12 @@ uint32_t FirstShown(const char* name) {
   return address;
 }
 
-[[gnu::noinline]] AddressWindow RegionWindow(const MemoryRegion& region) {
-  if (region.Size == 0) return MappedFlashWindow(ExternalFlashSize());
-  const uint32_t first = FirstShown(region.Name) & ~(region.Size - 1);
-  return {first, first + region.Size - 1};
+[[gnu::noinline]] AddressWindow RegionWindow(uint32_t region) {
+  const uint32_t sizeLog2 = kRegionSizeLog2[region];
+  if (sizeLog2 == kMappedFlash) return MappedFlashWindow(ExternalFlashSize());
+  const uint32_t size = 1u << sizeLog2;
+  const uint32_t first = FirstShown(kRegionNames[region]) & ~(size - 1);
+  return {first, first + size - 1};
 }
 
 ListMenu RegionList;
@@ -113,17 +114,18 @@ void RunViewer(uint32_t start, uint32_t last, uint32_t first) {
 }
 
 void OpenRegion(const ListActionArgs* args) {
-  const auto& region = *static_cast<const MemoryRegion*>(args->Item->Data);
-  const AddressWindow window = RegionWindow(region);
-  RunViewer(window.First, window.Last - (kPageBytes - 1), FirstShown(region.Name));
+  const auto* name = static_cast<const char* const*>(args->Item->Data);
+  const AddressWindow window = RegionWindow(static_cast<uint32_t>(name - kRegionNames));
+  RunViewer(window.First, window.Last - (kPageBytes - 1), FirstShown(*name));
 }
 
 }  // namespace
 
 void OpenMemoryViewer(const ListActionArgs*) {
   InitMenuList(RegionList, "MEMORY VIEWER", RegionItems);
-  for (const MemoryRegion& region : kRegions) {
-    if (RegionWindow(region).Contains(FirstShown(region.Name))) ListAdd(RegionList, region.Name, OpenRegion, &region);
+  for (uint32_t region = 0; region < kRegionCount; ++region) {
+    const char* const& name = kRegionNames[region];
+    if (RegionWindow(region).Contains(FirstShown(name))) ListAdd(RegionList, name, OpenRegion, &name);
   }
   ListRun(RegionList, true);
 }
