@@ -1,7 +1,9 @@
 #include <iostream>
 
 #include "Cli.h"
+#include "ProcessText.h"
 
 int main(int argc, char** argv) {
-    return quillmark::cli::RunCli({argv + 1, argv + argc}, std::cout, std::cerr);
+    quillmark::cli::UseUtf8Console();
+    return quillmark::cli::RunCli(quillmark::cli::ProgramArguments(argc, argv), std::cout, std::cerr);
 }

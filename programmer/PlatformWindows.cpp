@@ -1,8 +1,6 @@
 // The platform layer on Windows.
 #include "Platform.h"
 
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
 #include <windows.h>
 
 #include <io.h>

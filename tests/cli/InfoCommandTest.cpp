@@ -236,7 +236,7 @@ TEST_F(InfoCommandTest, JsonCarriesTheVerdictAndTheFlashMap) {
 TEST_F(InfoCommandTest, UnreadableFileFailsWithItsMessage) {
     const auto result = RunCliWith({"info", folder_.File("missing.bin")});
     EXPECT_EQ(result.Status, 1);
-    EXPECT_EQ(result.Err, "Cannot open file \"" + folder_.File("missing.bin") + "\". No such file or directory\n");
+    EXPECT_EQ(result.Err, "Cannot open file \"" + folder_.File("missing.bin") + "\". " + test::ReasonFileNotFound() + "\n");
     EXPECT_EQ(result.Out, "");
 }
 

@@ -1,148 +1,51 @@
 #include "AtomicFile.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <filesystem>
-
-#include "Error.h"
 #include "TestSupport.h"
 
 namespace quillmark {
 namespace {
 
 using test::Bytes;
+using test::MessageOf;
 using test::ReadBytes;
-using test::ScopedFileSizeLimit;
 using test::TempFolder;
 using test::WriteBytes;
-
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
 
 const Bytes kOld(100, 0x11);
 const Bytes kNew(5000, 0x22);
 
-TEST(AtomicFile, CreatesAndReplacesTheTargetKeepingItsPermissions) {
+TEST(AtomicFile, CreatesAndReplacesTheTarget) {
     TempFolder folder;
     const std::string target = folder.File("out.bin");
     WriteFileAtomically(target, kOld);
     EXPECT_EQ(ReadBytes(target), kOld);
-
-    ::chmod(target.c_str(), 0640);
     WriteFileAtomically(target, kNew);
     EXPECT_EQ(ReadWholeFile(target), kNew);
-    struct stat status {};
-    ASSERT_EQ(::stat(target.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0640u);
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.bin"});
 }
 
-// The link stays a link, the file it leads to in another folder gets the bytes, and
-// neither folder keeps a temporary file.
-TEST(AtomicFile, LinkToAFileInAnotherFolderStaysALink) {
-    const struct {
-        const char* name;
-        bool relative;
-        bool targetExists;
-    } cases[] = {{"absolute", false, true}, {"relative", true, true}, {"to a file not there yet", true, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempFolder links;
-        TempFolder files;
-        const std::string link = links.File("out.bin");
-        const std::string target = files.File("target.bin");
-        if (c.targetExists) {
-            WriteBytes(target, kOld);
-            ::chmod(target.c_str(), 0640);
-        }
-        std::filesystem::create_symlink(
-            c.relative ? std::filesystem::relative(target, links.File("")) : std::filesystem::path(target), link);
-
-        WriteFileAtomically(link, kNew);
-        EXPECT_TRUE(std::filesystem::is_symlink(link));
-        EXPECT_EQ(ReadBytes(target), kNew);
-        EXPECT_EQ(links.Entries(), std::vector<std::string>{"out.bin"});
-        EXPECT_EQ(files.Entries(), std::vector<std::string>{"target.bin"});
-        struct stat status {};
-        ASSERT_EQ(::stat(target.c_str(), &status), 0);
-        if (c.targetExists) {
-            EXPECT_EQ(status.st_mode & 0777, 0640u) << "the replaced file keeps its permissions";
-        }
-    }
-}
-
-TEST(AtomicFile, LinkChainLeadsToTheLastFile) {
+TEST(AtomicFile, NamesOutsideAsciiAndTheAnsiCodePageWork) {
     TempFolder folder;
-    std::filesystem::create_directory(folder.File("far"));
-    WriteBytes(folder.File("far/target.bin"), kOld);
-    std::filesystem::create_symlink("far/target.bin", folder.File("middle"));
-    std::filesystem::create_symlink(folder.File("middle"), folder.File("first"));
-    WriteFileAtomically(folder.File("first"), kNew);
-    EXPECT_TRUE(std::filesystem::is_symlink(folder.File("first")));
-    EXPECT_TRUE(std::filesystem::is_symlink(folder.File("middle")));
-    EXPECT_EQ(ReadBytes(folder.File("far/target.bin")), kNew);
-    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"far", "first", "middle"}));
-}
-
-TEST(AtomicFile, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
-    TempFolder folder;
-    const std::string target = folder.File("out.bin");
-    WriteBytes(target, kOld);
-    std::string message;
-    {
-        ScopedFileSizeLimit limit(1000);
-        message = MessageOf([&] { WriteFileAtomically(target, kNew); });
-    }
-    EXPECT_EQ(message, "Cannot create file \"" + target + "\". File too large");
-    EXPECT_EQ(ReadBytes(target), kOld);
-    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.bin"});
-}
-
-TEST(AtomicFile, FailedRenameLeavesNoTemporaryFile) {
-    TempFolder folder;
-    const std::string target = folder.File("taken");
-    std::filesystem::create_directory(target);
-    EXPECT_EQ(MessageOf([&] { WriteFileAtomically(target, kNew); }),
-              "Cannot create file \"" + target + "\". Is a directory");
-    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"taken"});
+    const std::string target = folder.File("Gr\xC3\xBC\xC3\x9F" "e-\xE6\x97\xA5\xE6\x9C\xAC.bin");  // "Grüße-日本.bin"
+    WriteFileAtomically(target, kOld);
+    WriteFileAtomically(target, kNew);
+    EXPECT_EQ(ReadWholeFile(target), kNew);
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"Gr\xC3\xBC\xC3\x9F" "e-\xE6\x97\xA5\xE6\x9C\xAC.bin"});
 }
 
 TEST(AtomicFile, MissingFolderNamesTheFile) {
     TempFolder folder;
     const std::string target = folder.File("no/such/out.bin");
     EXPECT_EQ(MessageOf([&] { WriteFileAtomically(target, kNew); }),
-              "Cannot create file \"" + target + "\". No such file or directory");
+              "Cannot create file \"" + target + "\". " + test::ReasonPathNotFound());
 }
 
-TEST(AtomicFile, ReadOnlyFolderRefusesTheWrite) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    TempFolder folder;
-    const std::string target = folder.File("out.bin");
-    WriteBytes(target, kOld);
-    std::filesystem::permissions(folder.File(""), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_EQ(MessageOf([&] { WriteFileAtomically(target, kNew); }),
-              "Cannot create file \"" + target + "\". Permission denied");
-    EXPECT_EQ(ReadBytes(target), kOld);
-}
-
-TEST(AtomicFile, ReadErrorsNameTheFileAndTheReason) {
+TEST(AtomicFile, MissingFileNamesTheFileAndTheReason) {
     TempFolder folder;
     EXPECT_EQ(MessageOf([&] { ReadWholeFile(folder.File("missing.bin")); }),
-              "Cannot open file \"" + folder.File("missing.bin") + "\". No such file or directory");
-    EXPECT_EQ(MessageOf([&] { ReadWholeFile(folder.File("")); }),
-              "Cannot read file \"" + folder.File("") + "\". Is a directory");
-}
-
-TEST(AtomicFile, EndlessDeviceIsRefusedInsteadOfFillingMemory) {
-    EXPECT_EQ(MessageOf([] { ReadWholeFile("/dev/zero"); }), "Cannot open file \"/dev/zero\". File too large");
+              "Cannot open file \"" + folder.File("missing.bin") + "\". " + test::ReasonFileNotFound());
 }
 
 TEST(AtomicFile, ReadsEmptyAndLargeFilesWhole) {

@@ -6,6 +6,9 @@
 
 #include "Error.h"
 #include "TestSupport.h"
+#ifndef _WIN32
+#include "TestSupportPosix.h"
+#endif
 
 namespace quillmark {
 namespace {
@@ -158,6 +161,7 @@ TEST_F(PatchProcedureTest, RowEdgeCases) {
     ExpectStockOutside(image, 0x1C224);
 }
 
+#ifndef _WIN32  // the system encoding, chosen through the locale
 // Under a multi-byte locale each character of a name takes one byte, as in Windows-1252.
 TEST_F(PatchProcedureTest, NamesUnderAMultiByteLocaleTakeOneBytePerCharacter) {
     test::ScopedLocale utf8("C.UTF-8");
@@ -183,6 +187,7 @@ TEST_F(PatchProcedureTest, NameCharacterWithoutAByteIsRefusedNamingItsRow) {
     const Bytes image = PatchOk();
     EXPECT_EQ(TextAt(image, FirmwareNameAddr(image, 2)), "?mega ?");
 }
+#endif
 
 TEST_F(PatchProcedureTest, RowFailuresInTheirOrder) {
     struct Case {
@@ -260,13 +265,13 @@ TEST_F(PatchProcedureTest, DoneBoxListsTheCollidingAreas) {
 
 TEST_F(PatchProcedureTest, UnreadableInputNamesTheFile) {
     fields_.FileInput = folder_.File("missing.bin");
-    ExpectFailure("Cannot open file \"" + fields_.FileInput + "\". No such file or directory");
+    ExpectFailure("Cannot open file \"" + fields_.FileInput + "\". " + test::ReasonFileNotFound());
 }
 
 TEST_F(PatchProcedureTest, UnwritableOutputNamesTheFile) {
     fields_.FileOutput = folder_.File("no-folder/out.bin");
     const RunResult run = RunPatch();
-    EXPECT_EQ(run.Message, "Cannot create file \"" + fields_.FileOutput + "\". No such file or directory");
+    EXPECT_EQ(run.Message, "Cannot create file \"" + fields_.FileOutput + "\". " + test::ReasonPathNotFound());
     EXPECT_EQ(run.Calls.back(), "log:" + run.Message);
 }
 
@@ -278,6 +283,7 @@ TEST_F(PatchProcedureTest, OutputEqualToInputReplacesTheStockDump) {
     EXPECT_EQ(ReadBytes(input_), expected);
 }
 
+#ifndef _WIN32  // a file size limit makes the write fail
 TEST_F(PatchProcedureTest, FailedWriteOverTheInputLeavesTheStockDump) {
     fields_.FileOutput = input_;
     std::string message;
@@ -289,6 +295,7 @@ TEST_F(PatchProcedureTest, FailedWriteOverTheInputLeavesTheStockDump) {
     EXPECT_EQ(ReadBytes(input_), test::StockImage());
     EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"in.bin", "out.bin"}));
 }
+#endif
 
 TEST_F(PatchProcedureTest, NamesMustFitInTheImage) {
     // The payload leaves exactly five bytes behind it.

@@ -1,10 +1,8 @@
 #pragma once
 // Helpers shared by the patcher and command-line tool tests.
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,10 @@ namespace quillmark::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Our paths are UTF-8 texts; the standard library takes them as such only through char8_t.
+std::filesystem::path PathFromUtf8(const std::string& utf8);
+std::string Utf8FromPath(const std::filesystem::path& path);
+
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
 public:
@@ -22,7 +24,7 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     ~TempFolder();
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    std::string File(const std::string& name) const { return Utf8FromPath(path_ / PathFromUtf8(name)); }
     // The names of the entries in the folder, sorted.
     std::vector<std::string> Entries() const;
 
@@ -51,30 +53,12 @@ public:
     std::vector<std::string> Calls;
 };
 
-// Sets LC_ALL for the life of the object, so the system encoding follows it.
-class ScopedLocale {
-public:
-    explicit ScopedLocale(const char* name);
-    ScopedLocale(const ScopedLocale&) = delete;
-    ScopedLocale& operator=(const ScopedLocale&) = delete;
-    ~ScopedLocale();
+// The message of the quillmark::Error that the action throws, or "(no error)".
+std::string MessageOf(const std::function<void()>& action);
 
-private:
-    std::string previous_;
-    bool hadPrevious_;
-};
-
-// Files above the limit cannot be written: write() fails with EFBIG, as on a full disk.
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(std::uint64_t limit);
-    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
-    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
-    ~ScopedFileSizeLimit();
-
-private:
-    rlimit previous_{};
-    sighandler_t previousHandler_;
-};
+// The system's reasons for the file errors the tests provoke: a missing file, and a
+// missing folder on the way to a file.
+std::string ReasonFileNotFound();
+std::string ReasonPathNotFound();
 
 }  // namespace quillmark::test

@@ -1,0 +1,41 @@
+// Windows implementation: the ANSI code page (CP_ACP).
+#include "SystemEncoding.h"
+
+#include <windows.h>
+
+#include "WindowsText.h"
+
+namespace quillmark {
+namespace {
+
+constexpr wchar_t kReplacementCharacter = 0xFFFD;
+
+bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// No ANSI code page holds a character beyond U+FFFF: a surrogate pair (or a lone
+// surrogate) becomes one U+FFFD, so that it turns into one "?" like any other character
+// the code page lacks.
+std::wstring WithoutSurrogates(std::wstring_view wide) {
+    std::wstring result;
+    result.reserve(wide.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const wchar_t c = wide[i];
+        if (IsHighSurrogate(c) && i + 1 < wide.size() && IsSurrogate(wide[i + 1]) && !IsHighSurrogate(wide[i + 1]))
+            ++i;
+        result += IsSurrogate(c) ? kReplacementCharacter : c;
+    }
+    return result;
+}
+
+}  // namespace
+
+std::string ToSystemEncoding(std::string_view utf8) {
+    return windows::CodePageFromWide(WithoutSurrogates(windows::WideFromUtf8(utf8)), CP_ACP);
+}
+
+std::string FromSystemEncoding(std::string_view text8) {
+    return windows::Utf8FromWide(windows::WideFromCodePage(text8, CP_ACP));
+}
+
+}  // namespace quillmark

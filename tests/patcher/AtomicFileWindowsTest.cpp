@@ -1,0 +1,99 @@
+// What files do on Windows: share modes, the read-only attribute, folders and devices.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+
+#include "AtomicFile.h"
+#include "TestSupport.h"
+#include "TestSupportWindows.h"
+#include "WindowsText.h"
+
+namespace quillmark {
+namespace {
+
+using test::Bytes;
+using test::HeldFile;
+using test::MessageOf;
+using test::ReadBytes;
+using test::TempFolder;
+using test::WriteBytes;
+using windows::SystemMessage;
+
+const Bytes kOld(100, 0x11);
+const Bytes kNew(5000, 0x22);
+
+std::string CreateMessage(const std::string& path, DWORD error) {
+    return "Cannot create file \"" + path + "\". " + SystemMessage(error);
+}
+
+TEST(AtomicFileWindows, FailedReplaceLeavesTheOldFileAndNoTemporaryFile) {
+    TempFolder folder;
+    const std::string target = folder.File("out.bin");
+    WriteBytes(target, kOld);
+    {
+        // Another program may write the file but not let it be deleted or renamed over.
+        HeldFile other(target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        EXPECT_EQ(MessageOf([&] { WriteFileAtomically(target, kNew); }), CreateMessage(target, ERROR_ACCESS_DENIED));
+    }
+    EXPECT_EQ(ReadBytes(target), kOld);
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.bin"});
+}
+
+TEST(AtomicFileWindows, ReadOnlyTargetIsRefused) {
+    TempFolder folder;
+    const std::string target = folder.File("read-only.bin");
+    WriteBytes(target, kOld);
+    const std::wstring wide = windows::WideFromUtf8(target);
+    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY);
+    const HANDLE probe = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+        GTEST_SKIP() << "the file system lets this user write read-only files (Wine as root)";
+    }
+    EXPECT_EQ(MessageOf([&] { WriteFileAtomically(target, kNew); }), CreateMessage(target, ERROR_ACCESS_DENIED));
+    EXPECT_EQ(ReadBytes(target), kOld);
+    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(AtomicFileWindows, FolderOrFileInUseIsRefused) {
+    TempFolder folder;
+    const std::string taken = folder.File("taken");
+    std::filesystem::create_directory(test::PathFromUtf8(taken));
+    EXPECT_EQ(MessageOf([&] { WriteFileAtomically(taken, kNew); }), CreateMessage(taken, ERROR_ACCESS_DENIED));
+
+    const std::string written = folder.File("written.bin");
+    WriteBytes(written, kOld);
+    {
+        HeldFile writer(written, GENERIC_WRITE, FILE_SHARE_READ);
+        EXPECT_EQ(MessageOf([&] { WriteFileAtomically(written, kNew); }),
+                  CreateMessage(written, ERROR_SHARING_VIOLATION));
+    }
+    EXPECT_EQ(ReadBytes(written), kOld);
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"taken", "written.bin"}));
+}
+
+TEST(AtomicFileWindows, ReadingShutsOutWriters) {
+    TempFolder folder;
+    const std::string path = folder.File("in.bin");
+    WriteBytes(path, kOld);
+    {
+        HeldFile reader(path, GENERIC_READ, FILE_SHARE_READ);
+        EXPECT_EQ(ReadWholeFile(path), kOld);
+    }
+    HeldFile writer(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    EXPECT_EQ(MessageOf([&] { ReadWholeFile(path); }),
+              "Cannot open file \"" + path + "\". " + SystemMessage(ERROR_SHARING_VIOLATION));
+}
+
+TEST(AtomicFileWindows, OnlyDiskFilesAreRead) {
+    // A device such as the console would keep the read waiting; NUL stands for them.
+    EXPECT_EQ(MessageOf([] { ReadWholeFile("NUL"); }), "Cannot open file \"NUL\". " + SystemMessage(ERROR_NOT_SUPPORTED));
+    TempFolder folder;
+    EXPECT_EQ(MessageOf([&] { ReadWholeFile(folder.File("")); }),
+              "Cannot open file \"" + folder.File("") + "\". " + SystemMessage(ERROR_ACCESS_DENIED));
+}
+
+}  // namespace
+}  // namespace quillmark
