@@ -13,11 +13,11 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 
 // Writes the bytes to a temporary file in the target's folder, flushes it to the disk and
 // renames it over the target, so the target holds either its old or its new content. On
-// POSIX systems a symbolic link stays a link: the file it leads to (through any chain of links) is the
-// target, and the temporary file is made in that file's folder. An existing target that
-// may not be written is refused as a write in place would be. On
-// failure the target is untouched, the temporary file is gone, and the error names the
-// file with the system's reason: "Cannot create file \"<path>\". <reason>".
+// POSIX systems a symbolic link stays a link: the file it leads to (through any chain of
+// links) is the target, and the temporary file is made in that file's folder. An existing
+// target that may not be written is refused as a write in place would be. On failure the
+// target is untouched, the temporary file is gone, and the error names the file with the
+// system's reason: "Cannot create file \"<path>\". <reason>".
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // As WriteFileAtomically, except that an existing file in a folder that takes no new file
