@@ -168,6 +168,7 @@ TEST_F(PatchCommandTest, OnATerminalTheMessageShowsOnce) {
     EXPECT_EQ(screen, "PATCH ...\r\n081403FF is not a valid file system address\r\n");
 }
 
+#ifndef _WIN32  // links are followed on POSIX systems
 TEST_F(PatchCommandTest, OutputLinkToAnotherFolderStaysALink) {
     test::TempFolder elsewhere;
     const std::string target = elsewhere.File("patched.bin");
@@ -180,6 +181,7 @@ TEST_F(PatchCommandTest, OutputLinkToAnotherFolderStaysALink) {
     EXPECT_EQ(elsewhere.Entries(), std::vector<std::string>{"patched.bin"});
     EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"patched.bin", "stock.bin"}));
 }
+#endif
 
 TEST_F(PatchCommandTest, RefusesAnythingButTheStockImageAndSaysWhatItIs) {
     const Bytes patched = PatchOk({});
