@@ -209,10 +209,17 @@ TEST_F(InfoCommandTest, MapOfRowsBeyondWhatAPatchWrites) {
               "Warning: File system 2 (08040000-08040FFF) lies outside the internal and external flash\n");
 }
 
+// A path inside a JSON string: the backslashes of a Windows path doubled.
+std::string JsonPath(const std::string& path) {
+    std::string escaped;
+    for (const char c : path) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return escaped;
+}
+
 TEST_F(InfoCommandTest, JsonCarriesTheVerdictAndTheFlashMap) {
     test::WriteBytes(image_, Bytes(131072, 0xFF));
     EXPECT_EQ(RunCliWith({"info", image_, "--format", "json"}).Out,
-              "{\n  \"file\": \"" + image_ +
+              "{\n  \"file\": \"" + JsonPath(image_) +
                   "\",\n  \"bytes\": 131072,\n  \"crc32\": \"154803CC\",\n  \"verdict\": \"failed-read\",\n"
                   "  \"finding\": \"a failed read (every byte is FF)\",\n"
                   "  \"advice\": \"dump again and check the wiring\"\n}\n");
