@@ -38,4 +38,9 @@ std::string FromSystemEncoding(std::string_view text8) {
     return windows::Utf8FromWide(windows::WideFromCodePage(text8, CP_ACP));
 }
 
+bool SystemEncodingIsMultiByte() {
+    CPINFO info{};
+    return GetCPInfo(CP_ACP, &info) && info.MaxCharSize > 1;
+}
+
 }  // namespace quillmark
