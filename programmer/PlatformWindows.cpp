@@ -1,6 +1,8 @@
 // The platform layer on Windows.
 #include "Platform.h"
 
+#include "WindowsText.h"
+
 #include <windows.h>
 
 #include <io.h>
@@ -8,40 +10,12 @@
 
 namespace quillmark::platform {
 
-std::wstring WideFromUtf8(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                           nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-    return wide;
-}
+// UTF-16 conversion and error texts come from the patch core's Windows helpers.
+std::wstring WideFromUtf8(std::string_view utf8) { return windows::WideFromUtf8(utf8); }
 
-std::string Utf8FromWide(std::wstring_view wide) {
-    if (wide.empty()) return {};
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length,
-                        nullptr, nullptr);
-    return utf8;
-}
+std::string Utf8FromWide(std::wstring_view wide) { return windows::Utf8FromWide(wide); }
 
-namespace {
-
-// The system's text for an error code, without the line break it ends in.
-std::string SystemMessage(DWORD error) {
-    wchar_t* message = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-    std::string text = message != nullptr ? Utf8FromWide(message) : std::string();
-    LocalFree(message);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-}
-
-}  // namespace
+using windows::SystemMessage;
 
 // The library finds the libraries beside it because its folder is the current directory
 // while it loads.
