@@ -70,6 +70,7 @@ std::uint32_t Ltdc::Read(std::uint32_t offset) {
         return Poll(
             srcr_poll_, [this] { return reload_pending_ ? SRCR_VBR : 0u; },
             [this] { return reload_pending_ ? reload_due_ns_ : clock_.NowNs(); });
+    if (offset == CdsrOffset && vsync_waits_end_at_once_) return last_cdsr_ ^= CDSR_VSYNCS;
     if (offset == CdsrOffset)
         return Poll(
             cdsr_poll_, [this] { return VSyncActive(clock_.NowNs()) ? CDSR_VSYNCS : 0u; },
@@ -94,6 +95,8 @@ void Ltdc::Write(std::uint32_t offset, std::uint32_t value) {
     LayerAddress at;
     if (IsLayerRegister(offset, at)) {
         if (at.offset == CLUTWR) {
+            const std::uint64_t now = clock_.NowNs();
+            if ((layers_[at.layer].active[CR] & 1) && ScanningOut(now)) CountTornFrame(now);
             layers_[at.layer].clut[value >> 24] = value & 0xFFFFFF;
             return;
         }
@@ -140,8 +143,12 @@ void Ltdc::MemoryWritten(std::uint32_t address, std::uint32_t size) {
     const std::uint64_t length = std::uint64_t{(layer.active[CFBLR] >> 16) & 0x1FFF} * (layer.active[CFBLNR] & 0x7FF);
     const std::uint64_t now = clock_.NowNs();
     if (!(layer.active[CR] & 1) || !ScanningOut(now) || address + size <= start || address >= start + length) return;
-    if (now / FrameNs != last_torn_frame_) ++torn_frames_;
-    last_torn_frame_ = now / FrameNs;
+    CountTornFrame(now);
+}
+
+void Ltdc::CountTornFrame(std::uint64_t now_ns) {
+    if (now_ns / FrameNs != last_torn_frame_) ++torn_frames_;
+    last_torn_frame_ = now_ns / FrameNs;
 }
 
 std::uint32_t Ltdc::Active(unsigned layer, LayerRegister reg) {

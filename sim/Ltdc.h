@@ -58,8 +58,14 @@ public:
     // Memory changed under the core. When that is inside the frame layer 1 shows while the
     // controller scans its lines out, the frame on the panel shows part old, part new.
     void MemoryWritten(std::uint32_t address, std::uint32_t size);
-    // Frames shown torn so far.
+    // Frames shown torn so far: pixels of the shown frame, or the look-up table of an
+    // enabled layer, changed while the controller scanned lines out. The hardware wants
+    // look-up table writes in the blanking or on a disabled layer.
     unsigned TornFrames() const { return torn_frames_; }
+    // When set, the vertical sync status reads the opposite of its previous read, so a wait
+    // for the start of a vertical sync ends at once wherever the frame is: what software
+    // that does not wait would do.
+    void SetVSyncWaitsEndAtOnce(bool on) { vsync_waits_end_at_once_ = on; }
 
     // Sets registers as running software left them, taking effect at once.
     void SetGlobal(std::uint32_t address, std::uint32_t value);
@@ -78,6 +84,7 @@ private:
     std::uint64_t NextVSyncEdge(std::uint64_t now_ns) const;
     void ApplyDueReload();
     void ReloadNow();
+    void CountTornFrame(std::uint64_t now_ns);
     // The stored global register at an offset, or null; const-correct for both uses.
     template <typename Self>
     static auto GlobalRegister(Self& self, std::uint32_t offset) -> decltype(&self.gcr_);
@@ -102,6 +109,8 @@ private:
     unsigned reloads_ = 0;
     unsigned torn_frames_ = 0;
     std::uint64_t last_torn_frame_ = UINT64_MAX;
+    bool vsync_waits_end_at_once_ = false;
+    std::uint32_t last_cdsr_ = 0;
 };
 
 }  // namespace quillmark::sim

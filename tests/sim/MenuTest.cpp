@@ -195,6 +195,28 @@ TEST(MenuScreen, NoFrameChangesWhileTheControllerScansItOut) {
     EXPECT_EQ(device.Display().TornFrames(), 1u);
 }
 
+// Opens the menu at `phase` into a frame, moves in it and leaves it; the frames torn meanwhile.
+unsigned TornFramesOfAMenuRunOpenedAt(std::uint64_t phase, bool waits_end_at_once) {
+    MenuSession session;
+    Device& device = session.Model();
+    const std::uint64_t now = device.Clock().NowNs();
+    device.Clock().AdvanceTo(now - now % Ltdc::FrameNs + Ltdc::FrameNs + phase);
+    device.Display().SetVSyncWaitsEndAtOnce(waits_end_at_once);
+    session.Open();
+    for (const std::uint16_t key : {KeyDown, KeyUp}) EXPECT_TRUE(session.Click(key));
+    EXPECT_FALSE(session.Click(KeyBack)) << "the menu was not left";
+    return device.Display().TornFrames();
+}
+
+TEST(MenuScreen, TheMenuTakesTheDisplayOverAndGivesItBackWithoutATornFrame) {
+    for (const std::uint64_t phase : {std::uint64_t{0}, Ltdc::FrameNs / 3, Ltdc::FrameNs * 2 / 3})
+        EXPECT_EQ(TornFramesOfAMenuRunOpenedAt(phase, false), 0u) << "opened " << phase << " ns into a frame";
+
+    // Without the wait for a vertical sync the look-up table is loaded while the stock
+    // frame is scanned out.
+    EXPECT_GT(TornFramesOfAMenuRunOpenedAt(Ltdc::FrameNs / 2, true), 0u);
+}
+
 TEST(MenuScreen, TheMainListInSixPixelCellsWithTheCursorMoving) {
     MenuSession session;
     session.Open();
