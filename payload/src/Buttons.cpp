@@ -2,14 +2,13 @@
 
 namespace {
 
-struct ButtonPin {
-  uint8_t port;  // 0 = A, 1 = C, 2 = D
-  uint8_t pin;
-};
+// One byte per button: the port in the high nibble (0 = A, 1 = C, 2 = D), the pin in the low one.
+constexpr uint8_t ButtonPin(uint8_t port, uint8_t pin) { return static_cast<uint8_t>(port << 4 | pin); }
 
 // Button word bit i comes from kButtonPins[i].
-constexpr ButtonPin kButtonPins[] = {
-    {0, 0}, {1, 1}, {1, 5}, {1, 13}, {2, 11}, {2, 15}, {2, 0}, {2, 14}, {2, 9}, {2, 5},
+constexpr uint8_t kButtonPins[] = {
+    ButtonPin(0, 0),  ButtonPin(1, 1),  ButtonPin(1, 5),  ButtonPin(1, 13), ButtonPin(2, 11),
+    ButtonPin(2, 15), ButtonPin(2, 0),  ButtonPin(2, 14), ButtonPin(2, 9),  ButtonPin(2, 5),
 };
 
 }  // namespace
@@ -18,8 +17,8 @@ uint32_t ButtonWordFromPorts(uint32_t portA, uint32_t portC, uint32_t portD) {
   const uint32_t ports[] = {portA, portC, portD};
   uint32_t word = 0;
   for (uint32_t bit = 0; bit < sizeof kButtonPins / sizeof kButtonPins[0]; ++bit) {
-    const ButtonPin& button = kButtonPins[bit];
-    if ((ports[button.port] & (1u << button.pin)) == 0) word |= 1u << bit;
+    const uint8_t button = kButtonPins[bit];
+    if ((ports[button >> 4] & (1u << (button & 0x0F))) == 0) word |= 1u << bit;
   }
   return word;
 }

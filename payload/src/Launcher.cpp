@@ -37,17 +37,11 @@ void LaunchAction(const ListActionArgs* args) {
   if (target.RecordAddr != 0) {
     const uint8_t* record = DeviceMemory{}.At(target.RecordAddr);
     const uint8_t* contents = DeviceMemory{}.At(target.AreaAddr + file_record::DataOffset(record));
-    switch (KindOfRecord(target.RecordAddr, record)) {
-      case FileKind::Elf:
-        stock::Service();
-        LaunchElf(contents);
-        break;
-      case FileKind::Gwx:
-        stock::Service();
-        LaunchGwx(contents);
-        break;
-      case FileKind::None:
-        break;
+    const FileKind kind = KindOfRecord(target.RecordAddr, record);
+    if (kind != FileKind::None) {
+      stock::Service();
+      // Either returns only when the file's header is refused.
+      (kind == FileKind::Elf ? LaunchElf : LaunchGwx)(contents);
     }
   }
   if (target.FirmwareAddr != 0) {
