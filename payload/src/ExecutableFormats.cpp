@@ -22,12 +22,11 @@ bool Overlaps(uint32_t first, uint32_t last, const AddressWindow& window) {
 
 bool IsLaunchDestination(uint32_t first, uint32_t size) {
   if (size == 0) return true;
-  const uint64_t last = uint64_t{first} + size - 1;
-  if (last > 0xFFFFFFFFu) return false;
+  const uint32_t last = first + size - 1;
+  if (last < first) return false;  // past the end of the address space
   for (const AddressWindow& ram : kRamWindows) {
-    if (ram.Contains(first) && ram.Contains(static_cast<uint32_t>(last))) {
-      return !Overlaps(first, static_cast<uint32_t>(last), kLaunchStackReserve) &&
-             !Overlaps(first, static_cast<uint32_t>(last), kBootMailbox);
+    if (ram.Contains(first) && ram.Contains(last)) {
+      return !Overlaps(first, last, kLaunchStackReserve) && !Overlaps(first, last, kBootMailbox);
     }
   }
   return false;

@@ -25,6 +25,8 @@ TEST(LaunchDestination, OneRamWindowClearOfTheLaunchStackAndTheMailbox) {
       {0x2001FFF0, 8, true},          {0x2001FFF0, 9, false},      {0x20000000, 0x20000, false},
       {0x0000FFFF, 2, false},         {0x08000000, 16, false},     {0x30000000, 0x20000, true},
       {0xFFFFFFF0, 0x20, false},      {0x90000000, 0, true},       {0x2001FFFF, 1, false},
+      // Wrapping round the address space back into the window it started in.
+      {0x24000010, 0xFFFFFFFF, false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(IsLaunchDestination(c.first, c.size), c.fits) << std::hex << c.first << " + " << c.size;
