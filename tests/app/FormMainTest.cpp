@@ -302,7 +302,8 @@ TEST_F(FormMainTest, FileDialogsOfferTheFirmwareFilterAndFillTheirFieldOnOk) {
 QStringList ListedNames(QFileDialog& dialog, int expected) {
     const auto* view = dialog.findChild<QListView*>("listView");
     QStringList names;
-    QTest::qWaitFor(
+    // On a time-out the names read last are returned; the caller's comparison reports them.
+    static_cast<void>(QTest::qWaitFor(
         [&] {
             names.clear();
             const QModelIndex folder = view->rootIndex();
@@ -310,7 +311,7 @@ QStringList ListedNames(QFileDialog& dialog, int expected) {
                 names.append(view->model()->index(row, 0, folder).data().toString());
             return names.size() >= expected;
         },
-        5000);
+        5000));
     names.sort();
     return names;
 }
@@ -372,7 +373,7 @@ TEST_F(FormMainTest, NameWithAWildcardListsTheFilesItMatchesInsteadOfBeingChosen
         QTest::keyClick(name, Qt::Key_Return);
         EXPECT_TRUE(dialog.isVisible());
         // The list follows the new pattern once the folder has been read again.
-        QTest::qWaitFor([&] { return (listed = ListedNames(dialog, 0)) == QStringList{"stock.bin"}; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (listed = ListedNames(dialog, 0)) == QStringList{"stock.bin"}; }, 5000));
         name->selectAll();
         QTest::keyClicks(name, "out");
         QTest::keyClick(name, Qt::Key_Return);
