@@ -1,8 +1,10 @@
 // The preview: key scripts as the tool reads them, and quillmark-cli preview run
 // in-process on a patched image, read back from the PNG pictures it writes.
 #include <gtest/gtest.h>
+
 #include <png.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -109,8 +111,8 @@ protected:
 TEST_F(PreviewCommand, ShowsTheFilesOfTheExternalFlashInTheLauncher) {
     const std::vector<fsimage::FileEntry> files = {{"doom.elf", {1, 2, 3}}, {"zelda3.gwx", {4}}, {"notes.txt", {5}}};
     const auto area = fsimage::BuildFileSystemImage(files).bytes;
-    std::vector<std::uint8_t> flash(0x100000, 0xFF);
-    flash.insert(flash.end(), area.begin(), area.end());
+    std::vector<std::uint8_t> flash(0x100000 + area.size(), 0xFF);
+    std::copy(area.begin(), area.end(), flash.begin() + 0x100000);
     quillmark::test::WriteBytes(folder_.File("ext.bin"), flash);
 
     const auto result = RunCliWith({"preview", image_, "--extflash", folder_.File("ext.bin"), "--keys",
