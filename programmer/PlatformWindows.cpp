@@ -66,6 +66,8 @@ bool IsExistingFile(const std::string& path) {
 }
 
 std::string AbsolutePath(const std::string& path) {
+    // The system takes no empty path; as elsewhere it means the current directory.
+    if (path.empty()) return GetWorkingDirectory();
     const std::wstring wide = WideFromUtf8(path);
     const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     if (length == 0) return path;
