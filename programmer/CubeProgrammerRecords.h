@@ -132,8 +132,16 @@ typedef std::int32_t(QUILLMARK_CDECL* TProcSectorErase)(std::uint32_t* Sectors,
 typedef std::int32_t(QUILLMARK_CDECL* TProcReset)(TDebugResetMode rstMode);
 }
 
-// The binary layout, checked at compile time.
+// The binary layout, checked at compile time. No record holds a wchar_t: the layouts are
+// the same whether wchar_t has 16 bits (Windows) or 32, and on 64-bit Windows and Linux
+// alike only the pointers grow (TDisplayCallBacks 24 bytes, TExternalLoader 328).
 constexpr std::size_t kPointerSize = sizeof(void*);
+
+// The library's wide texts (logMessage, saveMemoryToFile, downloadFile) are UTF-16 on
+// Windows, where they are wchar_t texts.
+#ifdef _WIN32
+static_assert(sizeof(wchar_t) == 2);
+#endif
 
 static_assert(sizeof(TDebugPort) == 4 && sizeof(TDebugConnectMode) == 4 &&
               sizeof(TDebugResetMode) == 4);
@@ -183,6 +191,6 @@ static_assert(offsetof(TExternalLoader, deviceSize) == 308);
 static_assert(offsetof(TExternalLoader, pageSize) == 312);
 static_assert(offsetof(TExternalLoader, sectorsTypeNbr) == 316);
 static_assert(offsetof(TExternalLoader, sectors) == 320);
-static_assert(sizeof(TExternalLoader) == 320 + kPointerSize);  // 324 bytes with 4-byte pointers
+static_assert(sizeof(TExternalLoader) == (kPointerSize == 4 ? 324 : 328));  // padded to pointer alignment
 
 }  // namespace quillmark
