@@ -24,6 +24,7 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     ~TempFolder();
+    std::string Path() const { return Utf8FromPath(path_); }
     std::string File(const std::string& name) const { return Utf8FromPath(path_ / PathFromUtf8(name)); }
     // The names of the entries in the folder, sorted.
     std::vector<std::string> Entries() const;

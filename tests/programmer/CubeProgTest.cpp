@@ -8,6 +8,7 @@
 
 #include "Error.h"
 #include "FakeInstallation.h"
+#include "ProgrammerTestPlatform.h"
 #include "VendorProgress.h"
 
 namespace quillmark {
@@ -26,7 +27,7 @@ protected:
         return {"load cwd=" + installation.LibraryFolder(),
                 "setDisplayCallbacks initProgressBar=set logMessage=set loadBar=set",
                 "getStLinkList shared=0 cwd=" + installation.LibraryFolder(),
-                "setLoadersPath path=\"" + installation.Folder() + "/bin\"", connect};
+                "setLoadersPath path=\"" + installation.FilePath("bin") + "\"", connect};
     }
 
     FakeInstallation installation;
@@ -131,10 +132,10 @@ TEST_F(CubeProgTest, FailedConnectClosesWithoutDisconnect) {
 
 TEST_F(CubeProgTest, LibraryThatCannotBeLoadedLeavesNothingToClose) {
     TCubeProg cubeProg(installation.FilePath("elsewhere"), 0);
-    const std::string library = installation.FilePath("elsewhere") + "/lib/libCubeProgrammer_API.so";
+    const std::string library = test::LibraryPathUnder(installation.FilePath("elsewhere"));
     EXPECT_THAT([&] { cubeProg.Open(); },
-                ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + library + "\r\n\r\n" + library +
-                                     ": cannot open shared object file: No such file or directory"));
+                ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + library + "\r\n\r\n" +
+                                     test::ReasonNoSuchLibrary(library)));
     EXPECT_NO_THROW(cubeProg.Close());
 }
 
@@ -241,16 +242,13 @@ TEST_F(CubeProgTest, DisplayCallbacksWriteDebugLinesOnlyWithTheSwitchAndTellTheL
     RecordingProgress progress;
     {
         ScopedVendorProgressListener listening(progress);
-        ::testing::internal::CaptureStderr();
-        cubeProg.WriteMemory("image.bin", 0x08000000, false, true);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        const auto write = [&] { cubeProg.WriteMemory("image.bin", 0x08000000, false, true); };
+        EXPECT_EQ(test::CapturedDebugOutput(write), "");
 
-        setenv("QUILLMARK_DEBUG_OUTPUT", "1", 1);
-        ::testing::internal::CaptureStderr();
-        cubeProg.WriteMemory("image.bin", 0x08000000, false, true);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+        test::SetEnvironment("QUILLMARK_DEBUG_OUTPUT", "1");
+        EXPECT_EQ(test::CapturedDebugOutput(write),
                   "InitProgressBar\nLogMessage 1 Download in Progress:\nLoadBar 50 100\nLoadBar 100 100\n");
-        unsetenv("QUILLMARK_DEBUG_OUTPUT");
+        test::ClearEnvironment("QUILLMARK_DEBUG_OUTPUT");
     }
     cubeProg.WriteMemory("image.bin", 0x08000000, false, true);  // no listener any more
     EXPECT_THAT(progress.events, ElementsAre("started", "50/100", "100/100", "started", "50/100", "100/100"));

@@ -11,6 +11,7 @@
 #include "Error.h"
 #include "FakeInstallation.h"
 #include "Platform.h"
+#include "ProgrammerTestPlatform.h"
 
 namespace quillmark {
 namespace {
@@ -57,33 +58,32 @@ TEST_F(CubeProgrammerAPITest, LoadsFromTheLibraryFolderRestoresTheDirectoryAndUn
 // The message names the library, then gives the loader's reason.
 TEST_F(CubeProgrammerAPITest, LibraryThatCannotBeLoadedRaisesLoadLibraryFailedWithTheReason) {
     const std::string before = platform::GetWorkingDirectory();
-    const std::string missing = installation.FilePath("lib/absent.so");
+    const std::string missing = installation.InLibraryFolder("absent.so");
     EXPECT_THAT([&] { TCubeProgrammerAPI api(missing); },
-                ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + missing + "\r\n\r\n" + missing +
-                                     ": cannot open shared object file: No such file or directory"));
+                ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + missing + "\r\n\r\n" +
+                                     test::ReasonNoSuchLibrary(missing)));
 
-    const std::string garbage = installation.FilePath("lib/garbage.so");
+    const std::string garbage = installation.InLibraryFolder("garbage.so");
     test::WriteFile(garbage, 100);
     EXPECT_THAT([&] { TCubeProgrammerAPI api(garbage); },
-                ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + garbage + "\r\n\r\n" + garbage +
-                                     ": invalid ELF header"));
+                ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + garbage + "\r\n\r\n" +
+                                     test::ReasonNotALibrary(garbage)));
     EXPECT_EQ(platform::GetWorkingDirectory(), before);
 }
 
 // Like the vendor's library, the double needs a library of its own folder and carries no
-// RUNPATH; the process has no LD_LIBRARY_PATH leading there.
+// RUNPATH; the process has no LD_LIBRARY_PATH (on Windows no PATH entry) leading there.
 TEST_F(CubeProgrammerAPITest, LibraryFindsWhatItNeedsInItsOwnFolder) {
     FakeInstallation withSibling(test::kSiblingDouble);
     { TCubeProgrammerAPI api(withSibling.LibraryPath()); }
     EXPECT_THAT(withSibling.Calls(),
-                ElementsAre("load cwd=" + withSibling.LibraryFolder() + " sibling=libcubeprog-double-sibling.so",
+                ElementsAre("load cwd=" + withSibling.LibraryFolder() + " sibling=" + test::SiblingFileName(),
                             "unload"));
 
     std::filesystem::remove(withSibling.SiblingPath());
     EXPECT_THAT([&] { TCubeProgrammerAPI api(withSibling.LibraryPath()); },
-                ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + withSibling.LibraryPath() +
-                                     "\r\n\r\nlibcubeprog-double-sibling.so: cannot open shared object "
-                                     "file: No such file or directory"));
+                ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + withSibling.LibraryPath() + "\r\n\r\n" +
+                                     test::ReasonDependencyMissing(test::SiblingFileName())));
 }
 
 TEST_F(CubeProgrammerAPITest, GetStLinkListRunsInTheLibraryFolderAndReturnsTheResultUntested) {
@@ -123,8 +123,8 @@ TEST_F(CubeProgrammerAPITest, EachMethodPassesItsArgumentsInOrder) {
          "writeMemory address=0x24000000 size=3 data=01 02 FE"},
         {[](auto& api) { api.DeleteLoaders(); }, "deleteLoaders"},
         {[](auto& api) { api.RemoveExternalLoader(""); }, "removeExternalLoader path=\"\""},
-        {[](auto& api) { api.SaveMemoryToFile(0x90000000, 0x100, "dump \u00E9\u20AC.bin"); },
-         "saveMemoryToFile address=0x90000000 size=256 sFileName=\"dump \u00E9\u20AC.bin\""},
+        {[](auto& api) { api.SaveMemoryToFile(0x90000000, 0x100, "dump \u00E9\u20AC\U0001F600.bin"); },
+         "saveMemoryToFile address=0x90000000 size=256 sFileName=\"dump \u00E9\u20AC\U0001F600.bin\""},
         {[](auto& api) { api.SaveMemoryToFile(0xFFFFFFFF, 0xFFFFFFFF, ""); },
          "saveMemoryToFile address=0xFFFFFFFF size=4294967295 sFileName=\"\""},
         {[](auto& api) { api.DownloadFile("image.bin", 0x08000000, 0, 1, ""); },

@@ -1,9 +1,10 @@
 #include "FakeInstallation.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
+
+#include "ProgrammerTestPlatform.h"
+#include "TestSupport.h"
 
 namespace quillmark::test {
 
@@ -14,63 +15,66 @@ const char* const kSiblingDouble = CUBEPROG_DOUBLE_WITH_SIBLING;
 
 namespace fs = std::filesystem;
 
-namespace {
+std::string SiblingFileName() { return Utf8FromPath(PathFromUtf8(CUBEPROG_DOUBLE_SIBLING).filename()); }
 
-std::string MakeTemporaryFolder() {
-    std::string pattern = (fs::temp_directory_path() / "quillmark-cubeprog-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return fs::canonical(pattern).string();
+std::string LibraryPathUnder(const std::string& folder) {
+    return folder + kPathDelimiter + kLibraryFolderName + kPathDelimiter + kLibraryFileName;
 }
 
-}  // namespace
-
+// The folder as the system names it once it is current, so that it compares equal with
+// the current directories the double logs.
 FakeInstallation::FakeInstallation(const std::string& doubleLibrary)
-    : folder_(MakeTemporaryFolder()),
-      scenarioPath_(folder_ + "/scenario.txt"),
-      logPath_(folder_ + "/calls.log") {
-    fs::create_directories(folder_ + "/lib");
-    fs::create_directories(folder_ + "/bin");
-    fs::copy_file(doubleLibrary, LibraryPath());
-    fs::copy_file(CUBEPROG_DOUBLE_SIBLING, SiblingPath());
-    std::ofstream(scenarioPath_) << "log " << logPath_ << '\n';
-    setenv("QUILLMARK_CUBEPROG_DOUBLE", scenarioPath_.c_str(), 1);
+    : temporary_(std::make_unique<TempFolder>()),
+      folder_(Utf8FromPath(fs::canonical(PathFromUtf8(temporary_->Path())))),
+      scenarioPath_(FilePath("scenario.txt")),
+      logPath_(FilePath("calls.log")) {
+    fs::create_directories(PathFromUtf8(FilePath("lib")));
+    fs::create_directories(PathFromUtf8(FilePath("bin")));
+    fs::copy_file(PathFromUtf8(doubleLibrary), PathFromUtf8(LibraryPath()));
+    fs::copy_file(PathFromUtf8(CUBEPROG_DOUBLE_SIBLING), PathFromUtf8(SiblingPath()));
+    std::ofstream(PathFromUtf8(scenarioPath_)) << "log " << logPath_ << '\n';
+    SetEnvironment("QUILLMARK_CUBEPROG_DOUBLE", scenarioPath_);
 }
 
-FakeInstallation::~FakeInstallation() {
-    unsetenv("QUILLMARK_CUBEPROG_DOUBLE");
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+FakeInstallation::~FakeInstallation() { ClearEnvironment("QUILLMARK_CUBEPROG_DOUBLE"); }
+
+std::string FakeInstallation::ParentFolder() const { return Utf8FromPath(PathFromUtf8(folder_).parent_path()); }
+
+std::string FakeInstallation::Name() const { return Utf8FromPath(PathFromUtf8(folder_).filename()); }
+
+std::string FakeInstallation::FolderWithDelimiter() const { return folder_ + kPathDelimiter; }
+
+std::string FakeInstallation::FilePath(const std::string& name) const { return folder_ + kPathDelimiter + name; }
+
+std::string FakeInstallation::InLibraryFolder(const std::string& name) const {
+    return LibraryFolder() + kPathDelimiter + name;
 }
-
-std::string FakeInstallation::ParentFolder() const { return fs::path(folder_).parent_path().string(); }
-
-std::string FakeInstallation::Name() const { return fs::path(folder_).filename().string(); }
 
 void FakeInstallation::Set(const std::string& key, const std::string& value) {
-    std::ofstream(scenarioPath_, std::ios::app) << key << ' ' << value << '\n';
+    std::ofstream(PathFromUtf8(scenarioPath_), std::ios::app) << key << ' ' << value << '\n';
 }
 
 std::vector<std::string> FakeInstallation::Calls() const {
     std::vector<std::string> calls;
-    std::ifstream log(logPath_);
+    std::ifstream log(PathFromUtf8(logPath_));
     for (std::string line; std::getline(log, line);) calls.push_back(line);
     return calls;
 }
 
-void FakeInstallation::ClearCalls() { std::ofstream(logPath_, std::ios::trunc); }
+void FakeInstallation::ClearCalls() { std::ofstream(PathFromUtf8(logPath_), std::ios::trunc); }
 
 ScopedCurrentFolder::ScopedCurrentFolder(const std::string& folder)
-    : saved_(fs::current_path().string()) {
-    fs::current_path(folder);
+    : saved_(Utf8FromPath(fs::current_path())) {
+    fs::current_path(PathFromUtf8(folder));
 }
 
 ScopedCurrentFolder::~ScopedCurrentFolder() {
     std::error_code ignored;
-    fs::current_path(saved_, ignored);
+    fs::current_path(PathFromUtf8(saved_), ignored);
 }
 
 void WriteFile(const std::string& path, std::size_t size) {
-    std::ofstream(path, std::ios::binary) << std::string(size, '\x5A');
+    std::ofstream(PathFromUtf8(path), std::ios::binary) << std::string(size, '\x5A');
 }
 
 }  // namespace quillmark::test

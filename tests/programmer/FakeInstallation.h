@@ -3,17 +3,29 @@
 // copy of one of the project's test doubles of the vendor library beside the shared
 // library that the sibling variant needs, with the scenario that double follows and the
 // log of the calls it received.
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace quillmark::test {
 
+class TempFolder;
+
 // The built doubles (see tools/cubeprog-double).
 extern const char* const kFullDouble;
 extern const char* const kPartialDouble;  // lacks downloadFile and reset
 extern const char* const kEmptyDouble;    // lacks every entry point
-// Needs libcubeprog-double-sibling.so from its own folder and has no RUNPATH to find it.
+// Needs the sibling library from its own folder and has no RUNPATH to find it.
 extern const char* const kSiblingDouble;
+
+// Where the vendor puts its library: lib/libCubeProgrammer_API.so on Linux,
+// bin\CubeProgrammer_API.dll on Windows.
+extern const char* const kLibraryFolderName;
+extern const char* const kLibraryFileName;
+// The file name of the library that the sibling variant needs.
+std::string SiblingFileName();
+// Where the library of an installation in `folder` lies.
+std::string LibraryPathUnder(const std::string& folder);
 
 class FakeInstallation {
 public:
@@ -28,14 +40,15 @@ public:
     // in it: the relative path from there.
     std::string ParentFolder() const;
     std::string Name() const;
-    std::string FolderWithDelimiter() const { return folder_ + "/"; }
+    std::string FolderWithDelimiter() const;
     // Where the library lies and the folder that holds it (no trailing delimiter).
-    std::string LibraryPath() const { return folder_ + "/lib/libCubeProgrammer_API.so"; }
-    std::string LibraryFolder() const { return folder_ + "/lib"; }
+    std::string LibraryPath() const { return InLibraryFolder(kLibraryFileName); }
+    std::string LibraryFolder() const { return FilePath(kLibraryFolderName); }
+    std::string InLibraryFolder(const std::string& name) const;
     // The shared library that the sibling variant needs, beside the double.
-    std::string SiblingPath() const { return folder_ + "/lib/libcubeprog-double-sibling.so"; }
-    // A path for test files inside the temporary folder.
-    std::string FilePath(const std::string& name) const { return folder_ + "/" + name; }
+    std::string SiblingPath() const { return InLibraryFolder(SiblingFileName()); }
+    // A path for test files inside the temporary folder (the platform's delimiters).
+    std::string FilePath(const std::string& name) const;
 
     // Adds a "key value" line to the double's scenario.
     void Set(const std::string& key, const std::string& value);
@@ -45,6 +58,7 @@ public:
     void ClearCalls();
 
 private:
+    std::unique_ptr<TempFolder> temporary_;
     std::string folder_;
     std::string scenarioPath_;
     std::string logPath_;

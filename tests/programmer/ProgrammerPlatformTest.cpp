@@ -2,19 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include "FakeInstallation.h"
+#include "ProgrammerTestPlatform.h"
 
 namespace quillmark {
 namespace {
 
-TEST(ProgrammerPlatform, WideTextHoldsOneCodePointPerCharacter) {
+// UTF-32 where wchar_t has 32 bits, UTF-16 (a surrogate pair beyond U+FFFF) on Windows.
+TEST(ProgrammerPlatform, WideTextIsThePlatformsUnicodeForm) {
     const struct {
         std::string utf8;
         std::wstring wide;
     } cases[] = {
         {"", L""},
         {"image.bin", L"image.bin"},
-        {"\u00E9\u20AC\U0001F600", std::wstring{wchar_t(0xE9), wchar_t(0x20AC), wchar_t(0x1F600)}},
+        {"\u00E9\u20AC\U0001F600",
+         sizeof(wchar_t) == 2 ? std::wstring{wchar_t(0xE9), wchar_t(0x20AC), wchar_t(0xD83D), wchar_t(0xDE00)}
+                              : std::wstring{wchar_t(0xE9), wchar_t(0x20AC), static_cast<wchar_t>(0x1F600)}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(platform::WideFromUtf8(c.utf8), c.wide);
@@ -24,35 +28,60 @@ TEST(ProgrammerPlatform, WideTextHoldsOneCodePointPerCharacter) {
 
 TEST(ProgrammerPlatform, BytesThatAreNotUtf8BecomeReplacementCharacters) {
     const std::wstring r(1, wchar_t(0xFFFD));
+    EXPECT_EQ(platform::WideFromUtf8("a\xFF" "b"), L"a" + r + L"b");
     const struct {
         std::string utf8;
         std::wstring wide;
     } cases[] = {
-        {"a\xFF" "b", L"a" + r + L"b"},
         {"\xC3", r},                      // cut off
         {"\xC0\xAF", r + r},              // overlong "/"
         {"\xED\xA0\x80", r + r + r},      // a UTF-16 surrogate
         {"\xF4\x90\x80\x80", r + r + r + r},  // beyond U+10FFFF
     };
-    for (const auto& c : cases) EXPECT_EQ(platform::WideFromUtf8(c.utf8), c.wide);
+    for (const auto& c : cases) {
+        const std::wstring wide = platform::WideFromUtf8(c.utf8);
+#ifdef _WIN32
+        // The system decodes: how many U+FFFD a malformed sequence gives is its choice (Wine
+        // gives fewer than this table for the last two), but nothing else comes out of it.
+        EXPECT_FALSE(wide.empty());
+        EXPECT_EQ(wide.find_first_not_of(r), std::wstring::npos);
+#else
+        EXPECT_EQ(wide, c.wide);
+#endif
+    }
 }
 
-TEST(ProgrammerPlatform, DebugOutputGoesToStandardErrorOnlyWithTheSwitch) {
+TEST(ProgrammerPlatform, DebugOutputGoesOutOnlyWithTheSwitch) {
     const struct {
         const char* value;
         const char* output;
     } cases[] = {{nullptr, ""}, {"", ""}, {"0", ""}, {"1", "LoadBar 1 2\n"}, {"yes", "LoadBar 1 2\n"}};
     for (const auto& c : cases) {
         if (c.value != nullptr)
-            setenv("QUILLMARK_DEBUG_OUTPUT", c.value, 1);
+            test::SetEnvironment("QUILLMARK_DEBUG_OUTPUT", c.value);
         else
-            unsetenv("QUILLMARK_DEBUG_OUTPUT");
-        ::testing::internal::CaptureStderr();
-        platform::DebugOutput(L"LoadBar 1 2");
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.output);
+            test::ClearEnvironment("QUILLMARK_DEBUG_OUTPUT");
+        EXPECT_EQ(test::CapturedDebugOutput([] { platform::DebugOutput(L"LoadBar 1 2"); }), c.output);
     }
-    unsetenv("QUILLMARK_DEBUG_OUTPUT");
+    test::ClearEnvironment("QUILLMARK_DEBUG_OUTPUT");
 }
+
+#ifdef _WIN32
+// The system looks for what a library needs in the current directory, not beside the
+// library: the binding makes the library's folder current while it loads (see
+// CubeProgrammerAPITest), and without that the sibling is not found.
+TEST(ProgrammerPlatform, LoaderFindsALibrarysSiblingOnlyThroughTheCurrentDirectory) {
+    test::FakeInstallation installation(test::kSiblingDouble);
+    std::string reason;
+    EXPECT_EQ(platform::OpenSharedLibrary(installation.LibraryPath(), reason), nullptr);
+    EXPECT_EQ(reason, test::ReasonDependencyMissing(test::SiblingFileName()));
+
+    const test::ScopedCurrentFolder inLibraryFolder(installation.LibraryFolder());
+    const platform::LibraryHandle library = platform::OpenSharedLibrary(installation.LibraryPath(), reason);
+    ASSERT_NE(library, nullptr) << reason;
+    platform::CloseSharedLibrary(library);
+}
+#endif
 
 }  // namespace
 }  // namespace quillmark

@@ -7,6 +7,7 @@
 
 #include "CliRunner.h"
 #include "FakeInstallation.h"
+#include "ProgrammerTestPlatform.h"
 
 namespace quillmark {
 namespace {
@@ -77,7 +78,7 @@ TEST_F(UploadCommandTest, MissingImageFailsBeforeTheProbeIsTouched) {
     std::filesystem::remove(image);
     const auto result = RunCliWith({"upload", image, "--cubeprog", installation.Folder()});
     EXPECT_EQ(result.Status, 1);
-    EXPECT_EQ(result.Err, "Cannot open file \"" + image + "\". No such file or directory\n");
+    EXPECT_EQ(result.Err, "Cannot open file \"" + image + "\". " + test::ReasonFileNotFound() + "\n");
     EXPECT_THAT(installation.Calls(), IsEmpty());
 }
 
@@ -86,12 +87,12 @@ TEST_F(UploadCommandTest, MissingLibraryFailsBeforeTheProbeIsTouchedNamingTheFil
     const auto result = RunCliWith({"upload", image, "--cubeprog", folder});
     EXPECT_EQ(result.Status, 1);
     EXPECT_EQ(result.Out, "");
-    EXPECT_EQ(result.Err, "No STM32CubeProgrammer library at \"" + folder +
-                              "/lib/libCubeProgrammer_API.so\"; name the installation folder with "
-                              "--cubeprog DIR\n");
+    EXPECT_EQ(result.Err, "No STM32CubeProgrammer library at \"" + test::LibraryPathUnder(folder) +
+                              "\"; name the installation folder with --cubeprog DIR\n");
     EXPECT_THAT(installation.Calls(), IsEmpty());
 }
 
+#ifndef _WIN32  // on Windows the default is the fixed folder under Program Files
 // Without --cubeprog the per-user install is taken (here the home folder leads to the
 // fake installation).
 TEST_F(UploadCommandTest, WithoutCubeProgTheDefaultFolderIsUsed) {
@@ -110,30 +111,29 @@ TEST_F(UploadCommandTest, WithoutCubeProgTheDefaultFolderIsUsed) {
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_THAT(installation.Calls(), ::testing::Contains(HasSubstr("downloadFile filePath=\"" + image)));
 }
+#endif
 
 // The whole road of a current vendor installation, as a user runs it: its own process,
 // a relative installation folder, a library that needs a sibling of its folder and has
-// no RUNPATH, and a record with DBG_Sleep and speed.
+// no RUNPATH, a record with DBG_Sleep and speed, and an image whose name lies outside
+// the ANSI code page (it reaches the library intact: the library finds the whole file).
 TEST(UploadCommandProcessTest, UploadsThroughAVendorShapedLibraryFromARelativeFolder) {
     FakeInstallation installation(test::kSiblingDouble);
-    test::WriteFile(installation.FilePath("patched.bin"), 131072);
-    const std::string command = "cd " + installation.ParentFolder() + " && " QUILLMARK_CLI " upload " +
-                                installation.Name() + "/patched.bin --cubeprog " + installation.Name() +
-                                " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[512];
-    while (std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, count);
-    EXPECT_EQ(pclose(pipe), 0) << output;
-    EXPECT_THAT(output, ::testing::EndsWith("ST-LINK disconnect ...\n\nDONE\n"));
+    const std::string image = installation.Name() + test::kPathDelimiter + "patched-Gr\u00FC\u00DFe-\u65E5\u672C.bin";
+    test::WriteFile(installation.FilePath("patched-Gr\u00FC\u00DFe-\u65E5\u672C.bin"), 131072);
+    const auto result =
+        test::RunCliProcess(installation.ParentFolder(), {"upload", image, "--cubeprog", installation.Name()});
+    EXPECT_EQ(result.Status, 0) << result.Output;
+    const std::string end = test::kTextLineEnd;
+    EXPECT_THAT(result.Output, ::testing::EndsWith("ST-LINK disconnect ..." + end + end + "DONE" + end));
     const auto calls = installation.Calls();
     EXPECT_THAT(calls, ::testing::Contains("load cwd=" + installation.LibraryFolder() +
-                                           " sibling=libcubeprog-double-sibling.so"));
+                                           " sibling=" + test::SiblingFileName()));
     EXPECT_THAT(calls, ::testing::Contains("connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=1 "
                                            "DBG_Sleep=0 speed=0 changed=76,80"));
-    EXPECT_THAT(calls, ::testing::Contains(HasSubstr("downloadFile filePath=\"" + installation.Name() +
-                                                     "/patched.bin\" address=0x08000000")));
+    EXPECT_THAT(calls, ::testing::Contains("downloadFile filePath=\"" + image +
+                                           "\" address=0x08000000 skipErase=0x00000000 verify=0x00000001 "
+                                           "binPath=\"\" fileSize=131072"));
 }
 
 TEST_F(UploadCommandTest, FailureShowsTheMessageOnceOnStandardError) {
@@ -144,6 +144,7 @@ TEST_F(UploadCommandTest, FailureShowsTheMessageOnceOnStandardError) {
     EXPECT_EQ(result.Err, "ST-LINK adapter not found\n");
 }
 
+#ifndef _WIN32  // a pseudo-terminal
 // On a terminal (here the pseudo-terminal of `script`) the library's progress shows as a
 // line that rewrites itself, closed before the next log line.
 TEST_F(UploadCommandTest, ProgressLineOnATerminal) {
@@ -161,6 +162,7 @@ TEST_F(UploadCommandTest, ProgressLineOnATerminal) {
                                   "\r[##############################] 100%\r\n"
                                   "\r\nST-LINK reset ...\r\n"));
 }
+#endif
 
 }  // namespace
 }  // namespace quillmark

@@ -7,6 +7,7 @@
 
 #include "Error.h"
 #include "FakeInstallation.h"
+#include "ProgrammerTestPlatform.h"
 #include "RecordingHost.h"
 
 namespace quillmark {
@@ -54,7 +55,7 @@ protected:
         return {"load cwd=" + installation.LibraryFolder(),
                 "setDisplayCallbacks initProgressBar=set logMessage=set loadBar=set",
                 "getStLinkList shared=0 cwd=" + installation.LibraryFolder(),
-                "setLoadersPath path=\"" + installation.Folder() + "/bin\"",
+                "setLoadersPath path=\"" + installation.FilePath("bin") + "\"",
                 "connectStLink index=0 dbgPort=1 " + modes};
     }
 
@@ -110,10 +111,10 @@ TEST_F(UploadProcedureTest, NoProbeReportsAdapterNotFoundWithoutResetOrDisconnec
 }
 
 TEST_F(UploadProcedureTest, MissingInstallationReportsLoadLibraryFailed) {
-    const std::string library = installation.Folder() + "/nowhere/lib/libCubeProgrammer_API.so";
-    const std::string message = "LoadLibrary failed\r\n\r\n" + library + "\r\n\r\n" + library +
-                                ": cannot open shared object file: No such file or directory";
-    const UploadFields fields{image, installation.Folder() + "/nowhere", 0};
+    const std::string library = test::LibraryPathUnder(installation.FilePath("nowhere"));
+    const std::string message =
+        "LoadLibrary failed\r\n\r\n" + library + "\r\n\r\n" + test::ReasonNoSuchLibrary(library);
+    const UploadFields fields{image, installation.FilePath("nowhere"), 0};
     EXPECT_THAT([&] { RunUploadProcedure(fields, host); }, ThrowsMessage<Error>(message));
     EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect, ErrorReport(message)})));
 }
@@ -121,7 +122,7 @@ TEST_F(UploadProcedureTest, MissingInstallationReportsLoadLibraryFailed) {
 // The probe is connected by then: the target is reset unwritten and disconnected.
 TEST_F(UploadProcedureTest, VanishedOutputFileResetsAndDisconnectsBeforeTheReport) {
     std::filesystem::remove(image);
-    const std::string message = "Cannot open file \"" + image + "\". No such file or directory";
+    const std::string message = "Cannot open file \"" + image + "\". " + test::ReasonFileNotFound();
     Upload(0, message);
     EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect, kDetails, kReset, kDisconnect,
                                                     ErrorReport(message)})));

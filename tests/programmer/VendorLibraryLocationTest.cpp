@@ -8,15 +8,26 @@
 
 #include "FakeInstallation.h"
 #include "Platform.h"
+#include "ProgrammerTestPlatform.h"
 
 namespace quillmark {
 namespace {
 
 TEST(VendorLibraryLocation, FolderWithOrWithoutDelimiterGivesTheSamePaths) {
-    for (const std::string folder : {"/opt/st/CubeProg", "/opt/st/CubeProg/"}) {
+#ifdef _WIN32
+    // Forward slashes become the system's own delimiters.
+    const auto folders = {"C:\\ST\\CubeProg", "C:\\ST\\CubeProg\\", "C:/ST/CubeProg/"};
+    const std::string library = "C:\\ST\\CubeProg\\bin\\CubeProgrammer_API.dll";
+    const std::string loaders = "C:\\ST\\CubeProg\\bin";
+#else
+    const auto folders = {"/opt/st/CubeProg", "/opt/st/CubeProg/"};
+    const std::string library = "/opt/st/CubeProg/lib/libCubeProgrammer_API.so";
+    const std::string loaders = "/opt/st/CubeProg/bin";
+#endif
+    for (const std::string folder : folders) {
         SCOPED_TRACE(folder);
-        EXPECT_EQ(VendorLibraryPath(folder), "/opt/st/CubeProg/lib/libCubeProgrammer_API.so");
-        EXPECT_EQ(VendorLoadersPath(folder), "/opt/st/CubeProg/bin");
+        EXPECT_EQ(VendorLibraryPath(folder), library);
+        EXPECT_EQ(VendorLoadersPath(folder), loaders);
     }
 }
 
@@ -24,8 +35,8 @@ TEST(VendorLibraryLocation, RelativeFolderIsResolvedAgainstTheCurrentDirectory) 
     test::FakeInstallation installation;
     const test::ScopedCurrentFolder inParent(installation.ParentFolder());
     EXPECT_EQ(VendorLibraryPath(installation.Name()), installation.LibraryPath());
-    EXPECT_EQ(VendorLoadersPath(installation.Name() + "/"), installation.Folder() + "/bin");
-    EXPECT_EQ(VendorLibraryPath(""), installation.ParentFolder() + "/lib/libCubeProgrammer_API.so");
+    EXPECT_EQ(VendorLoadersPath(installation.Name() + test::kPathDelimiter), installation.FilePath("bin"));
+    EXPECT_EQ(VendorLibraryPath(""), test::LibraryPathUnder(installation.ParentFolder()));
 }
 
 TEST(VendorLibraryLocation, FirstFolderThatHoldsTheLibraryElseTheFirst) {
@@ -37,6 +48,7 @@ TEST(VendorLibraryLocation, FirstFolderThatHoldsTheLibraryElseTheFirst) {
     EXPECT_EQ(FirstInstallationWithLibrary({empty, first.FilePath("also-empty")}), empty);
 }
 
+#ifndef _WIN32  // on Windows the default is the fixed folder under Program Files
 // The per-user install, then the system-wide one, whichever holds the library; the
 // per-user folder when none does.
 class DefaultFolderTest : public ::testing::Test {
@@ -72,6 +84,7 @@ TEST_F(DefaultFolderTest, WithoutPerUserInstallTheSystemWideOneWhenItHoldsTheLib
         EXPECT_EQ(DefaultCubeProgPath(), systemWideInstalled ? systemWide_ : perUser_) << home;
     }
 }
+#endif
 
 }  // namespace
 }  // namespace quillmark

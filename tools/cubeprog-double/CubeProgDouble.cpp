@@ -89,35 +89,57 @@ std::string Quoted(const char* text) {
     return text == nullptr ? "null" : "\"" + std::string(text) + "\"";
 }
 
-// Wide texts are logged as UTF-8; every test text is ASCII or plain code points.
-std::string Quoted(const wchar_t* text) {
-    if (text == nullptr) return "null";
+// A code point as UTF-8.
+void AppendUtf8(std::string& utf8, std::uint32_t c) {
+    if (c < 0x80) {
+        utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+        utf8 += static_cast<char>(0xC0 | (c >> 6));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        utf8 += static_cast<char>(0xE0 | (c >> 12));
+        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        utf8 += static_cast<char>(0xF0 | (c >> 18));
+        utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// A wide text as UTF-8: UTF-16 where wchar_t has 16 bits (Windows), else UTF-32. Every test
+// text is well-formed.
+std::string Utf8(const wchar_t* text) {
     std::string utf8;
     for (; *text != 0; ++text) {
-        const auto c = static_cast<std::uint32_t>(*text);
-        if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-        } else if (c < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (c >> 6));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            utf8 += static_cast<char>(0xE0 | (c >> 12));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xF0 | (c >> 18));
-            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        auto c = static_cast<std::uint32_t>(*text);
+        const auto next = static_cast<std::uint32_t>(text[1]);
+        if (c >= 0xD800 && c < 0xDC00 && next >= 0xDC00 && next < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
+            ++text;
         }
+        AppendUtf8(utf8, c);
     }
-    return "\"" + utf8 + "\"";
+    return utf8;
+}
+
+std::string Quoted(const wchar_t* text) { return text == nullptr ? "null" : "\"" + Utf8(text) + "\""; }
+
+// Paths as UTF-8, whatever the platform's own path encoding.
+std::string Utf8(const std::filesystem::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
+std::filesystem::path PathFromUtf8(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
 std::string CurrentDirectory() {
     std::error_code error;
     const std::filesystem::path current = std::filesystem::current_path(error);
-    return error ? "?" : current.string();
+    return error ? "?" : Utf8(current);
 }
 
 template <std::size_t N>
@@ -193,9 +215,7 @@ std::string ChangedBytes(const debugConnectParameters& record) {
 
 std::string FileSizeText(const wchar_t* path) {
     if (path == nullptr) return "none";
-    std::string name = Quoted(path);
-    name = name.substr(1, name.size() - 2);
-    std::ifstream file(name, std::ios::binary | std::ios::ate);
+    std::ifstream file(PathFromUtf8(Utf8(path)), std::ios::binary | std::ios::ate);
     return file ? std::to_string(static_cast<long long>(file.tellg())) : "none";
 }
 

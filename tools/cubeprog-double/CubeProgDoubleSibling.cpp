@@ -1,3 +1,3 @@
 #include "CubeProgDoubleSibling.h"
 
-const char* cubeprog_double_sibling_name() { return "libcubeprog-double-sibling.so"; }
+const char* cubeprog_double_sibling_name() { return CUBEPROG_DOUBLE_SIBLING_FILE; }

@@ -10,8 +10,10 @@
 #define VENDOR_CDECL
 #endif
 
+// Which entry points a double exports is chosen at link time (see CMakeLists.txt): on
+// Windows a module-definition file, which dllexport would override, so none is marked here.
 #if defined(_WIN32)
-#define VENDOR_EXPORT extern "C" __declspec(dllexport)
+#define VENDOR_EXPORT extern "C"
 #else
 #define VENDOR_EXPORT extern "C" __attribute__((visibility("default")))
 #endif

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "FakeInstallation.h"
+#include "ProgrammerTestPlatform.h"
+
+namespace quillmark::test {
+
+const char* const kLibraryFolderName = "lib";
+const char* const kLibraryFileName = "libCubeProgrammer_API.so";
+const char kPathDelimiter = '/';
+const char* const kTextLineEnd = "\n";
+
+void SetEnvironment(const std::string& name, const std::string& value) { ::setenv(name.c_str(), value.c_str(), 1); }
+
+void ClearEnvironment(const std::string& name) { ::unsetenv(name.c_str()); }
+
+std::string CapturedDebugOutput(const std::function<void()>& action) {
+    ::testing::internal::CaptureStderr();
+    action();
+    return ::testing::internal::GetCapturedStderr();
+}
+
+std::string ReasonNoSuchLibrary(const std::string& path) {
+    return path + ": cannot open shared object file: No such file or directory";
+}
+
+std::string ReasonNotALibrary(const std::string& path) { return path + ": invalid ELF header"; }
+
+std::string ReasonDependencyMissing(const std::string& dependency) {
+    return dependency + ": cannot open shared object file: No such file or directory";
+}
+
+namespace {
+
+std::string ShellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+ProcessResult RunCliProcess(const std::string& folder, const std::vector<std::string>& arguments) {
+    std::string command = "cd " + ShellQuoted(folder) + " && " + ShellQuoted(QUILLMARK_CLI);
+    for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return {-1, "popen failed"};
+    std::string output;
+    char buffer[512];
+    while (std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, count);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+}  // namespace quillmark::test
