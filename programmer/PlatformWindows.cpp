@@ -17,11 +17,24 @@ std::string Utf8FromWide(std::wstring_view wide) { return windows::Utf8FromWide(
 
 using windows::SystemMessage;
 
+namespace {
+
+// The system's text for a file that cannot be loaded, with the file's name where the text
+// holds "%1" (as for a file that is no library of this program's kind).
+std::string LoaderReason(DWORD error, const std::string& path) {
+    std::string reason = SystemMessage(error);
+    for (std::size_t at = reason.find("%1"); at != std::string::npos; at = reason.find("%1", at + path.size()))
+        reason.replace(at, 2, path);
+    return reason;
+}
+
+}  // namespace
+
 // The library finds the libraries beside it because its folder is the current directory
 // while it loads.
 LibraryHandle OpenSharedLibrary(const std::string& path, std::string& reason) {
     const HMODULE library = LoadLibraryW(WideFromUtf8(path).c_str());
-    if (library == nullptr) reason = SystemMessage(GetLastError());
+    if (library == nullptr) reason = LoaderReason(GetLastError(), path);
     return library;
 }
 

@@ -62,7 +62,12 @@ std::string CapturedDebugOutput(const std::function<void()>& action) {
 
 std::string ReasonNoSuchLibrary(const std::string&) { return windows::SystemMessage(ERROR_MOD_NOT_FOUND); }
 
-std::string ReasonNotALibrary(const std::string&) { return windows::SystemMessage(ERROR_BAD_EXE_FORMAT); }
+// The system's text has "%1" where the file's name belongs.
+std::string ReasonNotALibrary(const std::string& path) {
+    std::string reason = windows::SystemMessage(ERROR_BAD_EXE_FORMAT);
+    const std::size_t insert = reason.find("%1");
+    return insert == std::string::npos ? reason : reason.replace(insert, 2, path);
+}
 
 std::string ReasonDependencyMissing(const std::string&) { return windows::SystemMessage(ERROR_MOD_NOT_FOUND); }
 
