@@ -27,12 +27,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "VendorDeclarations.h"
@@ -89,48 +91,21 @@ std::string Quoted(const char* text) {
     return text == nullptr ? "null" : "\"" + std::string(text) + "\"";
 }
 
-// A code point as UTF-8.
-void AppendUtf8(std::string& utf8, std::uint32_t c) {
-    if (c < 0x80) {
-        utf8 += static_cast<char>(c);
-    } else if (c < 0x800) {
-        utf8 += static_cast<char>(0xC0 | (c >> 6));
-        utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        utf8 += static_cast<char>(0xE0 | (c >> 12));
-        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        utf8 += static_cast<char>(0xF0 | (c >> 18));
-        utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// A wide text as UTF-8: UTF-16 where wchar_t has 16 bits (Windows), else UTF-32. Every test
-// text is well-formed.
-std::string Utf8(const wchar_t* text) {
-    std::string utf8;
-    for (; *text != 0; ++text) {
-        auto c = static_cast<std::uint32_t>(*text);
-        const auto next = static_cast<std::uint32_t>(text[1]);
-        if (c >= 0xD800 && c < 0xDC00 && next >= 0xDC00 && next < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
-            ++text;
-        }
-        AppendUtf8(utf8, c);
-    }
-    return utf8;
-}
-
-std::string Quoted(const wchar_t* text) { return text == nullptr ? "null" : "\"" + Utf8(text) + "\""; }
-
 // Paths as UTF-8, whatever the platform's own path encoding.
 std::string Utf8(const std::filesystem::path& path) {
     const std::u8string utf8 = path.u8string();
     return std::string(utf8.begin(), utf8.end());
 }
+
+// A wide text as UTF-8: wchar_t holds UTF-16 on Windows, UTF-32 elsewhere. A path does the
+// conversion, which for these code units needs no locale.
+std::string Utf8(const wchar_t* text) {
+    using Unit = std::conditional_t<sizeof(wchar_t) == 2, char16_t, char32_t>;
+    const std::basic_string<Unit> units(text, text + std::wcslen(text));
+    return Utf8(std::filesystem::path(units));
+}
+
+std::string Quoted(const wchar_t* text) { return text == nullptr ? "null" : "\"" + Utf8(text) + "\""; }
 
 std::filesystem::path PathFromUtf8(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
