@@ -16,7 +16,8 @@ namespace {
 
 void PrintText(std::ostream& out, const std::string& path, std::span<const std::uint8_t> image,
                const DumpCheck& check) {
-    out << path << ": " << check.Finding << " (" << ImageFacts(image) << ")\n";
+    // The facts beside the path, so that they never run into a finding's own brackets.
+    out << path << " (" << ImageFacts(image) << "): " << check.Finding << '\n';
     if (check.Verdict == DumpVerdict::Patched)
         PrintPatchedImage(out, image);
     else if (check.Verdict != DumpVerdict::Stock)

@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "CliRunner.h"
+#include "Crc32.h"
+#include "HexText.h"
 #include "HomebrewMenu.h"
 #include "ImageBytes.h"
 #include "TestSupport.h"
@@ -33,10 +35,15 @@ protected:
         const auto result = RunCliWith({"info", image_});
         EXPECT_EQ(result.Status, 0);
         EXPECT_EQ(result.Err, "");
-        const std::string firstLine = image_ + ": an already patched image (";
-        EXPECT_EQ(result.Out.rfind(firstLine, 0), 0u) << result.Out;
+        EXPECT_EQ(FirstLine(result.Out), FactsOf(image_, image) + "an already patched image");
         return result.Out.substr(result.Out.find('\n') + 1);
     }
+
+    // How info's first line starts: the path with the file's length and CRC-32.
+    static std::string FactsOf(const std::string& path, const Bytes& image) {
+        return path + " (" + std::to_string(image.size()) + " bytes, CRC-32 " + Hex8(StreamCrc32(image)) + "): ";
+    }
+    static std::string FirstLine(const std::string& out) { return out.substr(0, out.find('\n')); }
 
     std::string FirstLineOf(const Bytes& image) {
         test::WriteBytes(image_, image);
@@ -103,8 +110,7 @@ TEST_F(InfoCommandTest, TellsWhatANonStockInputMostLikelyIs) {
         test::WriteBytes(image_, c.Image);
         const auto result = RunCliWith({"info", image_});
         EXPECT_EQ(result.Status, 0);
-        const std::string facts = " (" + std::to_string(c.Image.size()) + " bytes, CRC-32 ";
-        EXPECT_EQ(result.Out.substr(0, result.Out.find(facts)), image_ + ": " + c.Finding);
+        EXPECT_EQ(FirstLine(result.Out), FactsOf(image_, c.Image) + c.Finding);
         EXPECT_EQ(result.Out.substr(result.Out.find('\n') + 1), c.Advice);
     }
 }
@@ -118,7 +124,7 @@ TEST_F(InfoCommandTest, ListsTheRowsOfAPatchedImage) {
               0);
     const auto result = RunCliWith({"info", patched});
     EXPECT_EQ(result.Status, 0);
-    EXPECT_EQ(result.Out.substr(0, result.Out.find('(')), patched + ": an already patched image ");
+    EXPECT_EQ(FirstLine(result.Out), FactsOf(patched, test::ReadBytes(patched)) + "an already patched image");
     EXPECT_EQ(result.Out.substr(result.Out.find('\n') + 1, result.Out.find("\n\n") - result.Out.find('\n')),
               "FILE SYSTEM 1      90100000 # 15 MB\n"
               "FILE SYSTEM 2      08100000 # 256 KB\n"
