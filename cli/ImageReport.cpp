@@ -71,9 +71,13 @@ void PrintFlashMap(std::ostream& out, const FlashMap& map) {
     for (const std::string& warning : map.Warnings) out << "Warning: " << warning << '\n';
 }
 
+FlashMap PatchedImageFlashMap(std::span<const std::uint8_t> image) {
+    return BuildFlashMap(image, PatchedPayloadLength(image, HomebrewMenuPayload()));
+}
+
 void PrintPatchedImage(std::ostream& out, std::span<const std::uint8_t> image) {
     PrintMenuRows(out, image);
-    PrintFlashMap(out, BuildFlashMap(image, PatchedPayloadLength(image, HomebrewMenuPayload())));
+    PrintFlashMap(out, PatchedImageFlashMap(image));
 }
 
 std::string ImageFacts(std::span<const std::uint8_t> image) {

@@ -21,8 +21,11 @@ void PrintMenuRows(std::ostream& out, std::span<const std::uint8_t> image);
 // "Warning: " line for each warning.
 void PrintFlashMap(std::ostream& out, const FlashMap& map);
 
-// The rows and the flash map of a patched image, with the payload length this build has
-// or the image shows.
+// The flash map of a patched image, with the payload length this build has or the image
+// shows.
+FlashMap PatchedImageFlashMap(std::span<const std::uint8_t> image);
+
+// The rows and the flash map of a patched image.
 void PrintPatchedImage(std::ostream& out, std::span<const std::uint8_t> image);
 
 }  // namespace quillmark::cli

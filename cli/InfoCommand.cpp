@@ -6,8 +6,6 @@
 #include "DumpCheck.h"
 #include "FlashMap.h"
 #include "HexText.h"
-#include "HomebrewMenu.h"
-#include "ImageInspector.h"
 #include "ImageReport.h"
 #include "JsonText.h"
 
@@ -47,7 +45,7 @@ void PrintJson(std::ostream& out, const std::string& path, std::span<const std::
         << ",\n  \"crc32\": \"" << Hex8(StreamCrc32(image)) << "\",\n  \"verdict\": \"" << VerdictKey(check.Verdict)
         << "\",\n  \"finding\": " << JsonString(check.Finding) << ",\n  \"advice\": " << JsonString(check.Advice);
     if (check.Verdict == DumpVerdict::Patched) {
-        const FlashMap map = BuildFlashMap(image, PatchedPayloadLength(image, HomebrewMenuPayload()));
+        const FlashMap map = PatchedImageFlashMap(image);
         out << ",\n  \"memories\": [";
         for (std::size_t m = 0; m < map.Memories.size(); ++m) {
             const FlashMemory& memory = map.Memories[m];
