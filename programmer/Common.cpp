@@ -17,4 +17,10 @@ std::uint64_t GetFileSize(const std::string& path) {
     return size;
 }
 
+std::string DirectoryPart(const std::string& fileName) {
+    for (std::size_t i = fileName.size(); i > 0; --i)
+        if (platform::IsPathDelimiter(fileName[i - 1])) return fileName.substr(0, i);
+    return {};
+}
+
 }  // namespace quillmark

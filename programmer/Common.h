@@ -13,4 +13,7 @@ std::int32_t ChooseInt(bool flag, std::int32_t ifTrue, std::int32_t ifFalse);
 // opened or is no file.
 std::uint64_t GetFileSize(const std::string& path);
 
+// Everything up to and including the last path delimiter; empty without one.
+std::string DirectoryPart(const std::string& fileName);
+
 }  // namespace quillmark

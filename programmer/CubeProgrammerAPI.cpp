@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "Common.h"
 #include "Error.h"
 #include "SystemEncoding.h"
 
@@ -27,13 +28,6 @@ public:
 private:
     std::string saved_;
 };
-
-// Everything up to and including the last path delimiter; empty without one.
-std::string DirectoryPart(const std::string& fileName) {
-    for (std::size_t i = fileName.size(); i > 0; --i)
-        if (platform::IsPathDelimiter(fileName[i - 1])) return fileName.substr(0, i);
-    return {};
-}
 
 // The path that failed, then the loader's reason (which file or symbol is missing).
 std::string LoadFailedMessage(const std::string& fileName, const std::string& reason) {

@@ -14,6 +14,7 @@
 #include <set>
 #include <vector>
 
+#include "Common.h"
 #include "ElfDependencies.h"
 
 namespace quillmark::platform {
@@ -52,15 +53,13 @@ bool OpenFolderDependencies(const std::string& path, const std::string& folder,
     return true;
 }
 
-std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
-
 }  // namespace
 
 LibraryHandle OpenSharedLibrary(const std::string& path, std::string& reason) {
     std::set<std::string> seen;
     std::vector<LibraryHandle> dependencies;
     LibraryHandle library = nullptr;
-    if (OpenFolderDependencies(path, FolderOf(path), seen, dependencies, reason)) {
+    if (OpenFolderDependencies(path, DirectoryPart(path), seen, dependencies, reason)) {
         library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) reason = LoaderReason();
     }
