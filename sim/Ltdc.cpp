@@ -95,8 +95,7 @@ void Ltdc::Write(std::uint32_t offset, std::uint32_t value) {
     LayerAddress at;
     if (IsLayerRegister(offset, at)) {
         if (at.offset == CLUTWR) {
-            const std::uint64_t now = clock_.NowNs();
-            if ((layers_[at.layer].active[CR] & 1) && ScanningOut(now)) CountTornFrame(now);
+            if (ShownWhileScanningOut(layers_[at.layer])) CountTornFrame();
             layers_[at.layer].clut[value >> 24] = value & 0xFFFFFF;
             return;
         }
@@ -130,10 +129,10 @@ void Ltdc::Reset() {
     reload_pending_ = false;
 }
 
-bool Ltdc::ScanningOut(std::uint64_t now_ns) const {
+bool Ltdc::ShownWhileScanningOut(const Layer& layer) const {
     const std::uint64_t lines = (twcr_ & 0x7FF) + 1;
-    const std::uint64_t line = (now_ns % FrameNs) * lines / FrameNs;
-    return Running() && line > (bpcr_ & 0x7FF) && line <= (awcr_ & 0x7FF);
+    const std::uint64_t line = (clock_.NowNs() % FrameNs) * lines / FrameNs;
+    return (layer.active[CR] & 1) && Running() && line > (bpcr_ & 0x7FF) && line <= (awcr_ & 0x7FF);
 }
 
 void Ltdc::MemoryWritten(std::uint32_t address, std::uint32_t size) {
@@ -141,14 +140,13 @@ void Ltdc::MemoryWritten(std::uint32_t address, std::uint32_t size) {
     const Layer& layer = layers_[0];
     const std::uint64_t start = layer.active[CFBAR];
     const std::uint64_t length = std::uint64_t{(layer.active[CFBLR] >> 16) & 0x1FFF} * (layer.active[CFBLNR] & 0x7FF);
-    const std::uint64_t now = clock_.NowNs();
-    if (!(layer.active[CR] & 1) || !ScanningOut(now) || address + size <= start || address >= start + length) return;
-    CountTornFrame(now);
+    if (ShownWhileScanningOut(layer) && address + size > start && address < start + length) CountTornFrame();
 }
 
-void Ltdc::CountTornFrame(std::uint64_t now_ns) {
-    if (now_ns / FrameNs != last_torn_frame_) ++torn_frames_;
-    last_torn_frame_ = now_ns / FrameNs;
+void Ltdc::CountTornFrame() {
+    const std::uint64_t frame = clock_.NowNs() / FrameNs;
+    if (frame != last_torn_frame_) ++torn_frames_;
+    last_torn_frame_ = frame;
 }
 
 std::uint32_t Ltdc::Active(unsigned layer, LayerRegister reg) {

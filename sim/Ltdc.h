@@ -79,12 +79,14 @@ private:
     };
     bool Running() const { return gcr_ & GCR_LTDCEN; }
     bool VSyncActive(std::uint64_t now_ns) const { return Running() && now_ns % FrameNs < VSyncNs; }
-    // Between the first and the last active line, as the timing registers place them.
-    bool ScanningOut(std::uint64_t now_ns) const;
+    // The layer is enabled and the controller is between the first and the last active
+    // line, as the timing registers place them.
+    bool ShownWhileScanningOut(const Layer& layer) const;
     std::uint64_t NextVSyncEdge(std::uint64_t now_ns) const;
     void ApplyDueReload();
     void ReloadNow();
-    void CountTornFrame(std::uint64_t now_ns);
+    // Counts the current frame as torn, once.
+    void CountTornFrame();
     // The stored global register at an offset, or null; const-correct for both uses.
     template <typename Self>
     static auto GlobalRegister(Self& self, std::uint32_t offset) -> decltype(&self.gcr_);
