@@ -157,10 +157,7 @@ void Device::WriteBytes(std::uint32_t address, std::span<const std::uint8_t> byt
     data_cache_.WriteThrough(address, bytes);
 }
 
-void Device::Write32(std::uint32_t address, std::uint32_t value) {
-    engine_.Write32(address, value);
-    data_cache_.WriteThrough(address, ReadBytes(address, 4));
-}
+void Device::Write32(std::uint32_t address, std::uint32_t value) { WriteBytes(address, Engine::WordBytes(value)); }
 
 std::vector<std::uint8_t> Device::ReadMemoryBehindCache(std::uint32_t address, std::size_t count) {
     std::vector<std::uint8_t> bytes = ReadBytes(address, count);

@@ -84,11 +84,7 @@ std::uint32_t Engine::Read32(std::uint32_t address) {
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t{bytes[3]} << 24;
 }
 
-void Engine::Write32(std::uint32_t address, std::uint32_t value) {
-    const std::uint8_t bytes[4] = {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16),
-                                   std::uint8_t(value >> 24)};
-    WriteMemory(address, bytes);
-}
+void Engine::Write32(std::uint32_t address, std::uint32_t value) { WriteMemory(address, WordBytes(value)); }
 
 std::uint32_t Engine::Reg(int id) {
     std::uint32_t value = 0;

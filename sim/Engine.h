@@ -2,6 +2,7 @@
 // One Unicorn engine set up as a Cortex-M7 in Thumb/M-class mode. Callbacks run inside
 // the emulator, so nothing may throw through them: a failure is recorded, the run is
 // stopped, and the owner turns it into a quillmark::Error afterwards.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -32,6 +33,10 @@ public:
     void WriteMemory(std::uint32_t address, std::span<const std::uint8_t> bytes);
     std::uint32_t Read32(std::uint32_t address);
     void Write32(std::uint32_t address, std::uint32_t value);
+    // A word's bytes as the core stores them, little-endian.
+    static std::array<std::uint8_t, 4> WordBytes(std::uint32_t value) {
+        return {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16), std::uint8_t(value >> 24)};
+    }
 
     std::uint32_t Reg(int id);
     void SetReg(int id, std::uint32_t value);
