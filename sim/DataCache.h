@@ -26,7 +26,6 @@ public:
     static constexpr std::uint32_t Sets = 128;
     static constexpr std::uint32_t Ways = 4;
 
-
     // Covers `window` of the engine's memory, which must hold zeros so far.
     DataCache(Engine& engine, MemoryWindow window);
 
