@@ -6,21 +6,20 @@
 #include <filesystem>
 
 #include "AtomicFile.h"
+#include "AtomicFileTestBytes.h"
 #include "TestSupport.h"
 #include "TestSupportPosix.h"
 
 namespace quillmark {
 namespace {
 
-using test::Bytes;
+using test::kNew;
+using test::kOld;
 using test::MessageOf;
 using test::ReadBytes;
 using test::ScopedFileSizeLimit;
 using test::TempFolder;
 using test::WriteBytes;
-
-const Bytes kOld(100, 0x11);
-const Bytes kNew(5000, 0x22);
 
 TEST(AtomicFilePosix, ReplacedFileKeepsItsPermissions) {
     TempFolder folder;

@@ -2,19 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include "AtomicFileTestBytes.h"
 #include "TestSupport.h"
 
 namespace quillmark {
 namespace {
 
 using test::Bytes;
+using test::kNew;
+using test::kOld;
 using test::MessageOf;
 using test::ReadBytes;
 using test::TempFolder;
 using test::WriteBytes;
-
-const Bytes kOld(100, 0x11);
-const Bytes kNew(5000, 0x22);
 
 TEST(AtomicFile, CreatesAndReplacesTheTarget) {
     TempFolder folder;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "AtomicFile.h"
+#include "AtomicFileTestBytes.h"
 #include "TestSupport.h"
 #include "TestSupportWindows.h"
 #include "WindowsText.h"
@@ -12,16 +13,14 @@
 namespace quillmark {
 namespace {
 
-using test::Bytes;
 using test::HeldFile;
+using test::kNew;
+using test::kOld;
 using test::MessageOf;
 using test::ReadBytes;
 using test::TempFolder;
 using test::WriteBytes;
 using windows::SystemMessage;
-
-const Bytes kOld(100, 0x11);
-const Bytes kNew(5000, 0x22);
 
 std::string CreateMessage(const std::string& path, DWORD error) {
     return "Cannot create file \"" + path + "\". " + SystemMessage(error);
