@@ -36,7 +36,7 @@ protected:
         EXPECT_EQ(result.Status, 0);
         EXPECT_EQ(result.Err, "");
         EXPECT_EQ(FirstLine(result.Out), FactsOf(image_, image) + "an already patched image");
-        return result.Out.substr(result.Out.find('\n') + 1);
+        return AfterFirstLine(result.Out);
     }
 
     // How info's first line starts: the path with the file's length and CRC-32.
@@ -44,12 +44,13 @@ protected:
         return path + " (" + std::to_string(image.size()) + " bytes, CRC-32 " + Hex8(StreamCrc32(image)) + "): ";
     }
     static std::string FirstLine(const std::string& out) { return out.substr(0, out.find('\n')); }
+    static std::string AfterFirstLine(const std::string& out) { return out.substr(out.find('\n') + 1); }
 
     std::string FirstLineOf(const Bytes& image) {
         test::WriteBytes(image_, image);
         const auto result = RunCliWith({"info", image_});
         EXPECT_EQ(result.Status, 0);
-        return result.Out.substr(0, result.Out.find('\n'));
+        return FirstLine(result.Out);
     }
 
     test::TempFolder folder_;
@@ -111,7 +112,7 @@ TEST_F(InfoCommandTest, TellsWhatANonStockInputMostLikelyIs) {
         const auto result = RunCliWith({"info", image_});
         EXPECT_EQ(result.Status, 0);
         EXPECT_EQ(FirstLine(result.Out), FactsOf(image_, c.Image) + c.Finding);
-        EXPECT_EQ(result.Out.substr(result.Out.find('\n') + 1), c.Advice);
+        EXPECT_EQ(AfterFirstLine(result.Out), c.Advice);
     }
 }
 
