@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "CliRunner.h"
 #include "HexText.h"
@@ -156,16 +154,9 @@ TEST_F(PatchCommandTest, FailurePrintsTheMessageAndWritesNothing) {
 
 // On a terminal (the pseudo-terminal of script(1)) both output streams land on one screen.
 TEST_F(PatchCommandTest, OnATerminalTheMessageShowsOnce) {
-    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
-    const std::string command = "script -qec '" QUILLMARK_CLI " patch " + input_ + " " + output_ +
-                                " --fs2-size 257KB' /dev/null < /dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string screen;
-    char buffer[512];
-    while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe)) screen.append(buffer, count);
-    pclose(pipe);
-    EXPECT_EQ(screen, "PATCH ...\r\n081403FF is not a valid file system address\r\n");
+    if (!test::TerminalAvailable()) GTEST_SKIP() << "no script(1)";
+    const auto result = test::RunOnATerminal(QUILLMARK_CLI " patch " + input_ + " " + output_ + " --fs2-size 257KB");
+    EXPECT_EQ(result.Screen, "PATCH ...\r\n081403FF is not a valid file system address\r\n");
 }
 
 #ifndef _WIN32  // links are followed on POSIX systems

@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -148,19 +147,14 @@ TEST_F(UploadCommandTest, FailureShowsTheMessageOnceOnStandardError) {
 // On a terminal (here the pseudo-terminal of `script`) the library's progress shows as a
 // line that rewrites itself, closed before the next log line.
 TEST_F(UploadCommandTest, ProgressLineOnATerminal) {
-    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
-    const std::string command = "script -qec '" QUILLMARK_CLI " upload " + image + " --cubeprog " +
-                                installation.Folder() + "' /dev/null < /dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[512];
-    while (std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, count);
-    EXPECT_EQ(pclose(pipe), 0);
-    EXPECT_THAT(output, HasSubstr("WRITE 08000000 - 0801FFFF ...\r\n"
-                                  "\r[###############               ]  50%"
-                                  "\r[##############################] 100%\r\n"
-                                  "\r\nST-LINK reset ...\r\n"));
+    if (!test::TerminalAvailable()) GTEST_SKIP() << "no script(1)";
+    const auto result =
+        test::RunOnATerminal(QUILLMARK_CLI " upload " + image + " --cubeprog " + installation.Folder());
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_THAT(result.Screen, HasSubstr("WRITE 08000000 - 0801FFFF ...\r\n"
+                                         "\r[###############               ]  50%"
+                                         "\r[##############################] 100%\r\n"
+                                         "\r\nST-LINK reset ...\r\n"));
 }
 #endif
 
