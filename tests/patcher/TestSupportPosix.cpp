@@ -12,18 +12,16 @@ namespace quillmark::test {
 std::string ReasonFileNotFound() { return std::strerror(ENOENT); }
 std::string ReasonPathNotFound() { return std::strerror(ENOENT); }
 
-ScopedLocale::ScopedLocale(const char* name) {
-    const char* previous = ::getenv("LC_ALL");
-    hadPrevious_ = previous != nullptr;
-    if (hadPrevious_) previous_ = previous;
-    ::setenv("LC_ALL", name, 1);
+ScopedEnvironment::ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    if (const char* previous = ::getenv(name)) previous_ = previous;
+    ::setenv(name, value.c_str(), 1);
 }
 
-ScopedLocale::~ScopedLocale() {
-    if (hadPrevious_)
-        ::setenv("LC_ALL", previous_.c_str(), 1);
+ScopedEnvironment::~ScopedEnvironment() {
+    if (previous_)
+        ::setenv(name_.c_str(), previous_->c_str(), 1);
     else
-        ::unsetenv("LC_ALL");
+        ::unsetenv(name_.c_str());
 }
 
 ScopedFileSizeLimit::ScopedFileSizeLimit(std::uint64_t limit) {

@@ -1,12 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "CliRunner.h"
 #include "FakeInstallation.h"
 #include "ProgrammerTestPlatform.h"
+#ifndef _WIN32
+#include "TestSupportPosix.h"
+#endif
 
 namespace quillmark {
 namespace {
@@ -99,14 +101,8 @@ TEST_F(UploadCommandTest, WithoutCubeProgTheDefaultFolderIsUsed) {
     std::filesystem::create_directories(home + "/STMicroelectronics/STM32Cube");
     std::filesystem::create_directory_symlink(installation.Folder(),
                                               home + "/STMicroelectronics/STM32Cube/STM32CubeProgrammer");
-    const char* savedHome = std::getenv("HOME");
-    const std::string restoredHome = savedHome != nullptr ? savedHome : "";
-    setenv("HOME", home.c_str(), 1);
+    const test::ScopedEnvironment homeHere("HOME", home);
     const auto result = RunCliWith({"upload", image});
-    if (savedHome != nullptr)
-        setenv("HOME", restoredHome.c_str(), 1);
-    else
-        unsetenv("HOME");
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_THAT(installation.Calls(), ::testing::Contains(HasSubstr("downloadFile filePath=\"" + image)));
 }

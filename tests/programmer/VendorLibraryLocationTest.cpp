@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 
 #include "FakeInstallation.h"
 #include "Platform.h"
 #include "ProgrammerTestPlatform.h"
+#ifndef _WIN32
+#include "TestSupportPosix.h"
+#endif
 
 namespace quillmark {
 namespace {
@@ -53,20 +55,9 @@ TEST(VendorLibraryLocation, FirstFolderThatHoldsTheLibraryElseTheFirst) {
 // per-user folder when none does.
 class DefaultFolderTest : public ::testing::Test {
 protected:
-    DefaultFolderTest() {
-        if (const char* home = std::getenv("HOME")) savedHome_ = home;
-        setenv("HOME", home_.Folder().c_str(), 1);
-    }
-    ~DefaultFolderTest() override {
-        if (savedHome_)
-            setenv("HOME", savedHome_->c_str(), 1);
-        else
-            unsetenv("HOME");
-    }
-
-    std::optional<std::string> savedHome_;
     // Its temporary folder serves as the home folder.
     test::FakeInstallation home_;
+    const test::ScopedEnvironment homeHere_{"HOME", home_.Folder()};
     const std::string perUser_ = home_.Folder() + "/STMicroelectronics/STM32Cube/STM32CubeProgrammer/";
     const std::string systemWide_ = "/usr/local/STMicroelectronics/STM32Cube/STM32CubeProgrammer/";
 };
