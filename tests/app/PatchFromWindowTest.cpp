@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#ifndef _WIN32
+#include "TestSupportPosix.h"
+#endif
 #include "VendorLibraryLocation.h"
 
 namespace {
@@ -113,10 +116,9 @@ TEST_F(PatchFromWindowTest, DoneBoxListsCollidingAreasAndAPatchedInputIsNamedAsS
     EXPECT_FALSE(QFile::exists(Folder() + "/twice.bin"));
 }
 
+#ifndef _WIN32  // the system encoding, chosen through the locale
 TEST_F(PatchFromWindowTest, TypedNamesUnderAUtf8LocaleTakeOneBytePerCharacter) {
-    const std::optional<QByteArray> previous =
-        qEnvironmentVariableIsSet("LC_ALL") ? std::optional(qgetenv("LC_ALL")) : std::nullopt;
-    qputenv("LC_ALL", "C.UTF-8");
+    const quillmark::test::ScopedLocale utf8("C.UTF-8");
     QLineEdit& name1 = Edit("EditFirmwareName1");
     name1.clear();
     TypeText(name1, QStringLiteral("M\u00FCller \u20AC"));
@@ -131,10 +133,7 @@ TEST_F(PatchFromWindowTest, TypedNamesUnderAUtf8LocaleTakeOneBytePerCharacter) {
     ASSERT_EQ(modals.boxes.size(), 2u);
     EXPECT_EQ(modals.boxes[1].icon, QMessageBox::Critical);
     EXPECT_EQ(modals.boxes[1].text, QStringLiteral("The name of Firmware 2 holds \"\u2713\", which Windows-1252 cannot hold."));
-    if (previous)
-        qputenv("LC_ALL", *previous);
-    else
-        qunsetenv("LC_ALL");
 }
+#endif
 
 }  // namespace
