@@ -20,6 +20,10 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::ThrowsMessage;
 
+// The connect with reset mode 0: the probe's record with the modes for a hardware reset.
+constexpr const char* kHardwareResetConnect =
+    "connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=1 DBG_Sleep=0 speed=0 changed=76,80";
+
 class CubeProgTest : public ::testing::Test {
 protected:
     // The calls of a successful Open up to the connect.
@@ -28,6 +32,13 @@ protected:
                 "setDisplayCallbacks initProgressBar=set logMessage=set loadBar=set",
                 "getStLinkList shared=0 cwd=" + installation.LibraryFolder(),
                 "setLoadersPath path=\"" + installation.FilePath("bin") + "\"", connect};
+    }
+
+    // The calls of an Open with reset mode 0 and the Close after it.
+    std::vector<std::string> OpenAndCloseCalls() const {
+        auto calls = OpenCalls(kHardwareResetConnect);
+        calls.insert(calls.end(), {"disconnect", "deleteInterfaceList", "unload"});
+        return calls;
     }
 
     FakeInstallation installation;
@@ -40,9 +51,7 @@ TEST_F(CubeProgTest, OpenAndCloseMakeTheLibraryCallsInOrder) {
         TCubeProg cubeProg(folder, 0);
         cubeProg.Open();
         cubeProg.Close();
-        auto expected = OpenCalls("connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=1 DBG_Sleep=0 speed=0 changed=76,80");
-        expected.insert(expected.end(), {"disconnect", "deleteInterfaceList", "unload"});
-        EXPECT_THAT(installation.Calls(), ElementsAreArray(expected));
+        EXPECT_THAT(installation.Calls(), ElementsAreArray(OpenAndCloseCalls()));
     }
 }
 
@@ -53,10 +62,7 @@ TEST_F(CubeProgTest, RelativeFolderLoadsTheLibraryOfTheCurrentDirectory) {
     TCubeProg cubeProg(installation.Name(), 0);
     cubeProg.Open();
     cubeProg.Close();
-    auto expected = OpenCalls(
-        "connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=1 DBG_Sleep=0 speed=0 changed=76,80");
-    expected.insert(expected.end(), {"disconnect", "deleteInterfaceList", "unload"});
-    EXPECT_THAT(installation.Calls(), ElementsAreArray(expected));
+    EXPECT_THAT(installation.Calls(), ElementsAreArray(OpenAndCloseCalls()));
 }
 
 // An older library lists records that end at board: the connect reads nothing past the
@@ -65,8 +71,7 @@ TEST_F(CubeProgTest, OlderLibrarysShorterRecordIsNotReadPast) {
     installation.Set("probeList", "old");
     TCubeProg cubeProg(installation.Folder(), 0);
     cubeProg.Open();
-    EXPECT_EQ(installation.Calls().back(), "connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=1 "
-                                           "DBG_Sleep=0 speed=0 changed=76,80");
+    EXPECT_EQ(installation.Calls().back(), kHardwareResetConnect);
     EXPECT_EQ(cubeProg.SerialNumber(), "SN0");
     cubeProg.Close();
 }
@@ -120,7 +125,7 @@ TEST_F(CubeProgTest, FailedConnectClosesWithoutDisconnect) {
     installation.Set("result.connectStLink", "-1");
     TCubeProg cubeProg(installation.Folder(), 0);
     EXPECT_THAT([&] { cubeProg.Open(); }, ThrowsMessage<Error>("ConnectStLink failed (-1)"));
-    auto expected = OpenCalls("connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=1 DBG_Sleep=0 speed=0 changed=76,80");
+    auto expected = OpenCalls(kHardwareResetConnect);
     expected.insert(expected.end(), {"deleteInterfaceList", "unload"});
     EXPECT_THAT(installation.Calls(), ElementsAreArray(expected));
     // Back in Created: nothing reaches the library any more.
