@@ -26,17 +26,20 @@ protected:
         return RunCliWith(options);
     }
 
-    Bytes PatchOk(const std::vector<std::string>& options) { return test::ReadBytes(PatchOkRows(options).first); }
+    Bytes PatchOk(const std::vector<std::string>& options) {
+        PatchOkRows(options);
+        return test::ReadBytes(output_);
+    }
 
-    // Patches and gives the output path with the rows its summary lists.
-    std::pair<std::string, std::string> PatchOkRows(const std::vector<std::string>& options) {
+    // Patches and gives the rows its summary lists.
+    std::string PatchOkRows(const std::vector<std::string>& options) {
         const auto result = Patch(options);
         EXPECT_EQ(result.Status, 0) << result.Err;
         EXPECT_EQ(result.Err, "");
         const std::string head = "PATCH ...\n\nDONE\n\nWrote " + output_ + " (131072 bytes, CRC-32 ";
         EXPECT_EQ(result.Out.rfind(head, 0), 0u) << result.Out;
         const std::size_t rows = result.Out.find('\n', head.size()) + 1;
-        return {output_, result.Out.substr(rows, result.Out.find("\n\n", rows) - rows + 1)};
+        return result.Out.substr(rows, result.Out.find("\n\n", rows) - rows + 1);
     }
 
     test::TempFolder folder_;
@@ -109,7 +112,7 @@ TEST_F(PatchCommandTest, EachOptionReplacesOnlyItsOwnField) {
         std::string shown = "(none)";
         for (const auto& option : c.Options) shown += " " + option;
         SCOPED_TRACE(shown);
-        EXPECT_EQ(PatchOkRows(c.Options).second, c.Rows);
+        EXPECT_EQ(PatchOkRows(c.Options), c.Rows);
     }
 }
 
