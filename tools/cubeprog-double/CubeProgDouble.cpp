@@ -21,6 +21,7 @@
 // Which entry points exist is fixed when the double is linked (see CMakeLists.txt). Built
 // with CUBEPROG_DOUBLE_SIBLING, the double needs a shared library of its own folder, as the
 // vendor's library needs those beside it, and names it when it loads.
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -220,7 +221,7 @@ VENDOR_EXPORT int VENDOR_CDECL getStLinkList(debugConnectParameters** stLinkList
     for (int i = 0; i < kMaxProbes; ++i) probeList[i] = MakeProbe(scenario, i);
     const std::string shape = Value(scenario, "probeList", "");
     if (shape == "old") {
-        const long listed = probes < 1 ? 1 : probes > kMaxProbes ? kMaxProbes : probes;
+        const long listed = std::clamp(probes, 1L, long{kMaxProbes});
         olderProbeList.assign(static_cast<std::size_t>(listed) * kOlderRecordSize, 0);
         for (long i = 0; i < listed; ++i)
             std::memcpy(&olderProbeList[static_cast<std::size_t>(i) * kOlderRecordSize], &probeList[i],
