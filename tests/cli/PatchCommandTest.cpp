@@ -159,7 +159,7 @@ TEST_F(PatchCommandTest, FailurePrintsTheMessageAndWritesNothing) {
 TEST_F(PatchCommandTest, OnATerminalTheMessageShowsOnce) {
     if (!test::TerminalAvailable()) GTEST_SKIP() << "no script(1)";
     const auto result = test::RunOnATerminal(QUILLMARK_CLI " patch " + input_ + " " + output_ + " --fs2-size 257KB");
-    EXPECT_EQ(result.Screen, "PATCH ...\r\n081403FF is not a valid file system address\r\n");
+    EXPECT_EQ(result.Output, "PATCH ...\r\n081403FF is not a valid file system address\r\n");
 }
 
 #ifndef _WIN32  // links are followed on POSIX systems

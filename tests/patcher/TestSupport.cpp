@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -72,6 +73,16 @@ std::uint32_t WordAt(const Bytes& image, std::size_t offset) {
     return static_cast<std::uint32_t>(image.at(offset)) | static_cast<std::uint32_t>(image.at(offset + 1)) << 8 |
            static_cast<std::uint32_t>(image.at(offset + 2)) << 16 |
            static_cast<std::uint32_t>(image.at(offset + 3)) << 24;
+}
+
+ShellResult RunShellCommand(const std::string& command) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return {-1, "popen failed"};
+    std::string output;
+    char buffer[512];
+    while (const std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, count);
+    const int status = pclose(pipe);
+    return {status, output};
 }
 
 std::string MessageOf(const std::function<void()>& action) {

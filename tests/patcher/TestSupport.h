@@ -57,6 +57,14 @@ public:
 // The message of the quillmark::Error that the action throws, or "(no error)".
 std::string MessageOf(const std::function<void()>& action);
 
+// A command line run through the system's shell: what it wrote to standard output and its
+// status as pclose gives it (0 when it succeeded), or -1 and "popen failed".
+struct ShellResult {
+    int Status;
+    std::string Output;
+};
+ShellResult RunShellCommand(const std::string& command);
+
 // The system's reasons for the file errors the tests provoke: a missing file, and a
 // missing folder on the way to a file.
 std::string ReasonFileNotFound();

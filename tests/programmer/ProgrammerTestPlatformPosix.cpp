@@ -2,10 +2,9 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
-#include <cstdio>
-
 #include "FakeInstallation.h"
 #include "ProgrammerTestPlatform.h"
+#include "TestSupport.h"
 
 namespace quillmark::test {
 
@@ -47,13 +46,8 @@ std::string ShellQuoted(const std::string& text) {
 ProcessResult RunCliProcess(const std::string& folder, const std::vector<std::string>& arguments) {
     std::string command = "cd " + ShellQuoted(folder) + " && " + ShellQuoted(QUILLMARK_CLI);
     for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return {-1, "popen failed"};
-    std::string output;
-    char buffer[512];
-    while (std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, count);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    const ShellResult run = RunShellCommand(command + " 2>&1");
+    return {WIFEXITED(run.Status) ? WEXITSTATUS(run.Status) : -1, run.Output};
 }
 
 }  // namespace quillmark::test

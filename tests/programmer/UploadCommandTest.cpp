@@ -147,7 +147,7 @@ TEST_F(UploadCommandTest, ProgressLineOnATerminal) {
     const auto result =
         test::RunOnATerminal(QUILLMARK_CLI " upload " + image + " --cubeprog " + installation.Folder());
     EXPECT_EQ(result.Status, 0);
-    EXPECT_THAT(result.Screen, HasSubstr("WRITE 08000000 - 0801FFFF ...\r\n"
+    EXPECT_THAT(result.Output, HasSubstr("WRITE 08000000 - 0801FFFF ...\r\n"
                                          "\r[###############               ]  50%"
                                          "\r[##############################] 100%\r\n"
                                          "\r\nST-LINK reset ...\r\n"));
