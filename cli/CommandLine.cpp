@@ -7,7 +7,8 @@ bool IsOptionLike(const std::string& argument) { return argument.size() > 1 && a
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const std::set<std::string>& optionNames) {
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const std::set<std::string>& optionNames,
+                             const std::set<std::string>& flagNames) {
     CommandLine result;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size() && result.Problem.empty(); ++i) {
@@ -27,7 +28,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const st
         const std::size_t equals = argument.find('=');
         const std::string spelled = argument.substr(0, equals);
         const std::string name = spelled.starts_with("--") ? spelled.substr(2) : std::string();
-        if (!optionNames.count(name)) {
+        if (flagNames.count(name)) {
+            if (equals != std::string::npos)
+                result.Problem = "option " + spelled + " takes no value";
+            else if (!result.Flags.insert(name).second)
+                result.Problem = "option " + spelled + " is given twice";
+        } else if (!optionNames.count(name)) {
             result.Problem = "unknown option " + spelled;
         } else if (result.Options.count(name)) {
             result.Problem = "option " + spelled + " is given twice";

@@ -1,4 +1,5 @@
-// quillmark-cli upload IMAGE [--cubeprog DIR] [--reset-mode hardware|software|core]
+// quillmark-cli upload IMAGE [--programmer cubeprog|openocd] [--cubeprog DIR]
+//     [--reset-mode hardware|software|core] [--interface NAME|FILE] [--openocd PATH] [--force]
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -7,8 +8,12 @@
 #include "CliCommand.h"
 #include "CliHost.h"
 #include "CommandLine.h"
+#include "AtomicFile.h"
 #include "Common.h"
+#include "DumpCheck.h"
 #include "Error.h"
+#include "OpenOcdCommand.h"
+#include "OpenOcdUpload.h"
 #include "Platform.h"
 #include "UploadProcedure.h"
 #include "VendorLibraryLocation.h"
@@ -76,12 +81,58 @@ void CheckVendorLibraryPresent(const std::string& installFolder) {
                     "\"; name the installation folder with --cubeprog DIR");
 }
 
+// Only a patched image goes to the device unless the user insists: a stock dump, a failed
+// read or another file would leave the device without the menu, or without firmware.
+void CheckPatchedImage(const std::string& image) {
+    GetFileSize(image);
+    const DumpCheck check = CheckDump(ReadWholeFile(image));
+    if (check.Verdict != DumpVerdict::Patched)
+        throw Error("Not uploaded: \"" + image + "\" looks like " + check.Finding +
+                    ", not a patched image; patch it first, or give --force to upload it as it is");
+}
+
+// The options that belong to one way of uploading only.
+const std::vector<std::string> kCubeProgOptions = {"cubeprog", "reset-mode"};
+const std::vector<std::string> kOpenOcdOptions = {"interface", "openocd"};
+
+std::string OptionOf(const CommandLine& commandLine, const std::string& name, const std::string& otherwise) {
+    const auto found = commandLine.Options.find(name);
+    return found != commandLine.Options.end() ? found->second : otherwise;
+}
+
+// The first option of `names` given on the command line; empty when none is.
+std::string GivenOption(const CommandLine& commandLine, const std::vector<std::string>& names) {
+    for (const std::string& name : names)
+        if (commandLine.Options.count(name)) return name;
+    return {};
+}
+
+void UploadThroughVendorLibrary(const UploadFields& fields, CliContext& context) {
+    CheckVendorLibraryPresent(fields.CubeProgPath);
+    UploadHost host(context.Out, &context.Out == &std::cout && platform::StandardOutputIsTerminal());
+    const ScopedVendorProgressListener progress(host);
+    RunUploadProcedure(fields, host);
+}
+
+void UploadThroughOpenOcd(const OpenOcdUploadFields& fields, CliContext& context) {
+    OpenOcdProgram(fields.Program);
+    UploadHost host(context.Out, &context.Out == &std::cout && platform::StandardOutputIsTerminal());
+    const ScopedVendorProgressListener progress(host);
+    RunOpenOcdUploadProcedure(fields, host);
+}
+
 int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context) {
-    const CommandLine commandLine = ParseCommandLine(arguments, {"cubeprog", "reset-mode"});
+    const CommandLine commandLine = ParseCommandLine(
+        arguments, {"programmer", "cubeprog", "reset-mode", "interface", "openocd"}, {"force"});
     if (commandLine.HelpRequested) return ShowHelp(self, context);
     if (!commandLine.Problem.empty()) return ReportUsageError(self, commandLine.Problem, context);
     if (commandLine.Positionals.size() != 1) return ReportUsageError(self, "expects IMAGE", context);
-    const auto cubeProg = commandLine.Options.find("cubeprog");
+    const std::string programmer = OptionOf(commandLine, "programmer", "cubeprog");
+    if (programmer != "cubeprog" && programmer != "openocd")
+        return ReportUsageError(self, "unknown programmer \"" + programmer + "\"", context);
+    const bool openOcd = programmer == "openocd";
+    if (const std::string other = GivenOption(commandLine, openOcd ? kCubeProgOptions : kOpenOcdOptions); !other.empty())
+        return ReportUsageError(self, "--" + other + " does not go with --programmer " + programmer, context);
     int resetMode = 0;
     if (const auto mode = commandLine.Options.find("reset-mode"); mode != commandLine.Options.end()) {
         resetMode = ResetModeIndex(mode->second);
@@ -90,16 +141,19 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
     }
 
     // As the window's Upload button needs the image and the library to exist, so does the
-    // command: either one missing fails before the probe is touched.
-    const UploadFields fields{
-        commandLine.Positionals[0],
-        cubeProg != commandLine.Options.end() ? cubeProg->second : DefaultCubeProgPath(), resetMode};
-    GetFileSize(fields.FileOutput);
-    CheckVendorLibraryPresent(fields.CubeProgPath);
-
-    UploadHost host(context.Out, &context.Out == &std::cout && platform::StandardOutputIsTerminal());
-    const ScopedVendorProgressListener progress(host);
-    RunUploadProcedure(fields, host);
+    // command: anything missing fails before the probe is touched.
+    const std::string& image = commandLine.Positionals[0];
+    if (commandLine.Flags.count("force"))
+        GetFileSize(image);
+    else
+        CheckPatchedImage(image);
+    if (openOcd)
+        UploadThroughOpenOcd({image, OptionOf(commandLine, "openocd", ""),
+                              OptionOf(commandLine, "interface", std::string(kDefaultOpenOcdInterface))},
+                             context);
+    else
+        UploadThroughVendorLibrary({image, OptionOf(commandLine, "cubeprog", DefaultCubeProgPath()), resetMode},
+                                   context);
     return kExitSuccess;
 }
 
@@ -107,21 +161,39 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
 
 extern const CliCommand UploadCommand{
     "upload",
-    "Write a patched image to the device through an ST-LINK probe",
-    R"(Usage: quillmark-cli upload IMAGE [--cubeprog DIR] [--reset-mode MODE]
+    "Write a patched image to the device through a debug probe",
+    R"(Usage: quillmark-cli upload IMAGE [--cubeprog DIR] [--reset-mode MODE] [--force]
+       quillmark-cli upload --programmer openocd IMAGE [--interface NAME|FILE]
+                            [--openocd PATH] [--force]
 
-Loads ST's programmer library from the STM32CubeProgrammer installation folder DIR,
-connects to the first ST-LINK probe, shows its serial number, firmware version,
-target voltage and frequency, writes IMAGE to the device at 08000000 with
-verification, resets the target and disconnects.
+Writes IMAGE to the device at 08000000 with verification and resets the target,
+in one of two ways:
 
-  --cubeprog DIR     the STM32CubeProgrammer installation folder (the one that
-                     holds lib/ and bin/); by default the one in your home
-                     folder, STMicroelectronics/STM32Cube/STM32CubeProgrammer,
-                     else the one in /usr/local when only that holds the
-                     library (on Windows the one in C:\Program Files)
-  --reset-mode MODE  how to connect and reset: hardware (the default), software
-                     or core
+  --programmer cubeprog (the default) loads ST's programmer library from the
+  STM32CubeProgrammer installation folder and uses the first ST-LINK probe; it
+  shows the probe's serial number, firmware version, target voltage and
+  frequency.
+
+  --programmer openocd runs the openocd program (Debian package openocd) with
+  any SWD probe it drives: erase, write, verify, and a reset that starts the
+  new image.
+
+  --cubeprog DIR        the STM32CubeProgrammer installation folder (the one
+                        that holds lib/ and bin/); by default the one in your
+                        home folder, STMicroelectronics/STM32Cube/
+                        STM32CubeProgrammer, else the one in /usr/local when
+                        only that holds the library (on Windows the one in
+                        C:\Program Files)
+  --reset-mode MODE     how to connect and reset: hardware (the default),
+                        software or core
+  --interface NAME|FILE the probe: stlink (the default, ST-LINK and clones),
+                        jlink, cmsis-dap, raspberrypi-native, or another name
+                        of OpenOCD's interface/ configurations; or the path of
+                        a .cfg file of your own
+  --openocd PATH        the openocd program; by default the one on PATH
+  --force               upload IMAGE even when it does not look like a patched
+                        image (a stock dump, a failed read, another file);
+                        without it such a file is refused
 
 Progress goes to standard output; on a terminal a progress bar follows the write.
 On failure the message goes to standard error and the exit status is 1; a wrong

@@ -32,6 +32,15 @@ bool IsExistingFile(const std::string& path);
 // The path made absolute against the current directory; an absolute one is kept.
 std::string AbsolutePath(const std::string& path);
 
+// The path as a program that takes its arguments in the ANSI code page can open it: on
+// Windows the short (8.3) form of a path with characters outside ASCII, when the volume
+// has one; elsewhere, and otherwise, the path itself.
+std::string PathForAnsiProgram(const std::string& path);
+
+// The full path of the program `name` as the system finds it on PATH (on Windows with
+// ".exe" added); empty when it is nowhere there.
+std::string FindProgramOnPath(const std::string& name);
+
 // True when the character separates folders in a path on this platform.
 bool IsPathDelimiter(char c);
 // The delimiter this platform puts between folders.

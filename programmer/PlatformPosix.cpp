@@ -116,6 +116,23 @@ std::string AbsolutePath(const std::string& path) {
     return current.empty() || current.back() == '/' ? current + path : current + '/' + path;
 }
 
+std::string PathForAnsiProgram(const std::string& path) { return path; }
+
+std::string FindProgramOnPath(const std::string& name) {
+    const char* variable = std::getenv("PATH");
+    const std::string path = variable != nullptr ? variable : "";
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = path.find(':', start);
+        // An empty entry is the current directory.
+        const std::string folder = path.substr(start, end - start);
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+        if (IsExistingFile(candidate) && access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (end == std::string::npos) return {};
+        start = end + 1;
+    }
+}
+
 bool IsPathDelimiter(char c) { return c == '/'; }
 
 char PathDelimiter() { return '/'; }

@@ -3,6 +3,8 @@
 
 #include "WindowsText.h"
 
+#include <algorithm>
+
 #include <windows.h>
 
 #include <io.h>
@@ -89,6 +91,30 @@ std::string AbsolutePath(const std::string& path) {
     if (written == 0 || written >= length) return path;
     full.resize(written);
     return Utf8FromWide(full);
+}
+
+std::string PathForAnsiProgram(const std::string& path) {
+    const bool ascii = std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) return path;
+    const std::wstring wide = WideFromUtf8(path);
+    const DWORD length = GetShortPathNameW(wide.c_str(), nullptr, 0);
+    if (length == 0) return path;
+    std::wstring shortPath(length, L'\0');
+    const DWORD written = GetShortPathNameW(wide.c_str(), shortPath.data(), length);
+    if (written == 0 || written >= length) return path;
+    shortPath.resize(written);
+    return Utf8FromWide(shortPath);
+}
+
+std::string FindProgramOnPath(const std::string& name) {
+    const std::wstring wide = WideFromUtf8(name);
+    const DWORD length = SearchPathW(nullptr, wide.c_str(), L".exe", 0, nullptr, nullptr);
+    if (length == 0) return {};
+    std::wstring found(length, L'\0');
+    const DWORD written = SearchPathW(nullptr, wide.c_str(), L".exe", length, found.data(), nullptr);
+    if (written == 0 || written >= length) return {};
+    found.resize(written);
+    return Utf8FromWide(found);
 }
 
 bool IsPathDelimiter(char c) { return c == '\\' || c == '/'; }

@@ -11,8 +11,6 @@ namespace quillmark {
 
 namespace {
 
-constexpr std::uint32_t kFlashStart = 0x08000000;
-
 // Runs `body`, then `cleanup`, also when `body` fails. A failing clean-up replaces the
 // failure in flight.
 template <typename Body, typename Cleanup>
@@ -24,16 +22,6 @@ void WithCleanup(Body&& body, Cleanup&& cleanup) {
         throw;
     }
     cleanup();
-}
-
-// "WRITE <start> - <end> ...", the end computed in 64 bits so that an empty file ends
-// just before the start.
-std::string WriteLine(std::uint64_t fileSize) {
-    const std::uint64_t end = std::uint64_t{kFlashStart} + fileSize - 1;
-    char line[64];
-    std::snprintf(line, sizeof line, "WRITE %.8" PRIX64 " - %.8" PRIX64 " ...",
-                  std::uint64_t{kFlashStart}, end);
-    return line;
 }
 
 void LogProbeDetails(const TCubeProg& cubeProg, ProcedureHost& host) {
@@ -57,8 +45,8 @@ void Upload(const UploadFields& fields, ProcedureHost& host) {
             WithCleanup(
                 [&] {
                     host.Log("");
-                    host.Log(WriteLine(GetFileSize(fields.FileOutput)));
-                    cubeProg.WriteMemory(fields.FileOutput, kFlashStart, false, true);
+                    host.Log(UploadWriteLine(GetFileSize(fields.FileOutput)));
+                    cubeProg.WriteMemory(fields.FileOutput, kUploadAddress, false, true);
                 },
                 [&] {
                     host.Log("");
@@ -77,15 +65,26 @@ void Upload(const UploadFields& fields, ProcedureHost& host) {
 
 }  // namespace
 
-void RunUploadProcedure(const UploadFields& fields, ProcedureHost& host) {
+std::string UploadWriteLine(std::uint64_t fileSize) {
+    const std::uint64_t end = std::uint64_t{kUploadAddress} + fileSize - 1;
+    char line[64];
+    std::snprintf(line, sizeof line, "WRITE %.8" PRIX64 " - %.8" PRIX64 " ...", std::uint64_t{kUploadAddress}, end);
+    return line;
+}
+
+void RunHostedUpload(ProcedureHost& host, const std::function<void()>& body) {
     host.SetBusy(true);
     try {
-        WithCleanup([&] { Upload(fields, host); }, [&] { host.SetBusy(false); });
+        WithCleanup(body, [&] { host.SetBusy(false); });
     } catch (const Error& error) {
         host.LogFailure(error.what());
         throw;
     }
     host.ShowInformation("DONE");
+}
+
+void RunUploadProcedure(const UploadFields& fields, ProcedureHost& host) {
+    RunHostedUpload(host, [&] { Upload(fields, host); });
 }
 
 }  // namespace quillmark

@@ -1,5 +1,7 @@
 #pragma once
 // The upload procedure shared by the window and the command-line tool.
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ProcedureHost.h"
@@ -16,5 +18,16 @@ struct UploadFields {
 // A failure is logged ("", "ERROR", "", message) after the clean-ups and the busy state
 // and then rethrown as quillmark::Error with the exact message.
 void RunUploadProcedure(const UploadFields& fields, ProcedureHost& host);
+
+// Where the patched image goes in the device's internal flash.
+inline constexpr std::uint32_t kUploadAddress = 0x08000000;
+
+// "WRITE 08000000 - <end> ...", the end computed in 64 bits so that an empty file ends
+// just before the start.
+std::string UploadWriteLine(std::uint64_t fileSize);
+
+// Runs `body` as every upload runs against its host: busy meanwhile, a failure logged
+// after the busy state ends and then rethrown, the "DONE" box after success.
+void RunHostedUpload(ProcedureHost& host, const std::function<void()>& body);
 
 }  // namespace quillmark

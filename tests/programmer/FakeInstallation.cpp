@@ -12,6 +12,7 @@ const char* const kFullDouble = CUBEPROG_DOUBLE_FULL;
 const char* const kPartialDouble = CUBEPROG_DOUBLE_PARTIAL;
 const char* const kEmptyDouble = CUBEPROG_DOUBLE_NONE;
 const char* const kSiblingDouble = CUBEPROG_DOUBLE_WITH_SIBLING;
+const char* const kOpenOcdDouble = OPENOCD_DOUBLE;
 
 namespace fs = std::filesystem;
 
@@ -75,6 +76,14 @@ ScopedCurrentFolder::~ScopedCurrentFolder() {
 
 void WriteFile(const std::string& path, std::size_t size) {
     std::ofstream(PathFromUtf8(path), std::ios::binary) << std::string(size, '\x5A');
+}
+
+void WritePatchedImage(const std::string& path) {
+    const TempFolder folder;
+    const std::string stock = folder.File("stock.bin");
+    WriteBytes(stock, StockImage());
+    RecordingHost host;
+    RunPatchProcedure({stock, path, {}, {}, {}, {}}, FakePayload(8192), host);
 }
 
 }  // namespace quillmark::test

@@ -17,6 +17,8 @@ extern const char* const kPartialDouble;  // lacks downloadFile and reset
 extern const char* const kEmptyDouble;    // lacks every entry point
 // Needs the sibling library from its own folder and has no RUNPATH to find it.
 extern const char* const kSiblingDouble;
+// The double of the openocd program (see tools/openocd-double).
+extern const char* const kOpenOcdDouble;
 
 // Where the vendor puts its library: lib/libCubeProgrammer_API.so on Linux,
 // bin\CubeProgrammer_API.dll on Windows.
@@ -78,5 +80,8 @@ private:
 
 // Writes a file of `size` bytes.
 void WriteFile(const std::string& path, std::size_t size);
+
+// Writes a patched image of the synthetic stock image (131072 bytes), as upload wants one.
+void WritePatchedImage(const std::string& path);
 
 }  // namespace quillmark::test

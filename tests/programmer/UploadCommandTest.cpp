@@ -5,6 +5,7 @@
 
 #include "CliRunner.h"
 #include "FakeInstallation.h"
+#include "Platform.h"
 #include "ProgrammerTestPlatform.h"
 #ifndef _WIN32
 #include "TestSupportPosix.h"
@@ -21,7 +22,7 @@ using ::testing::StartsWith;
 
 class UploadCommandTest : public ::testing::Test {
 protected:
-    UploadCommandTest() { test::WriteFile(image, 131072); }
+    UploadCommandTest() { test::WritePatchedImage(image); }
 
     FakeInstallation installation;
     std::string image = installation.FilePath("patched.bin");
@@ -66,6 +67,11 @@ TEST_F(UploadCommandTest, WrongCommandLinesGiveUsageAndTouchNothing) {
         {{"upload", image, "--cubeprog", installation.Folder(), "--reset-mode", "soft"},
          "unknown reset mode \"soft\""},
         {{"upload", image, "--cubeprog"}, "option --cubeprog needs a value"},
+        {{"upload", image, "--programmer", "stlink"}, "unknown programmer \"stlink\""},
+        {{"upload", image, "--interface", "jlink"}, "--interface does not go with --programmer cubeprog"},
+        {{"upload", image, "--programmer", "openocd", "--reset-mode", "core"},
+         "--reset-mode does not go with --programmer openocd"},
+        {{"upload", image, "--force=yes"}, "option --force takes no value"},
     };
     for (const auto& c : cases) {
         const auto result = RunCliWith(c.arguments);
@@ -115,7 +121,7 @@ TEST_F(UploadCommandTest, WithoutCubeProgTheDefaultFolderIsUsed) {
 TEST(UploadCommandProcessTest, UploadsThroughAVendorShapedLibraryFromARelativeFolder) {
     FakeInstallation installation(test::kSiblingDouble);
     const std::string image = installation.Name() + test::kPathDelimiter + "patched-Gr\u00FC\u00DFe-\u65E5\u672C.bin";
-    test::WriteFile(installation.FilePath("patched-Gr\u00FC\u00DFe-\u65E5\u672C.bin"), 131072);
+    test::WritePatchedImage(installation.FilePath("patched-Gr\u00FC\u00DFe-\u65E5\u672C.bin"));
     const auto result =
         test::RunCliProcess(installation.ParentFolder(), {"upload", image, "--cubeprog", installation.Name()});
     EXPECT_EQ(result.Status, 0) << result.Output;
@@ -130,6 +136,64 @@ TEST(UploadCommandProcessTest, UploadsThroughAVendorShapedLibraryFromARelativeFo
                                            "\" address=0x08000000 skipErase=0x00000000 verify=0x00000001 "
                                            "binPath=\"\" fileSize=131072"));
 }
+
+// Both ways refuse what is not a patched image, with the dump check's verdict as the
+// reason, before anything is started; --force lets it through.
+TEST_F(UploadCommandTest, OnlyAPatchedImageIsUploadedWithoutForce) {
+    const std::string stock = installation.FilePath("stock.bin");
+    test::WriteBytes(stock, test::StockImage());
+    const std::string failedRead = installation.FilePath("failed-read.bin");
+    test::WriteFile(failedRead, 131072);
+    const struct {
+        std::string file;
+        const char* finding;
+    } files[] = {{stock, "the known stock image"}, {failedRead, "a failed read (every byte is 5A)"}};
+    for (const auto& f : files) {
+        for (const std::vector<std::string> way : {std::vector<std::string>{"--cubeprog", installation.Folder()},
+                                                   std::vector<std::string>{"--programmer", "openocd", "--openocd",
+                                                                            test::kOpenOcdDouble}}) {
+            std::vector<std::string> arguments = {"upload", f.file};
+            arguments.insert(arguments.end(), way.begin(), way.end());
+            const auto result = RunCliWith(arguments);
+            EXPECT_EQ(result.Status, 1) << f.file;
+            EXPECT_EQ(result.Out, "");
+            EXPECT_EQ(result.Err, "Not uploaded: \"" + f.file + "\" looks like " + f.finding +
+                                      ", not a patched image; patch it first, or give --force to upload it as it is\n");
+        }
+    }
+    EXPECT_THAT(installation.Calls(), IsEmpty());
+    const auto forced = RunCliWith({"upload", failedRead, "--cubeprog", installation.Folder(), "--force"});
+    EXPECT_EQ(forced.Status, 0) << forced.Err;
+    EXPECT_THAT(installation.Calls(), ::testing::Contains(HasSubstr("downloadFile filePath=\"" + failedRead)));
+}
+
+// Through the double of openocd, as a user runs it: each phase on its own line, status 0.
+TEST(UploadCommandProcessTest, UploadsThroughOpenOcdReportingEachPhase) {
+    const test::TempFolder folder;
+    test::WritePatchedImage(folder.File("patched.bin"));
+    const auto result = test::RunCliProcess(
+        folder.Path(), {"upload", "--programmer", "openocd", "--openocd", test::kOpenOcdDouble, "patched.bin"});
+    EXPECT_EQ(result.Status, 0) << result.Output;
+    const std::string end = test::kTextLineEnd;
+    EXPECT_THAT(result.Output, ::testing::EndsWith("WRITE 08000000 - 0801FFFF ..." + end + "Programming Started" + end +
+                                                   "Programming Finished" + end + "Verify Started" + end +
+                                                   "Verified OK" + end + "Resetting Target" + end + end + "DONE" + end));
+}
+
+#ifndef _WIN32  // Debian's openocd
+// The real OpenOCD takes the arguments (its configuration files load) and, with no probe
+// attached, the run ends in the no-probe message, not in a parse error.
+TEST(UploadCommandProcessTest, RealOpenOcdWithoutAProbeSaysNoProbeFound) {
+    ASSERT_FALSE(platform::FindProgramOnPath("openocd").empty()) << "scripts/setup installs the openocd package";
+    const test::TempFolder folder;
+    test::WritePatchedImage(folder.File("patched {1}.bin"));
+    const auto result = test::RunCliProcess(folder.Path(), {"upload", "--programmer", "openocd", "patched {1}.bin"});
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_THAT(result.Output, HasSubstr("\nNo probe found: check that the probe is plugged in, that --interface "
+                                         "names it, and that you may use it\nOpenOCD's last lines:\n"));
+    EXPECT_THAT(result.Output, HasSubstr("\n  ** OpenOCD init failed **\n"));
+}
+#endif
 
 TEST_F(UploadCommandTest, FailureShowsTheMessageOnceOnStandardError) {
     installation.Set("probes", "0");

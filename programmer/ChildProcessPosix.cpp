@@ -1,0 +1,142 @@
+#include "ChildProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "Error.h"
+
+extern char** environ;
+
+namespace quillmark {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A child asked to stop gets this long to release its probe before it is killed.
+constexpr auto kGraceAfterTerminate = std::chrono::seconds(2);
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    ~FileDescriptor() { Close(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return fd_; }
+    void Close() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+// posix_spawn's attribute and file-action records, released on every path.
+struct SpawnSetup {
+    posix_spawnattr_t Attributes;
+    posix_spawn_file_actions_t Actions;
+    SpawnSetup() {
+        posix_spawnattr_init(&Attributes);
+        posix_spawn_file_actions_init(&Actions);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&Actions);
+        posix_spawnattr_destroy(&Attributes);
+    }
+};
+
+pid_t Start(const std::string& program, const std::vector<std::string>& arguments, int outputFd) {
+    SpawnSetup setup;
+    posix_spawn_file_actions_addopen(&setup.Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&setup.Actions, outputFd, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&setup.Actions, outputFd, STDERR_FILENO);
+    // A group of its own, with every signal at its default and none blocked, whatever
+    // this process does with them.
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setpgroup(&setup.Attributes, 0);
+    posix_spawnattr_setsigmask(&setup.Attributes, &none);
+    posix_spawnattr_setsigdefault(&setup.Attributes, &all);
+    posix_spawnattr_setflags(&setup.Attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, program.c_str(), &setup.Actions, &setup.Attributes, argv.data(), environ);
+    if (error != 0) throw Error("Cannot start \"" + program + "\". " + std::strerror(error));
+    return pid;
+}
+
+// Waits for the child until the deadline; false when it still runs then.
+bool WaitUntil(pid_t pid, Clock::time_point deadline, int& status) {
+    for (;;) {
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid || (ended < 0 && errno != EINTR)) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Asks the child's whole group to stop, and kills it when it does not.
+void EndGroup(pid_t pid) {
+    int status = 0;
+    kill(-pid, SIGTERM);
+    if (WaitUntil(pid, Clock::now() + kGraceAfterTerminate, status)) return;
+    kill(-pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+ChildEnding EndingOf(int status) {
+    if (WIFSIGNALED(status)) return {ChildEnding::Kind::Signalled, WTERMSIG(status)};
+    return {ChildEnding::Kind::Exited, WEXITSTATUS(status)};
+}
+
+}  // namespace
+
+ChildEnding RunChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                            std::chrono::milliseconds limit,
+                            const std::function<void(std::string_view)>& output) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) throw Error("Cannot start \"" + program + "\". " + std::strerror(errno));
+    FileDescriptor readEnd(ends[0]);
+    FileDescriptor writeEnd(ends[1]);
+    const auto deadline = Clock::now() + limit;
+    const pid_t pid = Start(program, arguments, writeEnd.Get());
+    writeEnd.Close();
+
+    // Output until the child closes its end, then its exit; both within the limit.
+    char buffer[4096];
+    bool open = true;
+    while (open) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) break;
+        pollfd ready{readEnd.Get(), POLLIN, 0};
+        const int polled = poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1000)));
+        if (polled <= 0) continue;  // a timeout or a signal: look at the clock again
+        const ssize_t got = read(readEnd.Get(), buffer, sizeof buffer);
+        if (got > 0)
+            output(std::string_view(buffer, static_cast<std::size_t>(got)));
+        else if (got == 0 || errno != EINTR)
+            open = false;
+    }
+    int status = 0;
+    if (open || !WaitUntil(pid, deadline, status)) {
+        EndGroup(pid);
+        return {ChildEnding::Kind::TimedOut, 0};
+    }
+    return EndingOf(status);
+}
+
+}  // namespace quillmark

@@ -1,0 +1,31 @@
+#pragma once
+// What the upload asks of OpenOCD: the argument vector that loads the probe's interface
+// configuration, selects SWD, loads the chip family's target configuration and runs the
+// upload script. The script mirrors OpenOCD's own `program` helper and prints its phase
+// lines, but reads the image path through one Tcl parse only, so that any character of a
+// file name reaches OpenOCD intact (`program` wraps the name in braces and parses it
+// again, which no quoting survives when the name holds a brace).
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmark {
+
+// The probe OpenOCD is told to use when the user names none.
+inline constexpr std::string_view kDefaultOpenOcdInterface = "stlink";
+
+// The text as one Tcl word: every character that Tcl would read as syntax (blanks,
+// braces, brackets, backslashes, "$", quotes, ";", control characters) escaped, all other
+// bytes (UTF-8 included) as they are. The escapes hold inside braces too.
+std::string TclQuoted(std::string_view text);
+
+// An interface choice with a path delimiter or ending in ".cfg" names a configuration
+// file; any other is the name of one of OpenOCD's own, interface/NAME.cfg.
+bool IsInterfaceFile(std::string_view choice);
+
+// The arguments behind the program's name for writing the image. Paths are made absolute
+// (and on Windows, where OpenOCD takes its arguments in the ANSI code page, short where
+// they hold other characters).
+std::vector<std::string> OpenOcdArguments(std::string_view interfaceChoice, const std::string& imagePath);
+
+}  // namespace quillmark

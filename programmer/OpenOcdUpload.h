@@ -1,0 +1,31 @@
+#pragma once
+// The upload through OpenOCD: the same job as the vendor library's upload, done by the
+// `openocd` program with whatever SWD probe the user has.
+#include <chrono>
+#include <string>
+
+#include "ProcedureHost.h"
+
+namespace quillmark {
+
+// Ends an OpenOCD run that has not finished by then; a whole upload takes seconds.
+inline constexpr std::chrono::milliseconds kOpenOcdTimeLimit = std::chrono::seconds(120);
+
+struct OpenOcdUploadFields {
+    std::string FileOutput;      // the patched image to write at 0x08000000
+    std::string Program;         // the openocd program; empty: the one on PATH
+    std::string Interface;       // an interface name of OpenOCD's or a configuration file
+    std::chrono::milliseconds TimeLimit = kOpenOcdTimeLimit;
+};
+
+// The openocd program the fields name, or the one on PATH. Raises a message naming the
+// package to install when there is none, or naming the path that holds no program.
+std::string OpenOcdProgram(const std::string& given);
+
+// Logs "UPLOAD ...", the program and interface, the WRITE line and each phase OpenOCD
+// reports (driving the progress listener), and "DONE"; host handling as the vendor
+// library's upload. A failure is a quillmark::Error telling why, OpenOCD's last lines
+// beneath.
+void RunOpenOcdUploadProcedure(const OpenOcdUploadFields& fields, ProcedureHost& host);
+
+}  // namespace quillmark

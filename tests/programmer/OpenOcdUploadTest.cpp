@@ -1,0 +1,240 @@
+#include "OpenOcdUpload.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+
+#include "ChildProcess.h"
+#include "Error.h"
+#include "FakeInstallation.h"
+#include "OpenOcdCommand.h"
+#include "OpenOcdOutput.h"
+#include "Platform.h"
+#include "ProgrammerTestPlatform.h"
+#include "TestSupport.h"
+#include "VendorProgress.h"
+
+namespace quillmark {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using Lines = std::vector<std::string>;
+
+// A file name with every character Tcl reads as syntax, and characters outside ASCII.
+const std::string kAwkwardName = "pat ched {x} [1] $HOME \\ \"q\";Gr\u00FC\u00DFe-\u65E5\u672C.bin";
+
+class RecordingProgress : public VendorProgressListener {
+public:
+    void ProgressStarted() override { events.push_back("started"); }
+    void ProgressAdvanced(std::int32_t current, std::int32_t total) override {
+        events.push_back(std::to_string(current) + "/" + std::to_string(total));
+    }
+    Lines events;
+};
+
+using test::MessageOf;
+
+class OpenOcdUploadTest : public ::testing::Test {
+protected:
+    OpenOcdUploadTest() {
+        test::WritePatchedImage(image);
+        test::SetEnvironment("OPENOCD_DOUBLE_LOG", log);
+    }
+    ~OpenOcdUploadTest() override {
+        test::ClearEnvironment("OPENOCD_DOUBLE_SCENARIO");
+        test::ClearEnvironment("OPENOCD_DOUBLE_LOG");
+    }
+
+    void Upload(const std::string& scenario, std::chrono::milliseconds limit = kOpenOcdTimeLimit) {
+        test::SetEnvironment("OPENOCD_DOUBLE_SCENARIO", scenario);
+        const ScopedVendorProgressListener listening(progress);
+        RunOpenOcdUploadProcedure({image, test::kOpenOcdDouble, "stlink", limit}, host);
+    }
+
+    // The arguments the double received.
+    Lines DoubleArguments() const {
+        std::ifstream file(test::PathFromUtf8(log), std::ios::binary);
+        const std::string all{std::istreambuf_iterator<char>(file), {}};
+        Lines arguments;
+        for (std::size_t start = 0, end; (end = all.find('\0', start)) != std::string::npos; start = end + 1)
+            arguments.push_back(all.substr(start, end - start));
+        return arguments;
+    }
+
+    test::TempFolder folder;
+    std::string image = folder.File(kAwkwardName);
+    std::string log = folder.File("arguments.log");
+    test::RecordingHost host;
+    RecordingProgress progress;
+};
+
+const Lines kPhases = {"Programming Started", "Programming Finished", "Verify Started", "Verified OK",
+                       "Resetting Target"};
+
+// Each phase is logged and moves the progress on, in order, whether the output comes in
+// whole lines or cut inside a phase line and between "\r" and "\n"; the image reached the
+// double by its awkward name (it opened the file to "write" it).
+TEST_F(OpenOcdUploadTest, SuccessReportsEachPhaseInOrder) {
+    for (const std::string scenario : {"success", "split"}) {
+        host.Calls.clear();
+        progress.events.clear();
+        Upload(scenario);
+        Lines expected = {"UPLOAD ...", "", "OpenOCD connect ... (" + std::string(test::kOpenOcdDouble) +
+                                                ", interface stlink)",
+                          "", "WRITE 08000000 - 0801FFFF ..."};
+        expected.insert(expected.end(), kPhases.begin(), kPhases.end());
+        expected.insert(expected.end(), {"", "DONE"});
+        for (std::string& line : expected) line = "log:" + line;
+        expected.insert(expected.begin(), "busy:1");
+        expected.insert(expected.end(), {"busy:0", "info:DONE"});
+        EXPECT_THAT(host.Calls, ElementsAreArray(expected)) << scenario;
+        EXPECT_THAT(progress.events, ElementsAre("started", "1/5", "2/5", "3/5", "4/5", "5/5")) << scenario;
+    }
+    EXPECT_EQ(DoubleArguments(), OpenOcdArguments("stlink", image));
+}
+
+// Each failure a user meets becomes one message naming its cause, with OpenOCD's own last
+// lines beneath; the run ends in the error report, without the "DONE" box.
+TEST_F(OpenOcdUploadTest, FailuresTellTheCauseAboveOpenOcdsLastLines) {
+    const struct {
+        const char* scenario;
+        const char* message;
+        const char* lastLine;
+    } cases[] = {
+        {"no-probe", "No probe found: check that the probe is plugged in, that --interface names it, and that you "
+                     "may use it",
+         "  Error: open failed"},
+        {"no-target", "The probe answers but the device does not: check the wiring (SWDIO, SWCLK, GND), the device's "
+                      "power and the reset line",
+         "  Error: init mode failed (unable to connect to the target)"},
+        {"write-failure", "Writing the flash failed: the flash may be protected, or the connection broke during the "
+                          "write",
+         "  Error: stm32x device protected"},
+        {"verify-failure", "Verify failed: the device's flash does not hold the image",
+         "  diff 0 address 0x08000004. Was 0xff instead of 0x01"},
+    };
+    for (const auto& c : cases) {
+        host.Calls.clear();
+        const std::string message = MessageOf([&] { Upload(c.scenario); });
+        EXPECT_THAT(message, StartsWith(std::string(c.message) + "\nOpenOCD's last lines:\n")) << c.scenario;
+        EXPECT_THAT(message, HasSubstr(std::string(c.lastLine) + "\n")) << c.scenario;
+        EXPECT_THAT(message, ::testing::EndsWith("\n  shutdown command invoked")) << c.scenario;
+        ASSERT_GE(host.Calls.size(), 5u);
+        EXPECT_THAT(Lines(host.Calls.end() - 5, host.Calls.end()),
+                    ElementsAre("busy:0", "log:", "log:ERROR", "log:", "log:" + message))
+            << c.scenario;
+    }
+}
+
+// A hanging OpenOCD is ended once the limit has passed, and the message says so.
+TEST_F(OpenOcdUploadTest, HangIsEndedAfterTheLimit) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string message = MessageOf([&] { Upload("hang", std::chrono::seconds(1)); });
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_THAT(message, StartsWith("OpenOCD took longer than 1 s and was ended\nOpenOCD's last lines:\n"));
+    EXPECT_THAT(message, ::testing::EndsWith("\n  Info : flash size probed value 128k"));
+    EXPECT_GE(took, std::chrono::seconds(1));
+    EXPECT_LT(took, std::chrono::seconds(10));
+}
+
+#ifndef _WIN32  // no signals on Windows
+TEST_F(OpenOcdUploadTest, KilledBySignalIsNamed) {
+    EXPECT_THAT(MessageOf([&] { Upload("signal"); }),
+                StartsWith("OpenOCD was stopped by signal 9\nOpenOCD's last lines:\n"));
+}
+#endif
+
+TEST_F(OpenOcdUploadTest, MissingProgramIsNamedWithThePackageToInstall) {
+    const std::string nowhere = folder.File("nowhere");
+    EXPECT_EQ(MessageOf([&] { RunOpenOcdUploadProcedure({image, nowhere, "stlink"}, host); }),
+              "No OpenOCD program at \"" + nowhere + "\"");
+    const std::string path = std::getenv("PATH");
+    test::SetEnvironment("PATH", folder.Path());
+    EXPECT_EQ(MessageOf([&] { OpenOcdProgram(""); }),
+              "OpenOCD is not installed: install the package \"openocd\" (on Debian: apt install openocd), or name "
+              "the program with --openocd PATH");
+    test::SetEnvironment("PATH", path);
+}
+
+// Wherever the reads cut the output, the same lines come out, as soon as each one ends.
+TEST(OpenOcdOutputTest, LinesCutAnywhereComeOutWhole) {
+    const std::string text = "Info : a\r\n** Programming Started **\nlast";
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        Lines seen;
+        OpenOcdOutput output([&](const std::string& line) { seen.push_back(line); });
+        output.Add(std::string_view(text).substr(0, cut));
+        output.Add(std::string_view(text).substr(cut));
+        EXPECT_THAT(seen, ElementsAre("Info : a", "** Programming Started **")) << cut;
+        output.Finish();
+        EXPECT_THAT(output.Lines(), ElementsAre("Info : a", "** Programming Started **", "last")) << cut;
+    }
+}
+
+// Success needs a clean exit after the image was verified; a clean exit without that is no
+// success.
+TEST(OpenOcdOutputTest, SuccessNeedsTheVerifiedLine) {
+    const ChildEnding clean{ChildEnding::Kind::Exited, 0};
+    EXPECT_EQ(OpenOcdFailure({"** Programming Started **", "** Verified OK **"}, clean, kOpenOcdTimeLimit),
+              std::nullopt);
+    EXPECT_THAT(OpenOcdFailure({"** Programming Started **"}, clean, kOpenOcdTimeLimit).value_or(""),
+                StartsWith("OpenOCD ended without confirming that the image was written and verified\n"));
+}
+
+#ifndef _WIN32  // the real OpenOCD and exact POSIX paths
+// Each interface choice gives the configuration OpenOCD loads first; the rest of the
+// vector is the same for all: SWD, the chip family, and the upload script with the image's
+// path quoted for Tcl.
+TEST(OpenOcdArgumentsTest, VectorForEachInterfaceChoice) {
+    const test::ScopedCurrentFolder here("/tmp");
+    const struct {
+        const char* choice;
+        const char* source;
+    } cases[] = {
+        {"stlink", "source [find interface/stlink.cfg]"},
+        {"jlink", "source [find interface/jlink.cfg]"},
+        {"cmsis-dap", "source [find interface/cmsis-dap.cfg]"},
+        {"raspberrypi-native", "source [find interface/raspberrypi-native.cfg]"},
+        {"/home/me/my probe {2}.cfg", "source [find /home/me/my\\ probe\\ \\{2\\}.cfg]"},
+        {"probe.cfg", "source [find /tmp/probe.cfg]"},
+        {"probes/swd", "source [find /tmp/probes/swd]"},
+    };
+    for (const auto& c : cases) {
+        const Lines arguments = OpenOcdArguments(c.choice, "Gr\u00FC\u00DFe [1]/patched $x.bin");
+        ASSERT_EQ(arguments.size(), 8u);
+        EXPECT_THAT(Lines(arguments.begin(), arguments.begin() + 6),
+                    ElementsAre("-c", c.source, "-c",
+                                "switch [adapter name] {hla {transport select hla_swd} st-link {transport select "
+                                "dapdirect_swd} default {transport select swd}}; list",
+                                "-c", "source [find target/stm32h7x.cfg]"))
+            << c.choice;
+        EXPECT_EQ(arguments[6], "-c");
+        EXPECT_THAT(arguments[7],
+                    HasSubstr("flash write_image erase /tmp/Gr\u00FC\u00DFe\\ \\[1\\]/patched\\ \\$x.bin 0x08000000 bin"));
+        EXPECT_THAT(arguments[7], HasSubstr("verify_image /tmp/Gr\u00FC\u00DFe\\ \\[1\\]/patched\\ \\$x.bin 0x08000000 bin"));
+    }
+}
+
+// OpenOCD's own Tcl reads each quoted text back as exactly the text.
+TEST(OpenOcdArgumentsTest, RealOpenOcdReadsQuotedTextsBack) {
+    const std::string program = platform::FindProgramOnPath("openocd");
+    ASSERT_FALSE(program.empty()) << "scripts/setup installs the openocd package";
+    const Lines texts = {kAwkwardName, "a\\}b{", "tab\tnew\nline\0017", "#;$[x]\\\\", "C:\\Users\\x\\{y}.bin"};
+    std::vector<std::string> arguments;
+    for (const std::string& text : texts) arguments.insert(arguments.end(), {"-c", "echo <" + TclQuoted(text) + ">"});
+    arguments.insert(arguments.end(), {"-c", "shutdown"});
+    std::string output;
+    const ChildEnding ending = RunChildProcess(program, arguments, std::chrono::seconds(30),
+                                               [&](std::string_view piece) { output += piece; });
+    EXPECT_EQ(ending.How, ChildEnding::Kind::Exited);
+    for (const std::string& text : texts) EXPECT_THAT(output, HasSubstr("<" + text + ">\n"));
+}
+#endif
+
+}  // namespace
+}  // namespace quillmark

@@ -1,0 +1,152 @@
+// Stands in for OpenOCD 0.12 with an ST-LINK: prints what OpenOCD prints for an upload,
+// as its manual and its own runs show it, along the scenario named in the environment.
+//
+//   OPENOCD_DOUBLE_SCENARIO  success (the default), split, verify-failure, write-failure,
+//                            no-probe, no-target, hang or signal
+//   OPENOCD_DOUBLE_LOG       a file that receives the arguments, each ended by a zero byte
+//
+// Like OpenOCD it takes its arguments as narrow texts (the ANSI code page on Windows) and
+// opens the image named in the upload script after undoing the script's Tcl quoting, so a
+// test sees whether a path reaches it intact. Everything goes to standard error, as
+// OpenOCD's log does.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+void Print(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
+// Each piece is written and flushed on its own, with a pause, so the reader gets it in a
+// read of its own: cut inside a phase line and between "\r" and "\n".
+void PrintInPieces(const std::vector<std::string_view>& pieces) {
+    for (const std::string_view piece : pieces) {
+        Print(piece);
+        Pause(40);
+    }
+}
+
+const char* const kBanner =
+    "Open On-Chip Debugger 0.12.0\n"
+    "Licensed under GNU GPL v2\n"
+    "For bug reports, read\n"
+    "\thttp://openocd.org/doc/doxygen/bugs.html\n";
+
+const char* const kConnected =
+    "Info : The selected transport took over low-level target control. The results might differ compared to "
+    "plain JTAG/SWD\n"
+    "Info : clock speed 1800 kHz\n"
+    "Info : STLINK V2J37S7 (API v2) VID:PID 0483:3748\n"
+    "Info : Target voltage: 3.245185\n"
+    "Info : [stm32h7x.cpu0] Cortex-M7 r1p2 processor detected\n"
+    "Info : [stm32h7x.cpu0] target has 8 breakpoints, 4 watchpoints\n"
+    "Info : starting gdb server for stm32h7x.cpu0 on 3333\n"
+    "Info : Listening on port 3333 for gdb connections\n"
+    "[stm32h7x.cpu0] halted due to debug-request, current mode: Thread \n"
+    "xPSR: 0x01000000 pc: 0x0801a1f8 msp: 0x20020000\n";
+
+// The word after `command` in the script, with Tcl's backslash escapes undone.
+std::string WordAfter(const std::string& script, std::string_view command) {
+    std::string word;
+    std::size_t at = script.find(command);
+    if (at == std::string::npos) return word;
+    for (at += command.size(); at < script.size() && script[at] != ' '; ++at) {
+        if (script[at] != '\\' || at + 1 >= script.size()) {
+            word += script[at];
+        } else if (script[at + 1] >= '0' && script[at + 1] <= '7') {
+            word += static_cast<char>(std::stoi(script.substr(at + 1, 3), nullptr, 8));
+            at += 3;
+        } else {
+            word += script[++at];
+        }
+    }
+    return word;
+}
+
+// The image's size, or -1 when it cannot be opened.
+long ImageSize(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return -1;
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fclose(file);
+    return size;
+}
+
+int Stop(std::string_view phase) {
+    Print(std::string(phase) + "\nshutdown command invoked\n");
+    return 1;
+}
+
+int Run(const std::string& scenario, const std::string& image) {
+    Print(kBanner);
+    if (scenario == "no-probe") {
+        Print("Info : The selected transport took over low-level target control. The results might differ "
+              "compared to plain JTAG/SWD\nInfo : clock speed 1800 kHz\nError: open failed\n");
+        return Stop("** OpenOCD init failed **");
+    }
+    if (scenario == "no-target") {
+        Print("Info : clock speed 1800 kHz\nInfo : STLINK V2J37S7 (API v2) VID:PID 0483:3748\n"
+              "Info : Target voltage: 0.003150\nError: target voltage may be too low for reliable debugging\n"
+              "Error: init mode failed (unable to connect to the target)\n");
+        return Stop("** OpenOCD init failed **");
+    }
+    Print(kConnected);
+    if (scenario == "split") {
+        PrintInPieces({"** Progr", "amming Started **\r", "\n", "Info : Device: STM32H7Ax/7Bx\r\n** Programming Fin",
+                       "ished **\r\n** Verify Started **\r\n** Verified", " OK **\r\n** Resetting Target **\r",
+                       "\nshutdown command invoked\r\n"});
+        return 0;
+    }
+    Print("** Programming Started **\nInfo : Device: STM32H7Ax/7Bx\nInfo : flash size probed value 128k\n");
+    if (scenario == "hang") {
+        Pause(600000);
+        return 0;
+    }
+#ifndef _WIN32
+    if (scenario == "signal") std::raise(SIGKILL);
+#endif
+    const long size = ImageSize(image);
+    if (size < 0) {
+        Print("Error: couldn't open " + image + "\n");
+        return Stop("** Programming Failed **");
+    }
+    if (scenario == "write-failure") {
+        Print("Error: stm32x device protected\nError: failed erasing sectors 0 to 0\nError: flash_erase returned -4\n");
+        return Stop("** Programming Failed **");
+    }
+    Print("** Programming Finished **\n** Verify Started **\n");
+    if (scenario == "verify-failure") {
+        Print("Error: checksum mismatch - attempting binary compare\n"
+              "diff 0 address 0x08000004. Was 0xff instead of 0x01\n");
+        return Stop("** Verify Failed **");
+    }
+    Print("verified " + std::to_string(size) + " bytes in 0.213461s (599.640 KiB/s)\n"
+          "** Verified OK **\n** Resetting Target **\nshutdown command invoked\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string script;
+    if (const char* logPath = std::getenv("OPENOCD_DOUBLE_LOG")) {
+        if (std::FILE* log = std::fopen(logPath, "wb")) {
+            for (int i = 1; i < argc; ++i) std::fwrite(argv[i], 1, std::string_view(argv[i]).size() + 1, log);
+            std::fclose(log);
+        }
+    }
+    if (argc > 1) script = argv[argc - 1];
+    const char* scenario = std::getenv("OPENOCD_DOUBLE_SCENARIO");
+    return Run(scenario != nullptr ? scenario : "success", WordAfter(script, "flash write_image erase "));
+}
