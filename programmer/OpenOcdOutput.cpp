@@ -86,7 +86,8 @@ void OpenOcdOutput::Finish() {
 }
 
 void OpenOcdOutput::EndLine() {
-    if (pending_.ends_with('\r')) pending_.pop_back();
+    // Text mode on Windows may have made "\r\n" of a line end that already was one.
+    while (pending_.ends_with('\r')) pending_.pop_back();
     lines_.push_back(std::move(pending_));
     pending_.clear();
     line_(lines_.back());

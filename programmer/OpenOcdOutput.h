@@ -20,7 +20,7 @@ inline constexpr int kOpenOcdPhaseCount = 5;
 std::optional<OpenOcdPhase> PhaseOfLine(std::string_view line);
 
 // Collects the output; every whole line goes to `line` as soon as its end arrives.
-// Line ends are "\n" or "\r\n"; a line end cut between reads is still one line end.
+// Line ends are "\n" with any "\r" before it; a line end cut between reads is still one.
 class OpenOcdOutput {
 public:
     explicit OpenOcdOutput(std::function<void(const std::string&)> line) : line_(std::move(line)) {}

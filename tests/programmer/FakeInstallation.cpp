@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Platform.h"
 #include "ProgrammerTestPlatform.h"
 #include "TestSupport.h"
 
@@ -12,11 +13,12 @@ const char* const kFullDouble = CUBEPROG_DOUBLE_FULL;
 const char* const kPartialDouble = CUBEPROG_DOUBLE_PARTIAL;
 const char* const kEmptyDouble = CUBEPROG_DOUBLE_NONE;
 const char* const kSiblingDouble = CUBEPROG_DOUBLE_WITH_SIBLING;
-const char* const kOpenOcdDouble = OPENOCD_DOUBLE;
 
 namespace fs = std::filesystem;
 
 std::string SiblingFileName() { return Utf8FromPath(PathFromUtf8(CUBEPROG_DOUBLE_SIBLING).filename()); }
+
+std::string OpenOcdDouble() { return platform::AbsolutePath(OPENOCD_DOUBLE); }
 
 std::string LibraryPathUnder(const std::string& folder) {
     return folder + kPathDelimiter + kLibraryFolderName + kPathDelimiter + kLibraryFileName;

@@ -17,8 +17,8 @@ extern const char* const kPartialDouble;  // lacks downloadFile and reset
 extern const char* const kEmptyDouble;    // lacks every entry point
 // Needs the sibling library from its own folder and has no RUNPATH to find it.
 extern const char* const kSiblingDouble;
-// The double of the openocd program (see tools/openocd-double).
-extern const char* const kOpenOcdDouble;
+// The full path of the double of the openocd program (see tools/openocd-double).
+std::string OpenOcdDouble();
 
 // Where the vendor puts its library: lib/libCubeProgrammer_API.so on Linux,
 // bin\CubeProgrammer_API.dll on Windows.

@@ -26,8 +26,13 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using Lines = std::vector<std::string>;
 
-// A file name with every character Tcl reads as syntax, and characters outside ASCII.
+// A file name with the characters Tcl reads as syntax that the platform allows in one, and
+// characters outside ASCII (on Windows also outside the ANSI code page).
+#ifdef _WIN32
+const std::string kAwkwardName = "pat ched {x} [1] $HOME ;Gr\u00FC\u00DFe-\u65E5\u672C.bin";
+#else
 const std::string kAwkwardName = "pat ched {x} [1] $HOME \\ \"q\";Gr\u00FC\u00DFe-\u65E5\u672C.bin";
+#endif
 
 class RecordingProgress : public VendorProgressListener {
 public:
@@ -54,7 +59,7 @@ protected:
     void Upload(const std::string& scenario, std::chrono::milliseconds limit = kOpenOcdTimeLimit) {
         test::SetEnvironment("OPENOCD_DOUBLE_SCENARIO", scenario);
         const ScopedVendorProgressListener listening(progress);
-        RunOpenOcdUploadProcedure({image, test::kOpenOcdDouble, "stlink", limit}, host);
+        RunOpenOcdUploadProcedure({image, test::OpenOcdDouble(), "stlink", limit}, host);
     }
 
     // The arguments the double received.
@@ -85,7 +90,7 @@ TEST_F(OpenOcdUploadTest, SuccessReportsEachPhaseInOrder) {
         host.Calls.clear();
         progress.events.clear();
         Upload(scenario);
-        Lines expected = {"UPLOAD ...", "", "OpenOCD connect ... (" + std::string(test::kOpenOcdDouble) +
+        Lines expected = {"UPLOAD ...", "", "OpenOCD connect ... (" + test::OpenOcdDouble() +
                                                 ", interface stlink)",
                           "", "WRITE 08000000 - 0801FFFF ..."};
         expected.insert(expected.end(), kPhases.begin(), kPhases.end());

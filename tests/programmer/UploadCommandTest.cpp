@@ -149,9 +149,9 @@ TEST_F(UploadCommandTest, OnlyAPatchedImageIsUploadedWithoutForce) {
         const char* finding;
     } files[] = {{stock, "the known stock image"}, {failedRead, "a failed read (every byte is 5A)"}};
     for (const auto& f : files) {
-        for (const std::vector<std::string> way : {std::vector<std::string>{"--cubeprog", installation.Folder()},
+        for (const std::vector<std::string>& way : {std::vector<std::string>{"--cubeprog", installation.Folder()},
                                                    std::vector<std::string>{"--programmer", "openocd", "--openocd",
-                                                                            test::kOpenOcdDouble}}) {
+                                                                            test::OpenOcdDouble()}}) {
             std::vector<std::string> arguments = {"upload", f.file};
             arguments.insert(arguments.end(), way.begin(), way.end());
             const auto result = RunCliWith(arguments);
@@ -172,7 +172,7 @@ TEST(UploadCommandProcessTest, UploadsThroughOpenOcdReportingEachPhase) {
     const test::TempFolder folder;
     test::WritePatchedImage(folder.File("patched.bin"));
     const auto result = test::RunCliProcess(
-        folder.Path(), {"upload", "--programmer", "openocd", "--openocd", test::kOpenOcdDouble, "patched.bin"});
+        folder.Path(), {"upload", "--programmer", "openocd", "--openocd", test::OpenOcdDouble(), "patched.bin"});
     EXPECT_EQ(result.Status, 0) << result.Output;
     const std::string end = test::kTextLineEnd;
     EXPECT_THAT(result.Output, ::testing::EndsWith("WRITE 08000000 - 0801FFFF ..." + end + "Programming Started" + end +

@@ -1,0 +1,126 @@
+#include "ChildProcess.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "Error.h"
+#include "Platform.h"
+#include "WindowsText.h"
+
+namespace quillmark {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
+    ~Handle() { Close(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE Get() const { return handle_; }
+    HANDLE* Out() { return &handle_; }
+    void Close() {
+        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+        handle_ = nullptr;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+[[noreturn]] void CannotStart(const std::string& program) {
+    throw Error("Cannot start \"" + program + "\". " + windows::SystemMessage(GetLastError()));
+}
+
+// One argument as the C run time's parser reads it back: quoted when it holds a blank or
+// a quote, backslashes doubled where they come before a quote.
+std::wstring QuotedArgument(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    return quoted + L"\"";
+}
+
+std::wstring CommandLine(const std::string& program, const std::vector<std::string>& arguments) {
+    std::wstring line = QuotedArgument(platform::WideFromUtf8(program));
+    for (const std::string& argument : arguments) line += L" " + QuotedArgument(platform::WideFromUtf8(argument));
+    return line;
+}
+
+DWORD MillisecondsUntil(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<DWORD>(std::max<long long>(left, 0));
+}
+
+}  // namespace
+
+ChildEnding RunChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                            std::chrono::milliseconds limit,
+                            const std::function<void(std::string_view)>& output) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    Handle readEnd;
+    Handle writeEnd;
+    if (!CreatePipe(readEnd.Out(), writeEnd.Out(), &inherited, 0)) CannotStart(program);
+    SetHandleInformation(readEnd.Get(), HANDLE_FLAG_INHERIT, 0);
+    Handle nul(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
+                           nullptr));
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nul.Get();
+    startup.hStdOutput = writeEnd.Get();
+    startup.hStdError = writeEnd.Get();
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = CommandLine(program, arguments);
+    const auto deadline = Clock::now() + limit;
+    // A group of its own and no console of the user's: Ctrl-C there does not reach it.
+    if (!CreateProcessW(platform::WideFromUtf8(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                        CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process))
+        CannotStart(program);
+    const Handle child(process.hProcess);
+    CloseHandle(process.hThread);
+    writeEnd.Close();
+    nul.Close();
+
+    // Output until the child's end of the pipe is closed, then its exit; both within the
+    // limit. The pipe is looked at, not waited on, so the clock is never out of sight.
+    char buffer[4096];
+    bool open = true;
+    while (open && Clock::now() < deadline) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(readEnd.Get(), nullptr, 0, nullptr, &available, nullptr)) {
+            open = false;
+        } else if (available == 0) {
+            Sleep(10);
+        } else {
+            DWORD got = 0;
+            if (!ReadFile(readEnd.Get(), buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr))
+                open = false;
+            else
+                output(std::string_view(buffer, got));
+        }
+    }
+    if (open || WaitForSingleObject(child.Get(), MillisecondsUntil(deadline)) != WAIT_OBJECT_0) {
+        TerminateProcess(child.Get(), 1);
+        WaitForSingleObject(child.Get(), INFINITE);
+        return {ChildEnding::Kind::TimedOut, 0};
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(child.Get(), &code);
+    return {ChildEnding::Kind::Exited, static_cast<int>(code)};
+}
+
+}  // namespace quillmark
