@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <functional>
 #include <iostream>
 
 #include "CliCommand.h"
@@ -107,18 +108,11 @@ std::string GivenOption(const CommandLine& commandLine, const std::vector<std::s
     return {};
 }
 
-void UploadThroughVendorLibrary(const UploadFields& fields, CliContext& context) {
-    CheckVendorLibraryPresent(fields.CubeProgPath);
+// Runs an upload procedure with the command's host, its progress bar following the write.
+void RunWithProgress(CliContext& context, const std::function<void(ProcedureHost&)>& procedure) {
     UploadHost host(context.Out, &context.Out == &std::cout && platform::StandardOutputIsTerminal());
     const ScopedVendorProgressListener progress(host);
-    RunUploadProcedure(fields, host);
-}
-
-void UploadThroughOpenOcd(const OpenOcdUploadFields& fields, CliContext& context) {
-    OpenOcdProgram(fields.Program);
-    UploadHost host(context.Out, &context.Out == &std::cout && platform::StandardOutputIsTerminal());
-    const ScopedVendorProgressListener progress(host);
-    RunOpenOcdUploadProcedure(fields, host);
+    procedure(host);
 }
 
 int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context) {
@@ -147,13 +141,16 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
         GetFileSize(image);
     else
         CheckPatchedImage(image);
-    if (openOcd)
-        UploadThroughOpenOcd({image, OptionOf(commandLine, "openocd", ""),
-                              OptionOf(commandLine, "interface", std::string(kDefaultOpenOcdInterface))},
-                             context);
-    else
-        UploadThroughVendorLibrary({image, OptionOf(commandLine, "cubeprog", DefaultCubeProgPath()), resetMode},
-                                   context);
+    if (openOcd) {
+        const OpenOcdUploadFields fields{image, OptionOf(commandLine, "openocd", ""),
+                                         OptionOf(commandLine, "interface", std::string(kDefaultOpenOcdInterface))};
+        OpenOcdProgram(fields.Program);
+        RunWithProgress(context, [&](ProcedureHost& host) { RunOpenOcdUploadProcedure(fields, host); });
+    } else {
+        const UploadFields fields{image, OptionOf(commandLine, "cubeprog", DefaultCubeProgPath()), resetMode};
+        CheckVendorLibraryPresent(fields.CubeProgPath);
+        RunWithProgress(context, [&](ProcedureHost& host) { RunUploadProcedure(fields, host); });
+    }
     return kExitSuccess;
 }
 
