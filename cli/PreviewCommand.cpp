@@ -52,7 +52,7 @@ std::string StepFileName(std::size_t number, const std::string& step) {
 }
 
 void WritePicture(const std::string& path, const sim::RgbImage& picture) {
-    WriteFileAtomically(path, sim::EncodePng(picture));
+    WriteFileAtomicallyOrInPlace(path, sim::EncodePng(picture));
 }
 
 void CreateFolder(const std::string& path) {

@@ -3,11 +3,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 
 #include "Error.h"
@@ -24,6 +26,10 @@ Error FileError(const char* what, const std::string& path, const std::string& re
 }
 
 std::string SystemReason(int error) { return std::strerror(error); }
+
+[[noreturn]] void FailCreate(const std::string& path, int error) {
+    throw FileError("Cannot create file", path, SystemReason(error));
+}
 
 class FileDescriptor {
 public:
@@ -62,19 +68,6 @@ std::string FolderOf(const std::string& path) {
     return folder.empty() ? std::string(".") : folder.string();
 }
 
-// Creates a new file with a name of its own in the folder; the umask applies as usual.
-int CreateTemporaryFile(const std::string& folder, std::string& temporaryPath) {
-    std::random_device seed;
-    std::mt19937_64 random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporaryPath = folder + "/.quillmark-" + std::to_string(random()) + ".tmp";
-        const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 // The file a symbolic link leads to, through any chain of links; a path that is no link is
 // its own target. A link whose target does not exist yet leads to that missing file.
 std::string ResolveLinks(const std::string& path) {
@@ -89,7 +82,7 @@ std::string ResolveLinks(const std::string& path) {
     return resolved.string();
 }
 
-// Makes the rename itself durable; a folder that cannot be synced is no reason to fail.
+// Makes a rename itself durable; a folder that cannot be synced is no reason to fail.
 void SyncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
@@ -97,44 +90,166 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
-// Renaming over a file needs no right to write it: a file that may not be written in
-// place is refused, as writing it in place would be. Returns 0 or the errno to report.
-int CheckTargetWritable(const std::string& target) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-        ::close(fd);
+// A new file with a name of its own in a folder; removed again unless it is kept.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& folder) {
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        error_ = EEXIST;
+        for (int attempt = 0; attempt < 100 && error_ == EEXIST; ++attempt) {
+            path_ = folder + "/.quillmark-" + std::to_string(random()) + ".tmp";
+            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            error_ = fd_ < 0 ? errno : 0;
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (error_ == 0 && !kept_) ::unlink(path_.c_str());
+    }
+
+    // 0, or the errno of the failed creation.
+    int Error() const { return error_; }
+    const std::string& Path() const { return path_; }
+    void Keep() { kept_ = true; }
+
+    // Gives the file the owner, group and mode of the one it replaces; false where this
+    // process may not give it that owner and group. The mode comes after the owner, whose
+    // change clears set-id bits; until then the umask's mode keeps the content from others.
+    bool TakeOwnerAndMode(const struct stat& replaced) const {
+        struct stat own {};
+        if (::fstat(fd_, &own) != 0) return false;
+        const bool sameOwner = own.st_uid == replaced.st_uid && own.st_gid == replaced.st_gid;
+        const bool owned = sameOwner || ::fchown(fd_, replaced.st_uid, replaced.st_gid) == 0;
+        return ::fchmod(fd_, replaced.st_mode & 07777) == 0 && owned;
+    }
+
+    // Writes the bytes, flushes them to the disk and closes the file.
+    void Fill(const std::string& reportedPath, std::span<const std::uint8_t> bytes) {
+        int error = WriteAll(fd_, bytes);
+        if (error == 0 && ::fsync(fd_) != 0) error = errno;
+        if (error == 0 && ::close(fd_) != 0) error = errno;
+        fd_ = -1;
+        if (error != 0) FailCreate(reportedPath, error);
+    }
+
+    // 0, or the errno of the failed rename.
+    int RenameOver(const std::string& target) {
+        if (::rename(path_.c_str(), target.c_str()) != 0) return errno;
+        kept_ = true;
         return 0;
     }
-    // No file there yet, or a named pipe without a reader: the rename decides.
-    return errno == ENOENT || errno == ENXIO ? 0 : errno;
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    int error_ = 0;
+    bool kept_ = false;
+};
+
+// A write in place needs the room for what the file grows by; 0 or ENOSPC.
+int CheckFreeSpace(const std::string& target, off_t oldSize, std::size_t newSize) {
+    struct statvfs volume {};
+    if (::statvfs(target.c_str(), &volume) != 0 || volume.f_frsize == 0) return 0;
+    const auto blocks = [&volume](std::uint64_t size) { return (size + volume.f_frsize - 1) / volume.f_frsize; };
+    const std::uint64_t oldBlocks = blocks(static_cast<std::uint64_t>(oldSize));
+    const std::uint64_t newBlocks = blocks(newSize);
+    return newBlocks > oldBlocks && newBlocks - oldBlocks > volume.f_bavail ? ENOSPC : 0;
 }
 
-// Writes, flushes and closes the temporary file; returns 0 or the errno of the failing step.
-int FillTemporaryFile(FileDescriptor& file, const std::string& target,
-                      std::span<const std::uint8_t> bytes) {
-    // A replaced file keeps its permissions.
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-        ::fchmod(file.Get(), existing.st_mode & 07777) != 0)
-        return errno;
-    if (const int error = WriteAll(file.Get(), bytes)) return error;
-    if (::fsync(file.Get()) != 0) return errno;
-    return file.Close();
-}
-
-// True for an existing file whose folder this process may not create files in.
-bool FolderRefusesNewFiles(const std::string& path) {
-    const std::string target = ResolveLinks(path);
-    if (::access(target.c_str(), F_OK) != 0) return false;
-    return ::faccessat(AT_FDCWD, FolderOf(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0 && errno == EACCES;
-}
-
-void WriteInPlace(const std::string& path, std::span<const std::uint8_t> bytes) {
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC));
-    int error = file.Get() < 0 ? errno : WriteAll(file.Get(), bytes);
+// Copies the bytes over the file's content. The temporary file already holds them; once
+// the file has been opened for the copy, a failure keeps it and names it.
+void CopyInPlace(const std::string& path, const std::string& target, const struct stat& existing,
+                 std::span<const std::uint8_t> bytes, TemporaryFile& temporary) {
+    if (const int error = CheckFreeSpace(target, existing.st_size, bytes.size())) FailCreate(path, error);
+    FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+    if (file.Get() < 0) FailCreate(path, errno);
+    int error = WriteAll(file.Get(), bytes);
+    if (error == 0 && ::ftruncate(file.Get(), static_cast<off_t>(bytes.size())) != 0) error = errno;
     if (error == 0 && ::fsync(file.Get()) != 0) error = errno;
     if (error == 0) error = file.Close();
-    if (error != 0) throw FileError("Cannot create file", path, SystemReason(error));
+    if (error == 0) return;
+    temporary.Keep();
+    throw FileError("Cannot create file", path,
+                    SystemReason(error) + ". The new content is kept in \"" + temporary.Path() + "\".");
+}
+
+// Renaming over a file needs no right to write it: a file that may not be written in
+// place is refused, as writing it in place would be.
+void CheckWritable(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) FailCreate(path, errno);
+    ::close(fd);
+}
+
+void CreateNewFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    // Renaming over a link would put a plain file in its place: create what it leads to.
+    const std::string target = ResolveLinks(path);
+    TemporaryFile temporary(FolderOf(target));
+    if (temporary.Error() != 0) FailCreate(path, temporary.Error());
+    temporary.Fill(path, bytes);
+    if (const int error = temporary.RenameOver(target)) FailCreate(path, error);
+    SyncFolder(FolderOf(target));
+}
+
+// The system's temporary folder, for the copy of a file whose own folder takes no new file.
+std::string SystemTemporaryFolder() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    return error ? std::string("/tmp") : folder.string();
+}
+
+void ReplaceRegularFile(const std::string& path, const struct stat& existing, std::span<const std::uint8_t> bytes) {
+    CheckWritable(path);
+    // Renaming over a link would put a plain file in its place: replace what it leads to.
+    const std::string target = ResolveLinks(path);
+    const std::string folder = FolderOf(target);
+    std::unique_ptr<TemporaryFile> temporary = std::make_unique<TemporaryFile>(folder);
+    const bool besideTarget = temporary->Error() == 0;
+    if (!besideTarget) {
+        if (temporary->Error() != EACCES && temporary->Error() != EPERM) FailCreate(path, temporary->Error());
+        temporary = std::make_unique<TemporaryFile>(SystemTemporaryFolder());
+        if (temporary->Error() != 0) FailCreate(path, temporary->Error());
+    }
+    // A rename would hand the file to this process's user, or cut it off from its other
+    // names; then the file is written in place.
+    const bool renameKeepsTheFile = temporary->TakeOwnerAndMode(existing) && existing.st_nlink == 1;
+    temporary->Fill(path, bytes);
+    if (besideTarget && renameKeepsTheFile) {
+        const int error = temporary->RenameOver(target);
+        if (error == 0) return SyncFolder(folder);
+        // A sticky folder refuses to rename over another user's file that may be written.
+        if (error != EPERM && error != EACCES) FailCreate(path, error);
+    }
+    CopyInPlace(path, target, existing, bytes, *temporary);
+}
+
+// A terminal, a device, a pipe or a socket takes the bytes as they come. Standard output
+// is written directly: a socket there could not be opened again by its name.
+void WriteStream(const std::string& path, const struct stat& existing, std::span<const std::uint8_t> bytes) {
+    struct stat standardOutput {};
+    if (::fstat(STDOUT_FILENO, &standardOutput) == 0 && standardOutput.st_dev == existing.st_dev &&
+        standardOutput.st_ino == existing.st_ino) {
+        if (const int error = WriteAll(STDOUT_FILENO, bytes)) FailCreate(path, error);
+        return;
+    }
+    // Without O_NONBLOCK, opening a named pipe would wait for a reader, for ever.
+    FileDescriptor stream(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    if (stream.Get() < 0) FailCreate(path, errno);
+    const int flags = ::fcntl(stream.Get(), F_GETFL);
+    int error = flags < 0 || ::fcntl(stream.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0 ? errno : 0;
+    if (error == 0) error = WriteAll(stream.Get(), bytes);
+    if (error == 0) error = stream.Close();
+    if (error != 0) FailCreate(path, error);
+}
+
+// Why a file of this kind is neither replaced nor written.
+std::string RefusedKindReason(mode_t mode) {
+    if (S_ISDIR(mode)) return SystemReason(EISDIR);
+    if (S_ISBLK(mode)) return "Is a block device";
+    return "Is not a regular file";
 }
 
 }  // namespace
@@ -165,30 +280,16 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-    if (const int error = CheckTargetWritable(path)) throw FileError("Cannot create file", path, SystemReason(error));
-    // Renaming over a link would put a plain file in its place: replace what it leads to.
-    const std::string target = ResolveLinks(path);
-    const std::string folder = FolderOf(target);
-    std::string temporaryPath;
-    FileDescriptor file(CreateTemporaryFile(folder, temporaryPath));
-    if (file.Get() < 0) throw FileError("Cannot create file", path, SystemReason(errno));
-
-    int error = FillTemporaryFile(file, target, bytes);
-    if (error == 0 && ::rename(temporaryPath.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) {
-        file.Close();
-        ::unlink(temporaryPath.c_str());
-        throw FileError("Cannot create file", path, SystemReason(error));
-    }
-    SyncFolder(folder);
-}
-
 void WriteFileAtomicallyOrInPlace(const std::string& path, std::span<const std::uint8_t> bytes) {
-    if (FolderRefusesNewFiles(path))
-        WriteInPlace(path, bytes);
-    else
-        WriteFileAtomically(path, bytes);
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) != 0) {
+        if (errno != ENOENT) FailCreate(path, errno);
+        return CreateNewFile(path, bytes);
+    }
+    if (S_ISCHR(existing.st_mode) || S_ISFIFO(existing.st_mode) || S_ISSOCK(existing.st_mode))
+        return WriteStream(path, existing, bytes);
+    if (!S_ISREG(existing.st_mode)) throw FileError("Cannot create file", path, RefusedKindReason(existing.st_mode));
+    ReplaceRegularFile(path, existing, bytes);
 }
 
 }  // namespace quillmark

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 #include "Error.h"
@@ -29,6 +30,10 @@ public:
     FileHandle& operator=(const FileHandle&) = delete;
     ~FileHandle() { Close(); }
     HANDLE Get() const { return handle_; }
+    void Reset(HANDLE handle) {
+        Close();
+        handle_ = handle;
+    }
     bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
     // Returns 0 or the error of a failed close.
     DWORD Close() {
@@ -51,46 +56,128 @@ std::wstring FolderPrefix(const std::wstring& path) {
     return {};
 }
 
-// Creates a new file with a name of its own in the folder, open for writing only by us.
-HANDLE CreateTemporaryFile(const std::wstring& folderPrefix, std::wstring& temporaryPath) {
-    std::random_device seed;
-    std::mt19937_64 random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporaryPath = folderPrefix + L".quillmark-" + std::to_wstring(random()) + L".tmp";
-        const HANDLE file = CreateFileW(temporaryPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
-    }
-    SetLastError(ERROR_FILE_EXISTS);
-    return INVALID_HANDLE_VALUE;
-}
+[[noreturn]] void FailCreate(const std::string& path, DWORD error) { throw FileError("Cannot create file", path, error); }
 
-// Renaming over a file needs no right to write it: a file that may not be written in
-// place (read-only, a folder, held by another program) is refused, as writing it in place
-// would be. Returns 0 or the error to report.
-DWORD CheckTargetWritable(const std::wstring& target) {
-    const HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-        return 0;
-    }
-    // No file there yet: the creation of the temporary file and the rename decide.
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : error;
-}
-
-// Writes, flushes and closes the temporary file; returns 0 or the error of the failing step.
-DWORD FillTemporaryFile(FileHandle& file, std::span<const std::uint8_t> bytes) {
+// Returns 0 or the error of the failed write.
+DWORD WriteAll(HANDLE file, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD written = 0;
-        if (!WriteFile(file.Get(), bytes.data(), chunk, &written, nullptr)) return GetLastError();
+        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return GetLastError();
         bytes = bytes.subspan(written);
     }
-    if (!FlushFileBuffers(file.Get())) return GetLastError();
-    return file.Close();
+    return 0;
+}
+
+// A new file with a name of its own in a folder, open for writing only by us; deleted
+// again unless it is kept.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::wstring& folderPrefix) : file_(INVALID_HANDLE_VALUE) {
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        error_ = ERROR_FILE_EXISTS;
+        for (int attempt = 0; attempt < 100 && error_ == ERROR_FILE_EXISTS; ++attempt) {
+            path_ = folderPrefix + L".quillmark-" + std::to_wstring(random()) + L".tmp";
+            file_.Reset(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr));
+            error_ = file_.IsOpen() ? 0 : GetLastError();
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        file_.Close();
+        if (error_ == 0 && !kept_) DeleteFileW(path_.c_str());
+    }
+
+    // 0, or the error of the failed creation.
+    DWORD Error() const { return error_; }
+    std::string Path() const { return windows::Utf8FromWide(path_); }
+    void Keep() { kept_ = true; }
+
+    // Writes the bytes, flushes them to the disk and closes the file.
+    void Fill(const std::string& reportedPath, std::span<const std::uint8_t> bytes) {
+        DWORD error = WriteAll(file_.Get(), bytes);
+        if (error == 0 && !FlushFileBuffers(file_.Get())) error = GetLastError();
+        if (const DWORD closeError = file_.Close(); error == 0) error = closeError;
+        if (error != 0) FailCreate(reportedPath, error);
+    }
+
+    // 0, or the error of the failed move.
+    DWORD MoveOver(const std::wstring& target) {
+        if (!MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return GetLastError();
+        kept_ = true;
+        return 0;
+    }
+
+private:
+    std::wstring path_;
+    FileHandle file_;
+    DWORD error_ = 0;
+    bool kept_ = false;
+};
+
+// The system's temporary folder, for the copy of a file whose own folder takes no new file.
+std::wstring SystemTemporaryFolder() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    return length == 0 || length > MAX_PATH ? std::wstring() : std::wstring(folder, length);
+}
+
+// A write in place needs the room for what the file grows by; 0 or ERROR_DISK_FULL.
+DWORD CheckFreeSpace(const std::wstring& target, ULONGLONG oldSize, std::size_t newSize) {
+    const std::wstring folder = FolderPrefix(target);
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExW(folder.empty() ? nullptr : folder.c_str(), &available, nullptr, nullptr)) return 0;
+    return newSize > oldSize && newSize - oldSize > available.QuadPart ? ERROR_DISK_FULL : 0;
+}
+
+// Copies the bytes over the file's content. The temporary file already holds them; once
+// the file has been opened for the copy, a failure keeps it and names it.
+void CopyInPlace(const std::string& path, const std::wstring& target, ULONGLONG oldSize,
+                 std::span<const std::uint8_t> bytes, TemporaryFile& temporary) {
+    if (const DWORD error = CheckFreeSpace(target, oldSize, bytes.size())) FailCreate(path, error);
+    FileHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsOpen()) FailCreate(path, GetLastError());
+    DWORD error = WriteAll(file.Get(), bytes);
+    if (error == 0 && !SetEndOfFile(file.Get())) error = GetLastError();
+    if (error == 0 && !FlushFileBuffers(file.Get())) error = GetLastError();
+    if (error == 0) error = file.Close();
+    if (error == 0) return;
+    temporary.Keep();
+    throw Error("Cannot create file \"" + path + "\". " + SystemMessage(error) + " The new content is kept in \"" +
+                temporary.Path() + "\".");
+}
+
+void CreateNewFile(const std::string& path, const std::wstring& target, std::span<const std::uint8_t> bytes) {
+    TemporaryFile temporary(FolderPrefix(target));
+    if (temporary.Error() != 0) FailCreate(path, temporary.Error());
+    temporary.Fill(path, bytes);
+    if (const DWORD error = temporary.MoveOver(target)) FailCreate(path, error);
+}
+
+void ReplaceDiskFile(const std::string& path, const std::wstring& target, const BY_HANDLE_FILE_INFORMATION& existing,
+                     std::span<const std::uint8_t> bytes) {
+    auto temporary = std::make_unique<TemporaryFile>(FolderPrefix(target));
+    const bool besideTarget = temporary->Error() == 0;
+    if (!besideTarget) {
+        if (temporary->Error() != ERROR_ACCESS_DENIED) FailCreate(path, temporary->Error());
+        temporary = std::make_unique<TemporaryFile>(SystemTemporaryFolder());
+        if (temporary->Error() != 0) FailCreate(path, temporary->Error());
+    }
+    temporary->Fill(path, bytes);
+    // A move would cut the file off from its other names; then it is written in place.
+    if (besideTarget && existing.nNumberOfLinks == 1) {
+        const DWORD error = temporary->MoveOver(target);
+        if (error == 0) return;
+        // Another program that holds the file open may let it be written but not replaced.
+        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) FailCreate(path, error);
+    }
+    const ULONGLONG oldSize = ULONGLONG{existing.nFileSizeHigh} << 32 | existing.nFileSizeLow;
+    CopyInPlace(path, target, oldSize, bytes, *temporary);
 }
 
 }  // namespace
@@ -119,22 +206,27 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+void WriteFileAtomicallyOrInPlace(const std::string& path, std::span<const std::uint8_t> bytes) {
     const std::wstring target = WideFromUtf8(path);
-    if (const DWORD error = CheckTargetWritable(target)) throw FileError("Cannot create file", path, error);
-    std::wstring temporaryPath;
-    FileHandle file(CreateTemporaryFile(FolderPrefix(target), temporaryPath));
-    if (!file.IsOpen()) throw FileError("Cannot create file", path, GetLastError());
-
-    DWORD error = FillTemporaryFile(file, bytes);
-    if (error == 0 && !MoveFileExW(temporaryPath.c_str(), target.c_str(),
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        error = GetLastError();
-    if (error != 0) {
-        file.Close();
-        DeleteFileW(temporaryPath.c_str());
-        throw FileError("Cannot create file", path, error);
+    // Renaming over a file needs no right to write it: a file that may not be written in
+    // place (read-only, a folder, held by another program) is refused, as writing it in
+    // place would be.
+    FileHandle existing(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!existing.IsOpen()) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) FailCreate(path, error);
+        return CreateNewFile(path, target, bytes);
     }
+    // A console, a device such as NUL or a pipe takes the bytes as they come.
+    if (GetFileType(existing.Get()) != FILE_TYPE_DISK) {
+        if (const DWORD error = WriteAll(existing.Get(), bytes)) FailCreate(path, error);
+        return;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(existing.Get(), &information)) FailCreate(path, GetLastError());
+    existing.Close();
+    ReplaceDiskFile(path, target, information, bytes);
 }
 
 }  // namespace quillmark

@@ -17,7 +17,7 @@ std::vector<std::uint8_t> PatchFile(const PatchFields& fields, std::span<const s
     CheckStockImage(image);
     const MenuConfigRows rows = ParseMenuConfigRows(fields);
     PatchImage(image, payload, rows);
-    WriteFileAtomically(fields.FileOutput, image);
+    WriteFileAtomicallyOrInPlace(fields.FileOutput, image);
     return image;
 }
 

@@ -19,9 +19,9 @@ using test::WriteBytes;
 TEST(AtomicFile, CreatesAndReplacesTheTarget) {
     TempFolder folder;
     const std::string target = folder.File("out.bin");
-    WriteFileAtomically(target, kOld);
+    WriteFileAtomicallyOrInPlace(target, kOld);
     EXPECT_EQ(ReadBytes(target), kOld);
-    WriteFileAtomically(target, kNew);
+    WriteFileAtomicallyOrInPlace(target, kNew);
     EXPECT_EQ(ReadWholeFile(target), kNew);
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.bin"});
 }
@@ -29,8 +29,8 @@ TEST(AtomicFile, CreatesAndReplacesTheTarget) {
 TEST(AtomicFile, NamesOutsideAsciiAndTheAnsiCodePageWork) {
     TempFolder folder;
     const std::string target = folder.File("Gr\xC3\xBC\xC3\x9F" "e-\xE6\x97\xA5\xE6\x9C\xAC.bin");  // "Grüße-日本.bin"
-    WriteFileAtomically(target, kOld);
-    WriteFileAtomically(target, kNew);
+    WriteFileAtomicallyOrInPlace(target, kOld);
+    WriteFileAtomicallyOrInPlace(target, kNew);
     EXPECT_EQ(ReadWholeFile(target), kNew);
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"Gr\xC3\xBC\xC3\x9F" "e-\xE6\x97\xA5\xE6\x9C\xAC.bin"});
 }
@@ -38,7 +38,7 @@ TEST(AtomicFile, NamesOutsideAsciiAndTheAnsiCodePageWork) {
 TEST(AtomicFile, MissingFolderNamesTheFile) {
     TempFolder folder;
     const std::string target = folder.File("no/such/out.bin");
-    EXPECT_EQ(MessageOf([&] { WriteFileAtomically(target, kNew); }),
+    EXPECT_EQ(MessageOf([&] { WriteFileAtomicallyOrInPlace(target, kNew); }),
               "Cannot create file \"" + target + "\". " + test::ReasonPathNotFound());
 }
 

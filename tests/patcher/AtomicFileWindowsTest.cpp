@@ -26,17 +26,40 @@ std::string CreateMessage(const std::string& path, DWORD error) {
     return "Cannot create file \"" + path + "\". " + SystemMessage(error);
 }
 
-TEST(AtomicFileWindows, FailedReplaceLeavesTheOldFileAndNoTemporaryFile) {
+// A file another program holds open, letting it be written but not replaced, and a file
+// with a second name are written in place through a temporary copy that is gone after.
+TEST(AtomicFileWindows, FileThatCannotBeReplacedIsWrittenInPlace) {
     TempFolder folder;
-    const std::string target = folder.File("out.bin");
-    WriteBytes(target, kOld);
+    const std::string held = folder.File("held.bin");
+    WriteBytes(held, kOld);
     {
-        // Another program may write the file but not let it be deleted or renamed over.
-        HeldFile other(target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
-        EXPECT_EQ(MessageOf([&] { WriteFileAtomically(target, kNew); }), CreateMessage(target, ERROR_ACCESS_DENIED));
+        HeldFile other(held, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        WriteFileAtomicallyOrInPlace(held, kNew);
     }
-    EXPECT_EQ(ReadBytes(target), kOld);
-    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.bin"});
+    EXPECT_EQ(ReadBytes(held), kNew);
+
+    const std::string linked = folder.File("linked.bin");
+    WriteBytes(linked, kOld);
+    ASSERT_TRUE(CreateHardLinkW(windows::WideFromUtf8(folder.File("other.bin")).c_str(),
+                                windows::WideFromUtf8(linked).c_str(), nullptr));
+    WriteFileAtomicallyOrInPlace(linked, kNew);
+    EXPECT_EQ(ReadBytes(folder.File("other.bin")), kNew);
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"held.bin", "linked.bin", "other.bin"}));
+}
+
+// A pipe (standard output into another program, say) takes the bytes as they come.
+TEST(AtomicFileWindows, PipeIsWrittenAsAStream) {
+    const std::string name = "\\\\.\\pipe\\quillmark-test-" + std::to_string(GetCurrentProcessId());
+    const HANDLE reader = CreateNamedPipeW(windows::WideFromUtf8(name).c_str(), PIPE_ACCESS_INBOUND,
+                                           PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 1 << 16, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    WriteFileAtomicallyOrInPlace(name, kNew);  // fits into the pipe's buffer
+    test::Bytes received(kNew.size());
+    DWORD count = 0;
+    EXPECT_TRUE(ReadFile(reader, received.data(), static_cast<DWORD>(received.size()), &count, nullptr));
+    EXPECT_EQ(count, kNew.size());
+    EXPECT_EQ(received, kNew);
+    CloseHandle(reader);
 }
 
 TEST(AtomicFileWindows, ReadOnlyTargetIsRefused) {
@@ -51,7 +74,7 @@ TEST(AtomicFileWindows, ReadOnlyTargetIsRefused) {
         SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
         GTEST_SKIP() << "the file system lets this user write read-only files (Wine as root)";
     }
-    EXPECT_EQ(MessageOf([&] { WriteFileAtomically(target, kNew); }), CreateMessage(target, ERROR_ACCESS_DENIED));
+    EXPECT_EQ(MessageOf([&] { WriteFileAtomicallyOrInPlace(target, kNew); }), CreateMessage(target, ERROR_ACCESS_DENIED));
     EXPECT_EQ(ReadBytes(target), kOld);
     SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
@@ -60,13 +83,13 @@ TEST(AtomicFileWindows, FolderOrFileInUseIsRefused) {
     TempFolder folder;
     const std::string taken = folder.File("taken");
     std::filesystem::create_directory(test::PathFromUtf8(taken));
-    EXPECT_EQ(MessageOf([&] { WriteFileAtomically(taken, kNew); }), CreateMessage(taken, ERROR_ACCESS_DENIED));
+    EXPECT_EQ(MessageOf([&] { WriteFileAtomicallyOrInPlace(taken, kNew); }), CreateMessage(taken, ERROR_ACCESS_DENIED));
 
     const std::string written = folder.File("written.bin");
     WriteBytes(written, kOld);
     {
         HeldFile writer(written, GENERIC_WRITE, FILE_SHARE_READ);
-        EXPECT_EQ(MessageOf([&] { WriteFileAtomically(written, kNew); }),
+        EXPECT_EQ(MessageOf([&] { WriteFileAtomicallyOrInPlace(written, kNew); }),
                   CreateMessage(written, ERROR_SHARING_VIOLATION));
     }
     EXPECT_EQ(ReadBytes(written), kOld);

@@ -1,6 +1,10 @@
 #include "TestSupportPosix.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -35,6 +39,33 @@ ScopedFileSizeLimit::ScopedFileSizeLimit(std::uint64_t limit) {
 ScopedFileSizeLimit::~ScopedFileSizeLimit() {
     ::setrlimit(RLIMIT_FSIZE, &previous_);
     ::signal(SIGXFSZ, previousHandler_);
+}
+
+std::optional<Account> NobodyAccount() {
+    const passwd* entry = ::getpwnam("nobody");
+    if (entry == nullptr) return std::nullopt;
+    return Account{entry->pw_uid, entry->pw_gid};
+}
+
+std::string MessageAsAccount(const Account& account, const std::function<void()>& action) {
+    int channel[2];
+    if (::pipe(channel) != 0) return "(pipe failed)";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const bool changed = ::setgroups(0, nullptr) == 0 && ::setgid(account.Gid) == 0 && ::setuid(account.Uid) == 0;
+        const std::string message = changed ? MessageOf(action) : "(cannot change user)";
+        [[maybe_unused]] const ssize_t written = ::write(channel[1], message.data(), message.size());
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;) message.append(buffer, count);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? message : "(child process failed)";
 }
 
 }  // namespace quillmark::test

@@ -3,7 +3,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -41,5 +44,16 @@ private:
     rlimit previous_{};
     sighandler_t previousHandler_;
 };
+
+// The user and group ids of the unprivileged account "nobody", if the system has it.
+struct Account {
+    uid_t Uid;
+    gid_t Gid;
+};
+std::optional<Account> NobodyAccount();
+
+// Runs the action in a child process that has become the account, and gives the message
+// of the quillmark::Error it throws there, or "(no error)". Only root can change user.
+std::string MessageAsAccount(const Account& account, const std::function<void()>& action);
 
 }  // namespace quillmark::test

@@ -50,7 +50,7 @@ int main(int argc, char** argv) try {
     }
     std::vector<std::uint8_t> output(std::size_t{offset} + area.size(), 0xFF);  // erased before the area
     std::copy(area.begin(), area.end(), output.begin() + offset);
-    quillmark::WriteFileAtomically(argv[1], output);
+    quillmark::WriteFileAtomicallyOrInPlace(argv[1], output);
     return 0;
 } catch (const std::exception& error) {
     std::cerr << error.what() << "\n";

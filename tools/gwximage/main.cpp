@@ -42,7 +42,7 @@ int main(int argc, char** argv) try {
         else
             return Usage();
     }
-    quillmark::WriteFileAtomically(argv[1], quillmark::gwx::BuildGwxImage(boot_addr, sections));
+    quillmark::WriteFileAtomicallyOrInPlace(argv[1], quillmark::gwx::BuildGwxImage(boot_addr, sections));
     return 0;
 } catch (const std::exception& error) {
     std::cerr << error.what() << "\n";
