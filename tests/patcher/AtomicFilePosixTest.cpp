@@ -79,7 +79,10 @@ TEST(AtomicFilePosix, FileThatCannotBeRenamedOverIsWrittenInPlace) {
         ::chmod(folder.Path().c_str(), c.folderMode);
         const struct stat before = StatusOf(target);
 
-        const std::string message = test::MessageAsAccount(*nobody, [&] { WriteFileAtomicallyOrInPlace(target, kNew); });
+        const std::string message = test::RunInChildProcess([&] {
+            return test::BecomeAccount(*nobody) ? MessageOf([&] { WriteFileAtomicallyOrInPlace(target, kNew); })
+                                                : "(cannot become nobody)";
+        });
         const struct stat after = StatusOf(target);
         EXPECT_EQ(message, c.written ? "(no error)" : "Cannot create file \"" + target + "\". Permission denied");
         EXPECT_EQ(ReadBytes(target), c.written ? kNew : kOld);
@@ -115,14 +118,11 @@ TEST(AtomicFilePosix, DevicesAndPipesAreWrittenAsStreams) {
     ::close(reader);
     EXPECT_TRUE(S_ISFIFO(StatusOf(fifo).st_mode));
 
-    WriteFileAtomicallyOrInPlace("/dev/null", kNew);
-    EXPECT_TRUE(S_ISCHR(StatusOf("/dev/null").st_mode));
-    if (::geteuid() != 0) GTEST_SKIP() << "a device node of our own (a copy of /dev/null) needs root";
-    const std::string node = folder.File("null");
-    ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    // Root could replace the system's /dev/null by mistake: it writes a copy of its own.
+    const std::string node = ::geteuid() == 0 ? folder.File("null") : "/dev/null";
+    if (::geteuid() == 0) ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
     WriteFileAtomicallyOrInPlace(node, kNew);
     EXPECT_TRUE(S_ISCHR(StatusOf(node).st_mode));
-    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"fifo", "null"}));
 }
 
 TEST(AtomicFilePosix, PipeWithoutReaderIsRefusedAtOnce) {

@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,25 +48,34 @@ std::optional<Account> NobodyAccount() {
     return Account{entry->pw_uid, entry->pw_gid};
 }
 
-std::string MessageAsAccount(const Account& account, const std::function<void()>& action) {
+std::string RunInChildProcess(const std::function<std::string()>& body, unsigned seconds) {
     int channel[2];
-    if (::pipe(channel) != 0) return "(pipe failed)";
+    if (::pipe(channel) != 0) return "(no pipe)";
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
-        const bool changed = ::setgroups(0, nullptr) == 0 && ::setgid(account.Gid) == 0 && ::setuid(account.Uid) == 0;
-        const std::string message = changed ? MessageOf(action) : "(cannot change user)";
-        [[maybe_unused]] const ssize_t written = ::write(channel[1], message.data(), message.size());
+        ::alarm(seconds);
+        const std::string result = body();
+        for (std::size_t done = 0; done < result.size();) {
+            const ssize_t written = ::write(channel[1], result.data() + done, result.size() - done);
+            if (written <= 0) break;
+            done += static_cast<std::size_t>(written);
+        }
         ::_exit(0);
     }
     ::close(channel[1]);
-    std::string message;
-    char buffer[512];
-    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;) message.append(buffer, count);
+    std::string result;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;) result.append(buffer, count);
     ::close(channel[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? message : "(child process failed)";
+    if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGALRM ? "(timed out)" : "(died)";
+    return result;
+}
+
+bool BecomeAccount(const Account& account) {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(account.Gid) == 0 && ::setuid(account.Uid) == 0;
 }
 
 }  // namespace quillmark::test

@@ -52,8 +52,12 @@ struct Account {
 };
 std::optional<Account> NobodyAccount();
 
-// Runs the action in a child process that has become the account, and gives the message
-// of the quillmark::Error it throws there, or "(no error)". Only root can change user.
-std::string MessageAsAccount(const Account& account, const std::function<void()>& action);
+// In a child process: go on as the account; false when this process may not (only root
+// may change user).
+bool BecomeAccount(const Account& account);
+
+// Runs `body` in a child process and gives back the text it returns. A child that does not
+// finish within `seconds` is killed and gives "(timed out)"; one that dies gives "(died)".
+std::string RunInChildProcess(const std::function<std::string()>& body, unsigned seconds = 60);
 
 }  // namespace quillmark::test

@@ -191,8 +191,8 @@ TEST(PatchSweep, PermissionsAreRespected) {
                   ::chmod(folder.File("").c_str(), 0555);
                   return Patch(folder, input, old);
               }),
-              Failure("Cannot create file \"" + old + "\". Permission denied", entries))
-        << "read-only folder";
+              (Outcome{0, "", entries, false}.Text()))
+        << "read-only folder: the writable output file is written in place";
 }
 
 // A file system of its own, too small for another image or read-only. It holds the input

@@ -132,9 +132,15 @@ TEST(SettingsSweep, NamedPipeNeitherHangsTheOpenNorTheClose) {
     ASSERT_EQ(::mkfifo(test.SettingsFile().toLocal8Bit().constData(), 0600), 0);
     ::alarm(30);  // a hang ends the test program instead of the whole test run
     test.ShownWindow();
-    EXPECT_TRUE(test.Window().close());
+    // Without a reader the pipe takes nothing: the save fails at once and the pipe stays.
+    EXPECT_FALSE(test.Window().close());
     ::alarm(0);
-    EXPECT_TRUE(test.modals.boxes.empty());
+    ASSERT_EQ(test.modals.boxes.size(), 1u);
+    EXPECT_EQ(test.modals.boxes[0].text.toStdString(),
+              "Cannot create file \"" + test.SettingsFile().toStdString() + "\". No such device or address.");
+    struct stat status {};
+    ASSERT_EQ(::stat(test.SettingsFile().toLocal8Bit().constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
 }  // namespace

@@ -1,11 +1,8 @@
 #include "SweepSupport.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -36,38 +33,12 @@ bool EnterPrivateMountNamespace() {
 
 }  // namespace
 
-std::string RunInChildProcess(const std::function<std::string()>& body, unsigned seconds) {
-    int channel[2];
-    if (::pipe(channel) != 0) return "(no pipe)";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        ::alarm(seconds);
-        const std::string result = body();
-        for (std::size_t done = 0; done < result.size();) {
-            const ssize_t written = ::write(channel[1], result.data() + done, result.size() - done);
-            if (written <= 0) break;
-            done += static_cast<std::size_t>(written);
-        }
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    std::string result;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;) result.append(buffer, count);
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGALRM ? "(timed out)" : "(died)";
-    return result;
-}
-
 void BecomeOrdinaryUser(const std::string& folder) {
     if (::geteuid() != 0) return;
     ::chown(folder.c_str(), kNobody, kNobody);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
         ::lchown(entry.path().c_str(), kNobody, kNobody);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(1);
+    if (!BecomeAccount({kNobody, kNobody})) ::_exit(1);
 }
 
 bool MountPrivateTmpfs(const std::string& folder, std::size_t bytes) {

@@ -2,14 +2,11 @@
 // Running a piece of a test in a child process, where it may give up root, mount a file
 // system of its own or hang without taking the test program with it.
 #include <cstddef>
-#include <functional>
 #include <string>
 
-namespace quillmark::test {
+#include "TestSupportPosix.h"
 
-// Runs `body` in a child process and gives back the text it returns. A child that does not
-// finish within `seconds` is killed and gives "(timed out)"; one that dies gives "(died)".
-std::string RunInChildProcess(const std::function<std::string()>& body, unsigned seconds = 60);
+namespace quillmark::test {
 
 // In a child process: go on as an ordinary user when running as root, so that file
 // permissions count. The folder and everything in it is handed to that user first.
