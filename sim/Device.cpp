@@ -24,10 +24,11 @@ Device::Device() {
     gpio_.SetExternalLevel('E', Gpio::ChargingPin, true);  // not charging
     WatchCallerStack();
     gpio_.OnButtonPortRead([this] { stock_.Polls().ButtonsRead(buttons_.Pressed()); });
-    engine_.HookStores(AxiSram.base, AxiSram.End() - 1, [this](std::uint32_t address, unsigned size, std::uint32_t value) {
-        data_cache_.Store(address, size, value, system_control_.DataCacheOn());
+    WatchMemoryAccesses();
+    data_cache_.OnMemoryWrite([this](std::uint32_t address, std::uint32_t size) {
+        ltdc_.MemoryWritten(address, size);
+        sram_ecc_.Store(address, size);
     });
-    data_cache_.OnMemoryWrite([this](std::uint32_t address, std::uint32_t size) { ltdc_.MemoryWritten(address, size); });
     system_control_.OnDataCacheMaintenance(
         [this](std::uint32_t reg, std::uint32_t value) { data_cache_.Maintain(reg, value); });
     system_control_.OnResetRequest([this] {
@@ -76,6 +77,37 @@ void Device::WatchCallerStack() {
                         std::to_string(CallerState::StackSize) + " bytes");
         deepest_stack_use_ = std::max(deepest_stack_use_, CallerState::StackTop - address);
     });
+}
+
+void Device::WatchMemoryAccesses() {
+    engine_.HookLoads(0, 0xFFFFFFFF, [this](std::uint32_t address, unsigned size, std::uint32_t) {
+        CheckAlignment("load", address, size);
+    });
+    engine_.HookStores(0, 0xFFFFFFFF, [this](std::uint32_t address, unsigned size, std::uint32_t value) {
+        CheckAlignment("store", address, size);
+        // The data cache passes what reaches AXI SRAM on (OnMemoryWrite).
+        if (data_cache_.Covers(address))
+            data_cache_.Store(address, size, value, system_control_.DataCacheOn());
+        else
+            sram_ecc_.Store(address, size);
+    });
+}
+
+void Device::CheckAlignment(const char* access, std::uint32_t address, unsigned size) {
+    if (address % size == 0) return;
+    const std::uint32_t instruction = engine_.CurrentInstruction();
+    if (instruction - PayloadCode.base >= PayloadCode.size) return;  // not the payload's code
+    ++unaligned_accesses_;
+    if (!count_breaches_)
+        throw Error("unaligned " + std::to_string(size) + "-byte " + access + " at " + Hex32(address) +
+                    " by the payload's code");
+}
+
+void Device::CheckNoPendingSramWrite() {
+    const std::vector<SramEcc::Pending> pending = sram_ecc_.PendingWrites();
+    if (pending.empty() || count_breaches_) return;
+    throw Error("device model: system reset requested at PC " + Hex32(engine_.CurrentInstruction()) +
+                " while a partial write waits for its ECC word, which the reset loses: " + pending.front().Describe());
 }
 
 void Device::LoadInternalFlash(std::span<const std::uint8_t> image) {
@@ -176,6 +208,11 @@ void Device::AddStopAddress(std::uint32_t address) {
 void Device::PerformSystemReset() {
     ++system_resets_;
     data_cache_.DropAll();
+    for (const SramEcc::Pending& lost : sram_ecc_.Drop()) {
+        bytes_lost_at_reset_ += lost.WrittenBytes();
+        for (std::uint32_t i = 0; i < lost.sram->word; ++i)
+            if (lost.written >> i & 1) WriteBytes(lost.word + i, std::span(&lost.before[i], 1));
+    }
     stock_.Polls().DropPoll();
     for (MmioDevice* peripheral : std::initializer_list<MmioDevice*>{&system_control_, &gpio_, &ltdc_, &octospi_,
                                                                      &rtc_, &adc_})
@@ -206,6 +243,7 @@ RunResult Device::Run(std::uint32_t pc, std::uint32_t return_address, std::uint6
             throw Error(std::string("device model: ") + uc_strerror(status) + " at PC " +
                         Hex32(engine_.CurrentInstruction()));
         if (reset_requested_) {
+            CheckNoPendingSramWrite();
             PerformSystemReset();
             pc = engine_.Reg(UC_ARM_REG_PC);
             continue;

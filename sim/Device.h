@@ -22,6 +22,7 @@
 #include "Octospi.h"
 #include "Rtc.h"
 #include "SpiNorFlash.h"
+#include "SramEcc.h"
 #include "StockFirmware.h"
 #include "SystemControl.h"
 
@@ -108,6 +109,16 @@ public:
     StockFirmware& Stock() { return stock_; }
 
     unsigned SystemResets() const { return system_resets_; }
+
+    // Two rules of the real chip that the payload's code must keep: no unaligned load or
+    // store (the stock firmware may have set CCR.UNALIGN_TRP, or typed the memory as
+    // Device), and no system reset that it requests while an SRAM still buffers a partial
+    // write (SramEcc.h: the reset loses it). A breach ends the run with its instruction
+    // and address, unless CountRuleBreaches() asked only to count it. Resets from outside
+    // (ResetAndRun) drop the buffers without a fault; their lost bytes are counted too.
+    void CountRuleBreaches() { count_breaches_ = true; }
+    std::uint64_t UnalignedAccesses() const { return unaligned_accesses_; }
+    std::uint64_t BytesLostAtReset() const { return bytes_lost_at_reset_; }
     // Bytes of the caller's stack below CallerState::StackTop that the deepest store into
     // it has reached. A store below CallerState::StackBottom while the stack pointer lies
     // in that stack ends the run as a stack overflow.
@@ -133,6 +144,9 @@ private:
     void MapMemories();
     void MapPeripherals();
     void WatchCallerStack();
+    void WatchMemoryAccesses();
+    void CheckAlignment(const char* access, std::uint32_t address, unsigned size);
+    void CheckNoPendingSramWrite();
 
     Engine engine_;
     ModelClock clock_{engine_.InstructionCounter()};
@@ -140,6 +154,7 @@ private:
     SpiNorFlash flash_chip_;
     SystemControl system_control_;
     DataCache data_cache_{engine_, AxiSram};
+    SramEcc sram_ecc_{engine_};
     Gpio gpio_{buttons_};
     Ltdc ltdc_{clock_};
     Octospi octospi_;
@@ -154,6 +169,9 @@ private:
     unsigned system_resets_ = 0;
     std::uint32_t deepest_stack_use_ = 0;
     bool tracing_ = false;
+    bool count_breaches_ = false;
+    std::uint64_t unaligned_accesses_ = 0;
+    std::uint64_t bytes_lost_at_reset_ = 0;
     std::vector<RegisterAccess> register_accesses_;
 };
 

@@ -18,6 +18,9 @@ inline constexpr MemoryWindow AxiSram{0x24000000, 0x100000};
 inline constexpr MemoryWindow AhbSram{0x30000000, 0x20000};
 inline constexpr MemoryWindow SrdSram{0x38000000, 0x8000};
 inline constexpr std::uint32_t ExternalFlashBase = 0x90000000;
+// The payload's place in internal flash, as far as its link lets it grow: code running
+// here is the payload's own.
+inline constexpr MemoryWindow PayloadCode{0x0801A000, 0x4000};
 
 // Stock firmware RAM and routines (routine addresses carry the Thumb bit).
 namespace stock {

@@ -176,6 +176,115 @@ TEST(DataCacheModel, CoreStoresReachMemoryOnlyThroughACleanOfTheirLine) {
     EXPECT_EQ(in_memory(Set2), Set2) << "with the cache off a store goes to memory";
 }
 
+// Thumb code that loads r0-r3 from a literal pool behind it, then runs `body`, which
+// ends in its own branch. Code bytes are placed at a word-aligned address.
+std::vector<std::uint8_t> WithRegisters(std::vector<std::uint16_t> body, std::array<std::uint32_t, 4> registers) {
+    std::vector<std::uint16_t> code;
+    const std::size_t pool = (4 + body.size() + 1) / 2 * 2;  // halfword index of the pool
+    for (unsigned r = 0; r < 4; ++r) {
+        const std::size_t pc = (2 * r + 4) / 4 * 4;  // the PC that a load reads from
+        code.push_back(static_cast<std::uint16_t>(0x4800 | r << 8 | (2 * pool + 4 * r - pc) / 4));
+    }
+    code.insert(code.end(), body.begin(), body.end());
+    code.resize(pool, 0xBF00);  // nop
+    std::vector<std::uint8_t> bytes;
+    for (const std::uint16_t halfword : code) bytes.insert(bytes.end(), {std::uint8_t(halfword), std::uint8_t(halfword >> 8)});
+    for (const std::uint32_t value : registers) AppendWord(bytes, value);
+    return bytes;
+}
+
+constexpr std::uint16_t LdrR1R0 = 0x6801, StrhR1R0 = 0x8001, BxLr = 0x4770;
+
+TEST(AlignmentRule, AnUnalignedAccessOfThePayloadsCodeFaultsNamingAddressAndInstruction) {
+    // Unused room at the end of the payload's place in flash, and AXI SRAM, which is not.
+    constexpr std::uint32_t InPayload = PayloadCode.End() - 0x100;
+    struct Case {
+        std::uint16_t access;
+        std::uint32_t address;
+        const char* message;  // empty: no fault
+    };
+    const Case cases[] = {{LdrR1R0, 0x24000001, "unaligned 4-byte load at 0x24000001 by the payload's code"},
+                          {LdrR1R0, 0x24000002, "unaligned 4-byte load at 0x24000002"},
+                          {StrhR1R0, 0x24000003, "unaligned 2-byte store at 0x24000003"},
+                          {LdrR1R0, 0x24000004, ""},
+                          {StrhR1R0, 0x24000006, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Hex32(c.address));
+        const std::vector<std::uint8_t> code = WithRegisters({c.access, BxLr}, {c.address, 0, 0, 0});
+        for (const std::uint32_t at : {InPayload, 0x24080000u}) {
+            auto device = MakeDevice();
+            device->WriteBytes(at, code);
+            if (at != InPayload || !*c.message) {
+                EXPECT_NO_THROW(device->Call(at)) << "only the payload's code is held to the rule";
+                continue;
+            }
+            try {
+                device->Call(at);
+                ADD_FAILURE() << "no fault";
+            } catch (const Error& error) {
+                EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+                EXPECT_NE(std::string(error.what()).find("at PC " + Hex32(at + 8)), std::string::npos) << error.what();
+            }
+            device = MakeDevice();
+            device->WriteBytes(at, code);
+            device->CountRuleBreaches();
+            device->Call(at);
+            EXPECT_EQ(device->UnalignedAccesses(), 1u);
+        }
+    }
+}
+
+// Stores to r0 (of r1), then a system reset request through AIRCR (r2, r3).
+TEST(EccRule, ARequestedResetWithAPartialWriteInAnSramBufferFaultsAndLosesIt) {
+    constexpr std::uint16_t StrbR1R0 = 0x7001, StrbR1R0Plus8 = 0x7201, StrR1R0 = 0x6001, StrR1R0Plus4 = 0x6041,
+                            StrR1R0Plus8 = 0x6081, StrR3R2 = 0x6013, Loop = 0xE7FE;
+    struct Case {
+        const char* name;
+        std::uint32_t address;
+        std::vector<std::uint16_t> stores;
+        const char* pending;  // the word the fault names; empty: the reset keeps every store
+        unsigned lost;        // bytes the reset drops
+        std::uint8_t after;   // the byte at `address` after the reset (memory held 0)
+    };
+    const Case cases[] = {
+        {"ByteInAxiSram", 0x24001000, {StrbR1R0}, "1 of the 8 bytes of the ECC word at 0x24001000 in AXI SRAM", 1, 0},
+        {"WordInAxiSram", 0x24001000, {StrR1R0}, "4 of the 8 bytes of the ECC word at 0x24001000 in AXI SRAM", 4, 0},
+        {"BothWordsOfAnAxiSramWord", 0x24001000, {StrR1R0, StrR1R0Plus4}, "", 0, 0x5A},
+        {"WordInDtcm", 0x20010000, {StrR1R0}, "", 0, 0x5A},
+        {"ByteInDtcm", 0x20010000, {StrbR1R0}, "1 of the 4 bytes of the ECC word at 0x20010000 in DTCM", 1, 0},
+        {"ByteInAhbSram", 0x30000004, {StrbR1R0}, "at 0x30000004 in AHB SRAM", 1, 0},
+        {"APartialStoreElsewhereWritesTheFirstOut", 0x24001000, {StrbR1R0, StrbR1R0Plus8}, "at 0x24001008", 1, 0x5A},
+        {"AFullStoreElsewhereLeavesItWaiting", 0x20010000, {StrbR1R0, StrR1R0Plus8}, "at 0x20010000", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint16_t> body = c.stores;
+        body.insert(body.end(), {StrR3R2, Loop});
+        const std::vector<std::uint8_t> code =
+            WithRegisters(body, {c.address, 0x5A5A5A5A, SystemControl::SCB_AIRCR, 0x05FA0004});
+        const auto device_running = [&code] {
+            auto device = MakeDevice();
+            device->SystemControlSpace().SetCcr(SystemControl::CcrAtReset);  // stores reach the SRAM
+            device->WriteBytes(0x24080000, code);
+            return device;
+        };
+        auto device = device_running();
+        if (*c.pending) {
+            try {
+                device->Call(0x24080000);
+                ADD_FAILURE() << "no fault";
+            } catch (const Error& error) {
+                EXPECT_NE(std::string(error.what()).find(c.pending), std::string::npos) << error.what();
+            }
+            device = device_running();
+            device->CountRuleBreaches();
+        }
+        EXPECT_EQ(device->Call(0x24080000).stop, RunResult::Stop::StockStart);
+        EXPECT_EQ(device->BytesLostAtReset(), c.lost);
+        EXPECT_EQ(device->ReadBytes(c.address, 1)[0], c.after);
+    }
+}
+
 TEST(AdcModel, ACommandBitWrittenAsZeroChangesNothingAndAConversionCompletes) {
     std::uint64_t instructions = 0;
     ModelClock clock(instructions);
