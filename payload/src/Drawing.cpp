@@ -38,7 +38,22 @@ uint32_t GlyphRowWord(uint32_t bits, uint32_t ink, uint32_t paper) {
   return paper ^ ((ink ^ paper) & __builtin_bswap32(spread));
 }
 
-// Each glyph row is one word for pixels 0-3 and a byte for pixel 4.
+// Stores the five pixel bytes of a glyph row (pixels 0-3 in `pixels`, pixel 0 in its low
+// byte) with aligned stores only: two halfwords and a byte, in the order the row's
+// address parity allows.
+void StoreGlyphRow(uint8_t* at, uint32_t pixels, uint32_t lastPixel) {
+  using Half = uint16_t __attribute__((may_alias));
+  if (reinterpret_cast<uintptr_t>(at) & 1) {
+    at[0] = static_cast<uint8_t>(pixels);
+    *reinterpret_cast<Half*>(at + 1) = static_cast<uint16_t>(pixels >> 8);
+    *reinterpret_cast<Half*>(at + 3) = static_cast<uint16_t>(pixels >> 24 | lastPixel << 8);
+  } else {
+    *reinterpret_cast<Half*>(at) = static_cast<uint16_t>(pixels);
+    *reinterpret_cast<Half*>(at + 2) = static_cast<uint16_t>(pixels >> 16);
+    at[4] = static_cast<uint8_t>(lastPixel);
+  }
+}
+
 void DrawChar8(uint32_t x, uint32_t y, uint8_t character) {
   if (!HasGlyph(character)) return;
   const uint8_t* glyph = Font5x8 + (character - kFirstGlyph) * kFontGlyphBytes;
@@ -51,9 +66,7 @@ void DrawChar8(uint32_t x, uint32_t y, uint8_t character) {
   for (int row = 0; row < kGlyphHeight; ++row, bits <<= 5, line += Current().Width) {
     if (row == 6) bits |= static_cast<uint32_t>(glyph[4]) << 22;
     const uint32_t pixels = bits >> 27;
-    const uint32_t word = GlyphRowWord(pixels, ink, paper);
-    __builtin_memcpy(line, &word, sizeof word);
-    line[4] = static_cast<uint8_t>(pixels & 1 ? ink : paper);
+    StoreGlyphRow(line, GlyphRowWord(pixels, ink, paper), (pixels & 1 ? ink : paper) & 0xFF);
   }
 }
 

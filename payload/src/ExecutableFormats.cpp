@@ -51,6 +51,7 @@ bool ElfFitsMemory(const uint8_t* file, uint32_t available) {
 bool IsGwxImage(const uint8_t* image) { return ReadLE32(image) == kGwxMagic; }
 
 bool GwxFitsMemory(const uint8_t* image, uint32_t available) {
+  if (GwxBootAddr(image) % 4 != 0) return false;
   const uint32_t count = GwxSectionCount(image);
   if (!FitsIn(available, kGwxFirstSection, count, kGwxSectionSize)) return false;
   for (uint32_t i = 0; i < count; ++i) {

@@ -61,7 +61,8 @@ constexpr uint32_t kGwxHeaderSize = 0x0C;
 // The magic word; reads the first kGwxHeaderSize bytes.
 bool IsGwxImage(const uint8_t* image);
 // The section table and every section's stored bytes lie within the `available` bytes
-// from the image's start, and every section's destination is a launch destination.
+// from the image's start, every section's destination is a launch destination, and
+// the boot address is word-aligned (the start routine reads its vector table by words).
 bool GwxFitsMemory(const uint8_t* image, uint32_t available);
 inline uint32_t GwxBootAddr(const uint8_t* image) { return ReadLE32(image + 0x04); }
 inline uint32_t GwxSectionCount(const uint8_t* image) { return ReadLE32(image + 0x08); }

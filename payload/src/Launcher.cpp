@@ -57,10 +57,11 @@ void AddEntry(const char* name, const LaunchTarget& target) {
 }
 
 // A firmware image starts from its vector table: a stack pointer into RAM and a
-// reset handler in internal flash. The words read here, up to the name word, must lie in
-// flash too: a table at the very end of a bank would run into unmapped memory.
+// reset handler in internal flash, read by words, so the table is word-aligned. The
+// words read here, up to the name word, must lie in flash too: a table at the very end
+// of a bank would run into unmapped memory.
 bool IsStartableFirmware(uint32_t vectorTable) {
-  return IsInternalFlash(vectorTable) && IsInternalFlash(vectorTable + kFirmwareNameWord + 3) &&
+  return vectorTable % 4 == 0 && IsInternalFlash(vectorTable) && IsInternalFlash(vectorTable + kFirmwareNameWord + 3) &&
          IsRamWindow(ReadDeviceWord(vectorTable) - 1) && IsInternalFlash(ReadDeviceWord(vectorTable + 4));
 }
 

@@ -7,35 +7,24 @@ namespace {
 
 constexpr uint32_t kExtendedLength = 15;
 constexpr uint32_t kMinimumMatch = 4;
-constexpr uint32_t kWord = 4;
 
-// Word accesses at any alignment: the core splits an unaligned word access to RAM or
-// flash itself, which is still far fewer instructions than four byte accesses.
-uint32_t LoadWord(const uint8_t* from) {
-  uint32_t word;
-  __builtin_memcpy(&word, from, kWord);
-  return word;
-}
-void StoreWord(uint8_t* to, uint32_t word) { __builtin_memcpy(to, &word, kWord); }
-
-// Copies a match of `count` (at least 4) bytes from `from`, at least a word below `to`,
-// and returns the end of the copy, with the result of a byte-by-byte copy in ascending
-// order: each word reads only bytes that are already final. The last word may overlap
-// the one before it and rewrites the same bytes.
-uint8_t* CopyWords(uint8_t* to, const uint8_t* from, uint32_t count) {
-  uint8_t* const last = to + count - kWord;
-  const uint8_t* const lastFrom = from + count - kWord;
-  do {
-    StoreWord(to, LoadWord(from));
-    to += kWord;
-    from += kWord;
-  } while (to < last);
-  StoreWord(last, LoadWord(lastFrom));
-  return last + kWord;
-}
-
-uint8_t* CopyBytes(uint8_t* to, const uint8_t* from, uint32_t count) {
-  for (uint8_t* const end = to + count; to != end;) *to++ = *from++;
+// Copies a match of `count` (at least 1) bytes one at a time in ascending order, eight
+// to a round, entering the first round part-way for the odd ones: each byte is read
+// after every byte before it has been written, so a match may overlap the bytes it is
+// producing. Byte accesses only, so any alignment of source and destination is fine.
+uint8_t* CopyAscending(uint8_t* to, const uint8_t* from, uint32_t count) {
+  uint32_t rounds = (count + 7) / 8;
+  switch (count % 8) {
+    case 0: do { *to++ = *from++; [[fallthrough]];
+    case 7: *to++ = *from++; [[fallthrough]];
+    case 6: *to++ = *from++; [[fallthrough]];
+    case 5: *to++ = *from++; [[fallthrough]];
+    case 4: *to++ = *from++; [[fallthrough]];
+    case 3: *to++ = *from++; [[fallthrough]];
+    case 2: *to++ = *from++; [[fallthrough]];
+    case 1: *to++ = *from++;
+      } while (--rounds != 0);
+  }
   return to;
 }
 
@@ -90,10 +79,7 @@ __attribute__((optimize("O2"))) uint32_t Lz4Unpack(const uint8_t* source, uint32
     }
     match += kMinimumMatch;
     if (match > room) break;
-    // A match repeats the bytes it is producing when its offset is below its length:
-    // a byte at a time for offsets 1-3, whole words otherwise, each word then reading
-    // only bytes that are already final.
-    out = offset < kWord ? CopyBytes(out, out - offset, match) : CopyWords(out, out - offset, match);
+    out = CopyAscending(out, out - offset, match);
   }
   return static_cast<uint32_t>(out - destination);
 }

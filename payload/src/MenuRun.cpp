@@ -7,6 +7,7 @@
 #include "MenuScreen.h"
 #include "PayloadRam.h"
 #include "Registers.h"
+#include "SystemControl.h"
 #include "StockFirmware.h"
 
 extern "C" {
@@ -89,8 +90,10 @@ void GiveBackDisplay(uint8_t* stockBuffer, uint8_t* menuBuffer) {
   EnableLayer(1, true);
   Reload(true);
 
-  // Both stock frame buffers hold the same frame again.
+  // Both stock frame buffers hold the same frame again, in memory: the stock firmware
+  // may show the copy without cleaning the cache first.
   memcpy(menuBuffer, stockBuffer, stock::kFrameBufferSize);
+  CleanInvalidateDataCache();
 }
 
 void RunMenu() {

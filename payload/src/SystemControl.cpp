@@ -1,5 +1,6 @@
 #include "SystemControl.h"
 
+#include "BootMailbox.h"
 #include "Registers.h"
 
 namespace {
@@ -56,7 +57,32 @@ void Quiesce() {
   InstructionSyncBarrier();
 }
 
+namespace {
+
+// Each SRAM keeps a write narrower than its ECC word (64 bits in AXI SRAM, 32 in the
+// others) in a one-word buffer that a reset drops. A byte store into the doubleword at
+// `address` moves any other waiting word of that SRAM into memory; rewriting the
+// doubleword whole then completes its own. Values are written back as read.
+void FlushEccBuffer(uint32_t address) {
+  auto* const bytes = reinterpret_cast<volatile uint8_t*>(address);
+  auto* const words = reinterpret_cast<volatile uint32_t*>(address);
+  bytes[0] = bytes[0];
+  const uint32_t low = words[0];
+  const uint32_t high = words[1];
+  words[0] = low;
+  words[1] = high;
+}
+
+}  // namespace
+
 void SystemReset() {
+  // The caches are off by now (Quiesce), so these stores reach the SRAMs: flush the
+  // ECC buffer of each SRAM a launch may have written, through the boot mailbox and the
+  // top doubleword of ITCM, AXI SRAM (above the launch stack) and AHB SRAM.
+  FlushEccBuffer(0x0000FFF8);
+  FlushEccBuffer(BOOT_MAILBOX_MAGIC_ADDR);
+  FlushEccBuffer(0x240FFFF8);
+  FlushEccBuffer(0x3001FFF8);
   // Request the reset, keeping the priority grouping.
   DataSyncBarrier();
   Reg32(SCB_AIRCR) = (Reg32(SCB_AIRCR) & SCB_AIRCR_PRIGROUP_MASK) | SCB_AIRCR_VECTKEY | SCB_AIRCR_SYSRESETREQ;

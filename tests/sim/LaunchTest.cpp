@@ -299,6 +299,42 @@ TEST(LaunchGwxEdges, SectionsEndingOnTheLastByteOfTheFlashAtEveryAlignment) {
     }
 }
 
+// Each SRAM holds a write narrower than its ECC word (64 bits in AXI SRAM, 32 in DTCM)
+// in a buffer that the launch's reset drops unless the payload flushes it: segments and
+// sections ending at every alignment keep their last bytes, and the model faults at the
+// reset otherwise.
+TEST(LaunchEcc, SegmentsAndSectionsKeepTheirLastBytesAcrossTheResetAtEveryAlignmentOfTheirEnd) {
+    const std::vector<std::uint8_t> data = Fixture("LaunchTarget-data.bin");
+    for (std::uint32_t end = 0; end < 8; ++end) {
+        SCOPED_TRACE(testing::Message() << "ends " << end << " bytes into a doubleword");
+        std::vector<std::uint8_t> elf = Fixture("LaunchTarget.elf");
+        // The data segment (second program header) moved to where its end falls.
+        const std::uint32_t data_address = 0x24010000 + (end - data.size() % 8) % 8;
+        const std::uint32_t second_header = WordAt(elf, 0x1C) + 0x20;
+        for (int i = 0; i < 4; ++i) elf[second_header + 0x0C + i] = static_cast<std::uint8_t>(data_address >> (8 * i));
+        auto elf_device = DeviceWithFile(elf);
+        elf_device->AddStopAddress(LaunchTargetSymbols()["Done"].value);
+        ASSERT_EQ(elf_device->Call(PayloadSymbol("LaunchElf"), {FileAddress}).stop, RunResult::Stop::StopAddress);
+        EXPECT_EQ(elf_device->ReadBytes(data_address, data.size()), data);
+
+        struct Placed {
+            std::uint32_t dest;
+            std::vector<std::uint8_t> bytes;
+            bool packed;
+        };
+        const Placed placed[] = {{0x24001000 + (end + 3) % 8, RandomBytes(21, end), false},
+                                 {0x24002000 + (end + 5) % 8, Text(203), true},
+                                 {0x20010000 + (end + 3) % 8, RandomBytes(13, end + 8), false}};
+        std::vector<GwxSection> sections;
+        for (const Placed& p : placed)
+            sections.push_back(p.packed ? CompressedSection(p.dest, p.bytes) : StoredSection(p.dest, p.bytes));
+        auto gwx_device = DeviceWithFile(BuildGwxImage(FlashBank2.base, sections));
+        gwx_device->AddStopAddress(PlaceTinyProgram(*gwx_device, FlashBank2.base, 0x20010000).done);
+        ASSERT_EQ(gwx_device->Call(PayloadSymbol("LaunchGwx"), {FileAddress}).stop, RunResult::Stop::StopAddress);
+        for (const Placed& p : placed) EXPECT_EQ(gwx_device->ReadBytes(p.dest, p.bytes.size()), p.bytes) << Hex32(p.dest);
+    }
+}
+
 // --- Refused files ---
 
 struct RefusedCase {
@@ -341,7 +377,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"ElfClass64", "LaunchElf", ElfWith(4, 2)},
                     RefusedCase{"ElfMachineX86_64", "LaunchElf", ElfWith(0x12, 0x3E)},
                     RefusedCase{"ElfRelocatableObject", "LaunchElf", Fixture("LaunchTarget.o")},
-                    RefusedCase{"GwxBadMagic", "LaunchGwx", Bytes("GWY\0\0\0\0\0\0\0\0\0")}),
+                    RefusedCase{"GwxBadMagic", "LaunchGwx", Bytes("GWY\0\0\0\0\0\0\0\0\0")},
+                    // The start routine would read the vector table by words.
+                    RefusedCase{"GwxBootAddressNotWordAligned", "LaunchGwx", BuildGwxImage(FlashBank2.base + 2, {})}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 // --- LZ4 unpacker against liblz4 ---

@@ -142,6 +142,20 @@ TEST_F(Launcher, WithNothingToListShowsEmptyWithoutACursor) {
     EXPECT_EQ(session_->Read(8, RowY(0), 10), "> LAUNCHER");
 }
 
+// The start routine reads a vector table by words, so one at an address that is not a
+// multiple of 4 is not offered, however good its words look.
+class LauncherUnalignedTable : public Launcher {
+protected:
+    void Prepare(Device& device) override { WriteVectorTable(device, 0x08020002, 0x20020000, 0x08020101); }
+};
+
+TEST_F(LauncherUnalignedTable, IsNotListed) {
+    MenuConfigRows rows;
+    rows.Firmwares[0] = FirmwareRow{0x08020002, "UNALIGNED"};
+    OpenLauncher(SetupWith(BuildFileSystemImage({}), rows));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"(EMPTY)"}));
+}
+
 TEST_F(Launcher, SkipsAnAreaBeyondTheConfiguredFlashWindowThoughTheChipHoldsIt) {
     // The probe takes the chip for 1 MB: a read of the area would be a bus error.
     constexpr std::array<std::uint8_t, 3> Macronix1MB = {0xC2, 0x25, 0x34};

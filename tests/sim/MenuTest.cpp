@@ -75,9 +75,10 @@ TEST(MenuRun, SilencesInterruptsAndPe3AndGivesEverythingBackOnLeaving) {
     EXPECT_EQ(ltdc.Active(0, Ltdc::CFBLNR) & 0x7FF, 240u);
     EXPECT_EQ(ltdc.Active(0, Ltdc::CR) & 0x11, 0x01u) << "layer 1 on, look-up table off";
     EXPECT_EQ(ltdc.Active(1, Ltdc::CR) & 1, 1u) << "layer 2 on again";
-    EXPECT_EQ(device.ReadBytes(stock::FrameBuffer2, stock::FrameBufferSize),
+    EXPECT_EQ(device.ReadMemoryBehindCache(stock::FrameBuffer2, stock::FrameBufferSize),
               std::vector<std::uint8_t>(stock::FrameBufferSize, 0x3C))
-        << "the off-screen stock buffer holds a copy of the frame on screen";
+        << "the off-screen stock buffer holds a copy of the frame on screen, in memory, where the display "
+           "controller reads it when the stock firmware shows that buffer";
 }
 
 TEST(MenuRun, KeepsDisabledInterruptsAndALowPe3AsTheyWere) {

@@ -1,11 +1,15 @@
 // The payload's size and emulated instruction counts of its start-up, launches and menu
 // drawing in the device model, each beside its figure before the payload was made fast
-// and small, and its target where it has one. Not a test: it prints the figures.
+// and small, and its target where it has one. Every run counts the breaches of the
+// model's rules instead of ending at the first: unaligned accesses of the payload's code
+// and bytes that a reset loses from an SRAM's ECC buffer. Not a test: it prints the figures.
 //
 //   sim_benchmark
 #include <cstdio>
 #include <optional>
 #include <random>
+
+#include "AtomicFile.h"
 
 #include "FileSystemImage.h"
 #include "GwxWriter.h"
@@ -19,6 +23,30 @@ namespace {
 
 constexpr std::uint32_t ImageAddress = 0x90010000;
 constexpr std::uint32_t SectionSize = 0x10000;
+
+// Breaches of the model's rules over every device the benchmark runs.
+struct Breaches {
+    std::uint64_t unaligned = 0, lost_at_reset = 0;
+} breaches;
+
+void Tally(Device& device) {
+    breaches.unaligned += device.UnalignedAccesses();
+    breaches.lost_at_reset += device.BytesLostAtReset();
+}
+
+std::unique_ptr<Device> CountingDevice(const DeviceSetup& setup) {
+    auto device = MakeDevice(setup);
+    device->CountRuleBreaches();
+    return device;
+}
+
+// The first SectionSize bytes of the C library's code for this core.
+std::vector<std::uint8_t> CortexM7Code() {
+    std::vector<std::uint8_t> code = quillmark::ReadWholeFile(QUILLMARK_LIBRARY_CODE);
+    if (code.size() < SectionSize) throw std::runtime_error("the library code is shorter than a section");
+    code.resize(SectionSize);
+    return code;
+}
 
 std::vector<std::uint8_t> CompressibleBytes(std::size_t size) {
     const std::string words = "homebrew menu launcher flash external internal system info memory viewer ";
@@ -39,10 +67,12 @@ std::uint64_t LaunchInstructions(const std::vector<quillmark::gwx::GwxSection>& 
     setup.external_flash.assign(ImageAddress - ExternalFlashBase, 0xFF);
     const std::vector<std::uint8_t> image = quillmark::gwx::BuildGwxImage(FlashBank2.base, sections);
     setup.external_flash.insert(setup.external_flash.end(), image.begin(), image.end());
-    auto device = MakeDevice(setup);
+    auto device = CountingDevice(setup);
     const TinyProgram program = PlaceTinyProgram(*device, FlashBank2.base, 0x20010000);
     device->AddStopAddress(program.entry);
-    return device->Call(PayloadSymbol("LaunchGwx"), {ImageAddress}, 1'000'000'000).instructions;
+    const std::uint64_t instructions = device->Call(PayloadSymbol("LaunchGwx"), {ImageAddress}, 1'000'000'000).instructions;
+    Tally(*device);
+    return instructions;
 }
 
 // Instructions the run takes for `polls` polls holding `buttons` (0: none), with the
@@ -75,6 +105,7 @@ MenuFigures MeasureMenu() {
     setup.external_flash = area.bytes;
     setup.rows.FileSystems[0] = quillmark::FileSystemRow{ExternalFlashBase, 0x100000};
     MenuSession session(setup);
+    session.Model().CountRuleBreaches();
     session.Open();
     session.Click(KeySelect);  // the launcher, 20 entries
 
@@ -115,6 +146,9 @@ MenuFigures MeasureMenu() {
     const double info_poll = quiet_polls ? double(quiet_instructions) / quiet_polls : 0;
     const double info_redraw = redraws ? (double(busy_instructions) - info_poll * busy_polls) / redraws : 0;
 
+    session.Click(KeyBack);
+    session.Click(KeyBack);  // the menu gives the display back
+    Tally(device);
     return {idle_poll, double(scroll.instructions) - 3 * idle_poll, double(reload_end - clean_start), info_redraw,
             double(device.DeepestStackUse())};
 }
@@ -122,14 +156,16 @@ MenuFigures MeasureMenu() {
 // Instructions from entering the trigger hook with no button held to the stock service
 // routine it continues into.
 std::uint64_t IdleTriggerCheck() {
-    auto device = MakeDevice();
+    auto device = CountingDevice({});
     device->AddStopAddress(stock::Service);
-    return device->Call(PayloadSymbol("MenuTriggerHook")).instructions;
+    const std::uint64_t instructions = device->Call(PayloadSymbol("MenuTriggerHook")).instructions;
+    Tally(*device);
+    return instructions;
 }
 
 struct Figure {
     const char* name;
-    double before;  // the figure before the payload was made fast and small
+    std::optional<double> before;  // the figure before the payload was made fast and small
     double now;
     std::optional<double> target;  // at most
     int decimals = 0;
@@ -140,7 +176,10 @@ void PrintTable(const std::vector<Figure>& figures) {
     for (const Figure& figure : figures) {
         const char* format = figure.decimals ? "%10.2f" : "%10.0f";
         std::printf("%-46s ", figure.name);
-        std::printf(format, figure.before);
+        if (figure.before)
+            std::printf(format, *figure.before);
+        else
+            std::printf("%10s", "-");
         std::printf(" ");
         std::printf(format, figure.now);
         if (figure.target) {
@@ -155,19 +194,25 @@ void PrintTable(const std::vector<Figure>& figures) {
 }  // namespace
 
 int main() try {
-    auto device = MakeDevice({.stock_running = false});
+    auto device = CountingDevice({.stock_running = false});
     const std::uint64_t reset = device->ResetAndRun().instructions;
+    Tally(*device);
 
-    const std::vector<std::uint8_t> bytes = CompressibleBytes(SectionSize);
+    const std::vector<std::uint8_t> text = CompressibleBytes(SectionSize);
+    const std::vector<std::uint8_t> code = CortexM7Code();
     const std::uint64_t empty = LaunchInstructions({});
-    const std::uint64_t stored = LaunchInstructions({quillmark::gwx::StoredSection(0x24000000, bytes)});
-    const auto packed_section = quillmark::gwx::CompressedSection(0x24000000, bytes);
-    const std::uint64_t packed = LaunchInstructions({packed_section});
+    const std::uint64_t stored = LaunchInstructions({quillmark::gwx::StoredSection(0x24000000, code)});
+    const auto packed_text = quillmark::gwx::CompressedSection(0x24000000, text);
+    const auto packed_code = quillmark::gwx::CompressedSection(0x24000000, code);
+    const std::uint64_t text_launch = LaunchInstructions({packed_text});
+    const std::uint64_t code_launch = LaunchInstructions({packed_code});
     const MenuFigures menu = MeasureMenu();
     auto symbol = [](const char* name) { return double(PayloadSymbol(name)); };
     const double zero_ram = double(PayloadSymbol("PayloadZeroRamEnd") - PayloadSymbol("PayloadZeroRamStart"));
 
-    std::printf("GWX sections of %u bytes; the LZ4 block holds %zu.\n\n", SectionSize, packed_section.Stored.size());
+    std::printf("GWX sections of %u bytes: the C library's Cortex-M7 code (its LZ4 block holds %zu bytes) and\n"
+                "text (%zu bytes packed).\n\n",
+                SectionSize, packed_code.Stored.size(), packed_text.Stored.size());
     PrintTable({
         {"payload image (bytes)", 8376, symbol("PayloadImageSize"), 8192},
         {"zero-filled RAM block used (bytes)", 2888, symbol("PayloadZeroRamUsed"), zero_ram},
@@ -176,12 +221,15 @@ int main() try {
         {"idle trigger check to the stock service", 15, double(IdleTriggerCheck()), 16},
         {"GWX launch without sections (instr.)", 5587, double(empty), {}},
         {"GWX stored section (instr. per byte)", 6.00, double(stored - empty) / SectionSize, 1.0, 2},
-        {"GWX LZ4 section (instr. per output byte)", 10.94, double(packed - empty) / SectionSize, 4.0, 2},
+        {"GWX LZ4 section of code (instr. per out byte)", {}, double(code_launch - empty) / SectionSize, 4.0, 2},
+        {"GWX LZ4 section of text (instr. per out byte)", 10.94, double(text_launch - empty) / SectionSize, {}, 2},
         {"menu poll without drawing (launcher)", 181, menu.idle_poll, {}},
         {"list redraw of 17 rows with present", 524408, menu.list_redraw, 150000},
         {"present (cache clean and reload)", 2727, menu.present, {}},
         {"SYSTEM INFO redraw with present", 527064, menu.info_redraw, {}},
         {"deepest use of the caller's stack (bytes)", 328, menu.stack_use, CallerState::StackSize},
+        {"unaligned accesses of the payload's code", {}, double(breaches.unaligned), 0},
+        {"bytes lost from ECC buffers at a reset", {}, double(breaches.lost_at_reset), 0},
     });
     return 0;
 } catch (const std::exception& error) {
