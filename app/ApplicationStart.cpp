@@ -1,6 +1,7 @@
 #include "ApplicationStart.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 
 void PrepareApplication(QApplication& application) {
@@ -12,3 +13,5 @@ void PrepareApplication(QApplication& application) {
         icon.addFile(QStringLiteral(":/icon/quillmark-%1.png").arg(size), QSize(size, size));
     application.setWindowIcon(icon);
 }
+
+QString ExecutablePath() { return QDir::toNativeSeparators(QCoreApplication::applicationFilePath()); }

@@ -1,10 +1,11 @@
 #pragma once
-class QApplication;
+#include <QString>
 
-// The application's title: the main window's caption and the caption of the standard
-// error report.
-inline constexpr char kApplicationTitle[] = "Game & Watch - Quillmark";
+class QApplication;
 
 // Gives the application its name, version and icon. No display name is set, so no box
 // caption gets the title appended.
 void PrepareApplication(QApplication& application);
+
+// The running program's full path, with the platform's delimiters.
+QString ExecutablePath();

@@ -1,39 +1,30 @@
 #pragma once
-// The main window: every control of the tool, the handlers of its events, the enabling
-// rule of "Patch" and "Upload", and the operations the two procedures call back.
+// The main window in Qt: it draws the controls of the design, passes what the user does
+// to the form model, and shows what the model decides.
 #include <QWidget>
 #include <array>
-#include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
-#include "AnchoredControls.h"
-#include "ProcedureHost.h"
+#include "FormLayout.h"
+#include "FormModel.h"
 
 class QComboBox;
 class QFileDialog;
-class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class AddressKeyFilter;
 class ModalRunner;
 
-class TFormMain : public QWidget, public quillmark::ProcedureHost {
+class TFormMain : public QWidget, private quillmark::FormView {
     Q_OBJECT
 public:
     // The settings file is found from the executable named here (SettingsFileLocation).
     TFormMain(ModalRunner& modals, const QString& executablePath, QWidget* parent = nullptr);
     ~TFormMain() override;
 
-    // ProcedureHost: the window shows no progress lines, so a line is taken and dropped;
-    // the bottom row's progress bar shows while the window is busy.
-    void Log(const std::string& line) override;
-    void SetBusy(bool value) override;
-    void ShowInformation(const std::string& text) override;
-
-    void UpdateButtons();
-    void LoadSettings(const QString& fileName);
-    void SaveSettings();
+    quillmark::FormModel& Model() { return *FModel; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -41,96 +32,50 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void CreateComponents();
-    QLabel* CreateLabel(const char* name, const char* text, int top, int width);
-    QLineEdit* CreateEdit(const char* name, const QRect& rect, Anchors anchors, int typingLimit = 0);
-    QPushButton* CreateButton(const char* name, const char* caption, const QRect& rect, Anchors anchors);
-    void ConnectHandlers();
-    void CentreOnScreen();
+    // FormView
+    void ShowText(quillmark::TextField field, const std::string& text) override;
+    void ShowResetMode(int index) override;
+    void ShowButtons(const quillmark::ActionButtons& buttons) override;
+    void ShowBusy(bool busy) override;
+    void ShowProgress(std::int32_t current, std::int32_t total) override;
+    void ShowInformation(const std::string& text) override;
+    void ShowErrorReport(const std::string& text) override;
+    void PostToWindowThread(std::function<void()> call) override;
+    void HandleEventsUntil(const std::function<bool()>& done) override;
 
-    void FormCreate();
-    void FormShow();
-    void FormClose();
+    void CreateComponents();
+    QWidget* CreateControl(const quillmark::ControlDesign& design);
+    void ConnectHandlers();
+    quillmark::WindowSize Size() const;
+    // The screen's work area, less the window's frame, so that sizes are client sizes.
+    quillmark::WindowRect WorkArea() const;
+    void Place(const quillmark::WindowRect& placement);
+
     void ButtonBrowseFileInputClick();
     void ButtonBrowseFileOutputClick();
     void ButtonBrowseCubeProgPathClick();
-    void ButtonAboutClick();
     void ButtonPatchClick();
-    void ButtonUploadClick();
-
-    // Runs one event handler; an exception that leaves it ends in the standard error
-    // report and the window goes on. False when the handler failed.
-    bool RunHandler(const std::function<void()>& handler);
-    std::function<void()> Handler(void (TFormMain::*method)());
-    void ShowErrorReport(const QString& message);
-    void BrowseFile(QFileDialog& dialog, QLineEdit& field);
-    // Enabled when nothing is missing; otherwise the tooltip lists what is, one per line.
-    static void EnableWithReasons(QPushButton& button, const QStringList& missing);
-    QString SettingsPath() const;
-
-    // The fields of one column of the four file system or firmware rows, row 1 first.
-    using RowFields = std::array<QLineEdit*, 4>;
-    RowFields FileSystemAddrFields() const;
-    RowFields FileSystemSizeFields() const;
-    RowFields FirmwareAddrFields() const;
-    RowFields FirmwareNameFields() const;
-
-    // The 19 text fields with their settings keys and first-start values, in the order in
-    // which they are emptied, read and written.
-    struct TextSetting {
-        const char* key;
-        QLineEdit* TFormMain::*field;
-        QString defaultValue;
-    };
-    static std::vector<TextSetting> TextSettings();
+    void BrowseFile(QFileDialog& dialog, quillmark::TextField field);
+    QLineEdit& Edit(quillmark::TextField field) const { return *FEdits[static_cast<std::size_t>(field)]; }
 
     ModalRunner& FModals;
     QString FExecutablePath;
-    bool FBusy = false;
-    AnchoredControls FAnchors;
-    AddressKeyFilter* FAddressKeyFilter;
+    // Whether the view shows the busy state: the wait cursor is set once and taken once.
+    bool FBusyShown = false;
+    std::vector<std::pair<QWidget*, const quillmark::ControlDesign*>> FPlaced;
 
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label10;
-    QLabel* Label11;
-    QLabel* Label4;
-    QLabel* Label3;
-    QLabel* Label6;
-    QLabel* Label9;
-    QLabel* Label7;
-    QLabel* Label12;
-    QLabel* Label13;
-    QLabel* Label14;
+    std::array<QLineEdit*, quillmark::kTextFieldCount> FEdits{};
+    QPushButton* ButtonBrowseFileInput = nullptr;
+    QPushButton* ButtonBrowseFileOutput = nullptr;
+    QPushButton* ButtonBrowseCubeProgPath = nullptr;
+    QComboBox* ComboBoxResetMode = nullptr;
+    QPushButton* ButtonPatch = nullptr;
+    QPushButton* ButtonUpload = nullptr;
+    QPushButton* ButtonAbout = nullptr;
+    QProgressBar* ProgressBarProcedure = nullptr;
+    QFileDialog* OpenDialog1 = nullptr;
+    QFileDialog* SaveDialog1 = nullptr;
 
-    QLineEdit* EditFileInput;
-    QPushButton* ButtonBrowseFileInput;
-    QLineEdit* EditFileOutput;
-    QPushButton* ButtonBrowseFileOutput;
-    QLineEdit* EditCubeProgPath;
-    QPushButton* ButtonBrowseCubeProgPath;
-    QComboBox* ComboBoxResetMode;
-    QLineEdit* EditFileSystemAddr1;
-    QLineEdit* EditFileSystemSize1;
-    QLineEdit* EditFileSystemAddr2;
-    QLineEdit* EditFileSystemSize2;
-    QLineEdit* EditFileSystemAddr3;
-    QLineEdit* EditFileSystemSize3;
-    QLineEdit* EditFileSystemAddr4;
-    QLineEdit* EditFileSystemSize4;
-    QLineEdit* EditFirmwareAddr1;
-    QLineEdit* EditFirmwareName1;
-    QLineEdit* EditFirmwareAddr2;
-    QLineEdit* EditFirmwareName2;
-    QLineEdit* EditFirmwareAddr3;
-    QLineEdit* EditFirmwareName3;
-    QLineEdit* EditFirmwareAddr4;
-    QLineEdit* EditFirmwareName4;
-    QPushButton* ButtonPatch;
-    QPushButton* ButtonUpload;
-    QPushButton* ButtonAbout;
-    QProgressBar* ProgressBarProcedure;
-
-    QFileDialog* OpenDialog1;
-    QFileDialog* SaveDialog1;
+    // Made after the controls, which it fills at once.
+    std::unique_ptr<quillmark::FormModel> FModel;
 };

@@ -2,14 +2,13 @@
 
 #include <QMessageBox>
 
-#include "ApplicationStart.h"
+#include "BoxTexts.h"
 
 namespace {
 
-void PrepareBox(QMessageBox& box, QMessageBox::Icon icon, const QString& caption,
-                const QString& text) {
+void PrepareBox(QMessageBox& box, QMessageBox::Icon icon, const char* caption, const QString& text) {
     box.setIcon(icon);
-    box.setWindowTitle(caption);
+    box.setWindowTitle(QString::fromUtf8(caption));
     // Messages carry file names and field texts: never let them be read as markup.
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
@@ -21,15 +20,9 @@ void PrepareBox(QMessageBox& box, QMessageBox::Icon icon, const QString& caption
 }  // namespace
 
 void PrepareInformationBox(QMessageBox& box, const QString& text) {
-    PrepareBox(box, QMessageBox::Information, QStringLiteral("Information"), text);
+    PrepareBox(box, QMessageBox::Information, quillmark::kInformationCaption, text);
 }
 
-void PrepareErrorReport(QMessageBox& box, const QString& message) {
-    PrepareBox(box, QMessageBox::Critical, QString::fromUtf8(kApplicationTitle),
-               ErrorReportText(message));
-}
-
-QString ErrorReportText(const QString& message) {
-    if (!message.isEmpty() && message.back().unicode() > u'.') return message + u'.';
-    return message;
+void PrepareErrorReport(QMessageBox& box, const QString& text) {
+    PrepareBox(box, QMessageBox::Critical, quillmark::kApplicationTitle, text);
 }

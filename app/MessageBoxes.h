@@ -8,10 +8,6 @@ class QMessageBox;
 // answers both Enter and Escape.
 void PrepareInformationBox(QMessageBox& box, const QString& text);
 
-// The standard error report: caption = application title, error icon, one "OK" button.
-void PrepareErrorReport(QMessageBox& box, const QString& message);
-
-// The error report's text: a "." is appended when the message's last character comes
-// after "." in the character table, so "wrong firmware" ends in a full stop and
-// "Reset failed (-5)" stays as it is.
-QString ErrorReportText(const QString& message);
+// The standard error report: caption = application title, error icon, one "OK" button,
+// the text as the form model words it.
+void PrepareErrorReport(QMessageBox& box, const QString& text);

@@ -5,7 +5,6 @@
 #include "ApplicationStart.h"
 #include "FormMain.h"
 #include "ModalRunner.h"
-#include "PathText.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);

@@ -15,13 +15,6 @@ constexpr std::array<char16_t, 32> kWindows1252High = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-std::optional<char> ToWindows1252(char32_t codePoint) {
-    if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) return static_cast<char>(codePoint);
-    const auto found = std::find(kWindows1252High.begin(), kWindows1252High.end(), codePoint);
-    if (found == kWindows1252High.end()) return std::nullopt;
-    return static_cast<char>(0x80 + (found - kWindows1252High.begin()));
-}
-
 // The code point of the UTF-8 sequence at the start of the text and its length in bytes;
 // a malformed sequence gives U+FFFD for its first byte.
 std::pair<char32_t, std::size_t> NextCodePoint(std::string_view text) {
@@ -38,6 +31,17 @@ std::pair<char32_t, std::size_t> NextCodePoint(std::string_view text) {
 }
 
 }  // namespace
+
+char32_t Windows1252Character(unsigned char byte) {
+    return byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte;
+}
+
+std::optional<char> ToWindows1252(char32_t codePoint) {
+    if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) return static_cast<char>(codePoint);
+    const auto found = std::find(kWindows1252High.begin(), kWindows1252High.end(), codePoint);
+    if (found == kWindows1252High.end()) return std::nullopt;
+    return static_cast<char>(0x80 + (found - kWindows1252High.begin()));
+}
 
 NameBytes ToNameEncoding(std::string_view utf8) {
     if (!SystemEncodingIsMultiByte()) return {ToSystemEncoding(utf8), std::nullopt};

@@ -27,4 +27,9 @@ struct NameBytes {
 };
 NameBytes ToNameEncoding(std::string_view utf8);
 
+// Windows-1252 one character at a time: the character of a byte (0 for the five bytes
+// the code page leaves unassigned), and the byte of a character the code page holds.
+char32_t Windows1252Character(unsigned char byte);
+std::optional<char> ToWindows1252(char32_t codePoint);
+
 }  // namespace quillmark

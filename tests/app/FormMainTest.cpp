@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHelpEvent>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -194,6 +195,47 @@ TEST_F(FormMainTest, TypingStopsAtTheFieldLimitButLongerLoadedTextStaysWhole) {
     EXPECT_EQ(name.text().size(), 39);
 }
 
+// Text committed by an input method, as dead keys or a compose sequence deliver it.
+void Compose(QLineEdit& field, const QString& text) {
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(&field, &commit);
+}
+
+TEST_F(FormMainTest, FilterAndLimitsHoldForKeypadKeysWithCtrlAndComposedText) {
+    ShownWindow();
+    QLineEdit& address = Edit("EditFirmwareAddr1");
+    address.setText("0802");
+    address.end(false);
+    for (const auto& [key, text] : {std::pair(Qt::Key_Plus, "+"), std::pair(Qt::Key_Period, "."),
+                                    std::pair(Qt::Key_Asterisk, "*"), std::pair(Qt::Key_5, "5")})
+        Press(address, key, text, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(address.text(), "08025") << "only the digit passes";
+    Compose(address, QStringLiteral("é"));
+    Compose(address, QStringLiteral("a-1"));
+    EXPECT_EQ(address.text(), "08025a1");
+
+    QLineEdit& name = Edit("EditFirmwareName1");
+    name.clear();
+    for (int i = 0; i < 35; ++i) Compose(name, QStringLiteral("é"));
+    EXPECT_EQ(name.text(), QString(32, u'é'));
+    QLineEdit& size = Edit("EditFileSystemSize2");
+    size.clear();
+    Compose(size, QStringLiteral("256 KB and more"));
+    EXPECT_EQ(size.text(), "256 KB a");
+}
+
+TEST_F(FormMainTest, EnterPressesTheFocusedButton) {
+    ShownWindow();
+    for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+        QPushButton& about = Control<QPushButton>("ButtonAbout");
+        about.setFocus();
+        QTest::keyClick(&about, enter, enter == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    }
+    ASSERT_EQ(modals.boxes.size(), 2u);
+    EXPECT_EQ(modals.boxes[1].caption, "Information");
+}
+
 class EnablingRuleTest : public FormMainTest {
 protected:
     void SetUp() override {
@@ -206,42 +248,7 @@ protected:
         QDir().mkpath(QFileInfo(library).path());
         WriteBytes(library, "");
     }
-    bool PatchEnabled() { return Control<QPushButton>("ButtonPatch").isEnabled(); }
-    bool UploadEnabled() { return Control<QPushButton>("ButtonUpload").isEnabled(); }
 };
-
-TEST_F(EnablingRuleTest, PatchNeedsAnExistingInputFileAndAnyOutputText) {
-    ShownWindow();
-    Edit("EditFileInput").setText(Folder() + "/input.bin");
-    Edit("EditFileOutput").clear();
-    EXPECT_FALSE(PatchEnabled());
-    QTest::keyClicks(&Edit("EditFileOutput"), "o");
-    EXPECT_TRUE(PatchEnabled());
-    Edit("EditFileInput").setText(Folder() + "/folder");
-    EXPECT_FALSE(PatchEnabled());
-    Edit("EditFileInput").setText(Folder() + "/missing.bin");
-    EXPECT_FALSE(PatchEnabled());
-    Edit("EditFileInput").setText(Folder() + "/input.bin ");
-    EXPECT_FALSE(PatchEnabled()) << "texts are taken as they stand";
-}
-
-TEST_F(EnablingRuleTest, UploadNeedsAnExistingOutputFileAndTheVendorLibrary) {
-    ShownWindow();
-    Edit("EditFileInput").clear();
-    Edit("EditFileOutput").setText(Folder() + "/output.bin");
-    for (const QString& installation : {Folder() + "/CubeProg", Folder() + "/CubeProg/"}) {
-        Edit("EditCubeProgPath").setText(installation);
-        EXPECT_TRUE(UploadEnabled()) << installation.toStdString();
-    }
-    EXPECT_FALSE(PatchEnabled());
-    Edit("EditCubeProgPath").setText(Folder() + "/folder");
-    EXPECT_FALSE(UploadEnabled());
-    Edit("EditCubeProgPath").clear();
-    EXPECT_FALSE(UploadEnabled());
-    Edit("EditCubeProgPath").setText(Folder() + "/CubeProg");
-    Edit("EditFileOutput").setText(Folder() + "/folder");
-    EXPECT_FALSE(UploadEnabled());
-}
 
 // The tooltip that pops up when the mouse rests on the widget, or nothing.
 QString ShownToolTip(QWidget& widget) {
@@ -432,23 +439,9 @@ TEST_F(FormMainTest, AboutShowsCaptionVersionAndCopyrightInAnInformationBox) {
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
 }
 
-TEST(ErrorReport, AppendsAFullStopAfterCharactersBeyondIt) {
-    const struct {
-        const char* message;
-        const char* shown;
-    } cases[] = {
-        {"wrong firmware", "wrong firmware."},
-        {"Reset failed (-5)", "Reset failed (-5)"},
-        {"\"1G\" is not a valid file system size", "\"1G\" is not a valid file system size."},
-        {"ends in a stop.", "ends in a stop."},
-        {"ends in a slash/", "ends in a slash/."},
-        {"ends in a dash -", "ends in a dash -"},
-        {"", ""},
-    };
-    for (const auto& entry : cases) EXPECT_EQ(ErrorReportText(entry.message), entry.shown);
-
+TEST(ErrorReport, IsACriticalBoxCaptionedWithTheTitleThatShowsNoMarkup) {
     QMessageBox box;
-    PrepareErrorReport(box, QStringLiteral("<b>wrong</b> firmware"));
+    PrepareErrorReport(box, QStringLiteral("<b>wrong</b> firmware."));
     EXPECT_EQ(box.windowTitle(), "Game & Watch - Quillmark");
     EXPECT_EQ(box.icon(), QMessageBox::Critical);
     EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
@@ -460,11 +453,11 @@ TEST_F(FormMainTest, BusyShowsTheWaitCursorAndRecomputesTheButtons) {
     WriteBytes(Folder() + "/input.bin", "x");
     Edit("EditFileInput").setText(Folder() + "/input.bin");
     Edit("EditFileOutput").setText(Folder() + "/output.bin");
-    window.SetBusy(true);
+    window.Model().SetBusy(true);
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
     QFile::remove(Folder() + "/input.bin");
-    window.SetBusy(false);
+    window.Model().SetBusy(false);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(Control<QPushButton>("ButtonPatch").isEnabled());
 }

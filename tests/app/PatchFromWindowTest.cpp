@@ -61,6 +61,15 @@ TEST_F(PatchFromWindowTest, SuccessWritesTheOutputAndEndsInDoneWithUploadEnabled
               payload.mid(kCodeOffset));
 }
 
+TEST_F(PatchFromWindowTest, EnterOnTheFocusedPatchButtonPatches) {
+    QPushButton& patch = Control<QPushButton>("ButtonPatch");
+    patch.setFocus();
+    QTest::keyClick(&patch, Qt::Key_Return);
+    ASSERT_EQ(modals.boxes.size(), 1u);
+    EXPECT_EQ(modals.boxes[0].text, "DONE");
+    EXPECT_TRUE(QFile::exists(output));
+}
+
 TEST_F(PatchFromWindowTest, FailuresEndInTheErrorReportAndWriteNothing) {
     const struct {
         const char* field;

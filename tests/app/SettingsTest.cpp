@@ -5,17 +5,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <grp.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-#include <functional>
-
 #include "AppTestSupport.h"
-#include "PathText.h"
 #include "VendorLibraryLocation.h"
 
 namespace {
@@ -46,13 +40,6 @@ const char* const kTextKeys[] = {
     "FirmwareAddr3",   "FirmwareName3",   "FirmwareAddr4",   "FirmwareName4"};
 
 QString FieldOf(const char* key) { return QStringLiteral("Edit") + QString::fromUtf8(key); }
-
-TEST(SettingsPath, ReplacesTheExtensionOfTheFileNameOnly) {
-    EXPECT_EQ(SettingsPathFor("/opt/tool.exe"), "/opt/tool.ini");
-    EXPECT_EQ(SettingsPathFor("/opt/quillmark"), "/opt/quillmark.ini");
-    EXPECT_EQ(SettingsPathFor("/opt/v1.3/quillmark"), "/opt/v1.3/quillmark.ini");
-    EXPECT_EQ(SettingsPathFor("/opt/quill.mark.bin"), "/opt/quill.mark.ini");
-}
 
 TEST_F(SettingsTest, FirstStartShowsTheDefaultsAndCloseWritesAll22Keys) {
     TFormMain& window = ShownWindow();
@@ -98,53 +85,34 @@ TEST_F(SettingsTest, LoadedPathsSetTheButtonsAndAReadyPatchTakesTheFocus) {
     EXPECT_EQ(Window().focusWidget(), &Control<QPushButton>("ButtonPatch"));
 }
 
-TEST_F(SettingsTest, ResetModeOfTheFileSelectsItsEntryOrNone) {
-    const struct {
-        const char* value;
-        int index;
-        const char* savedAs;
-    } cases[] = {{"2", 2, "2"}, {"0x2", 2, "2"}, {"abc", 0, "0"}, {"7", -1, "-1"}, {"-1", -1, "-1"}, {"", 0, "0"}};
-    for (const auto& entry : cases) {
-        WriteSettings(QByteArray("ResetMode=") + entry.value + "\r\n");
-        ShownWindow();
-        EXPECT_EQ(ResetMode().currentIndex(), entry.index) << entry.value;
-        ASSERT_TRUE(Window().close());
-        EXPECT_EQ(Setting("ResetMode"), entry.savedAs) << entry.value;
-        ForgetWindow();
-    }
-}
-
-TEST_F(SettingsTest, WindowSizeFromTheFileNeverGoesBelowTheSizeAtCreation) {
+TEST_F(SettingsTest, WindowSizeFromTheFileStaysOnTheScreenAndNeverBelowTheSizeAtCreation) {
     WriteSettings("FormWidth=100\r\nFormHeight=$1F4\r\n");
     EXPECT_EQ(ShownWindow().size(), QSize(558, 500));
     ForgetWindow();
-    WriteSettings("FormWidth=1200\r\nFormHeight=x\r\n");
-    EXPECT_EQ(ShownWindow().size(), QSize(1200, 371));
+    WriteSettings("FormWidth=2147483647\r\nFormHeight=x\r\n");
+    TFormMain& window = ShownWindow();
+    const QRect area = window.screen()->availableGeometry();
+    EXPECT_EQ(window.frameGeometry().width(), area.width());
+    EXPECT_EQ(window.height(), 371);
+    EXPECT_TRUE(area.contains(window.frameGeometry())) << "placed on the work area";
+    const int width = window.width();
+    ASSERT_TRUE(window.close());
+    EXPECT_EQ(Setting("FormWidth"), QString::number(width));
 }
 
-TEST_F(SettingsTest, EmptyValueIsKeptWhileAMissingKeyGetsItsDefault) {
-    WriteSettings("FileSystemAddr1=\r\n  FirmwareName1  =  MY FW  \r\nFirmwareName2=" +
-                  QByteArray(40, 'N') + "\r\n");
+// The field shows what an edit control can hold; the rest is kept unless the user edits it.
+TEST_F(SettingsTest, ValuesLongerThanAFieldHoldsAreSavedWholeUnlessEdited) {
+    const QByteArray longPath = "/" + QByteArray(40000, 'p');
+    WriteSettings("FileInput=" + longPath + "\r\nFileOutput=" + longPath + "\r\n");
     ShownWindow();
-    EXPECT_EQ(Edit("EditFileSystemAddr1").text(), "");
-    EXPECT_EQ(Edit("EditFileSystemSize1").text(), "15 MB");
-    EXPECT_EQ(Edit("EditFirmwareName1").text(), "MY FW");
-    EXPECT_EQ(Edit("EditFirmwareName2").text(), QString(40, u'N')) << "shown in full beyond the typing limit";
-}
-
-TEST_F(SettingsTest, SaveKeepsForeignSectionsAndKeysAndDropsComments) {
-    WriteBytes(SettingsFile(),
-               "; written by hand\r\n[Window]\r\nTheme=dark\r\n[settings]\r\nForeign=kept\r\n"
-               "fileinput=old\r\n; old comment\r\n");
-    ShownWindow();
-    Edit("EditFileInput").setText("new");
+    QLineEdit& output = Edit("EditFileOutput");
+    output.setFocus();
+    output.end(false);
+    QTest::keyClick(&output, Qt::Key_Backspace);
+    const QString edited = output.text();
     ASSERT_TRUE(Window().close());
-    const QString text = QString::fromUtf8(ReadBytes(SettingsFile()));
-    EXPECT_TRUE(text.startsWith("[Window]\r\nTheme=dark\r\n\r\n[settings]\r\nForeign=kept\r\nFileInput=new\r\n"
-                                "FileOutput=\r\n"))
-        << text.toStdString();
-    EXPECT_FALSE(text.contains(u';'));
-    EXPECT_TRUE(text.endsWith("FormHeight=371\r\n\r\n"));
+    EXPECT_EQ(Setting("FileInput"), QString::fromLatin1(longPath));
+    EXPECT_EQ(Setting("FileOutput"), edited);
 }
 
 TEST_F(SettingsTest, SettingsLinkToAnotherFolderStaysALink) {
@@ -159,21 +127,6 @@ TEST_F(SettingsTest, SettingsLinkToAnotherFolderStaysALink) {
     EXPECT_TRUE(QFileInfo(SettingsFile()).isSymLink());
     EXPECT_TRUE(QString::fromUtf8(ReadBytes(target)).contains("\r\nFileInput=new\r\n"));
     EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.ini"});
-}
-
-TEST_F(SettingsTest, UnreadableFileIsReportedAndTheWindowOpensWithEmptyFields) {
-    QDir(Folder()).mkdir("quillmark.ini");
-    TFormMain& window = ShownWindow();
-    EXPECT_TRUE(window.isVisible());
-    ASSERT_EQ(modals.boxes.size(), 1u);
-    EXPECT_EQ(modals.boxes[0].icon, QMessageBox::Critical);
-    EXPECT_TRUE(modals.boxes[0].text.contains("\"" + SettingsFile() + "\"")) << modals.boxes[0].text.toStdString();
-    EXPECT_EQ(Edit("EditFirmwareName1").text(), "");
-    EXPECT_EQ(Edit("EditCubeProgPath").text(), "");
-
-    EXPECT_FALSE(window.close()) << "the save reads the file first and fails the same way";
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(modals.boxes.size(), 2u);
 }
 
 TEST_F(SettingsTest, FailedSaveKeepsTheWindowOpenUntilASaveSucceeds) {
@@ -196,73 +149,5 @@ TEST_F(SettingsTest, FailedSaveKeepsTheWindowOpenUntilASaveSucceeds) {
     EXPECT_TRUE(QFile::exists(UserSettingsFile()));
 }
 
-#ifndef _WIN32
-// Root may write in any folder: as root the body runs in a child process that has become
-// nobody, and its failures fail the test.
-void RunAsOrdinaryUser(const std::function<void()>& body) {
-    if (geteuid() != 0) return body();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Group first, then user, so that no root group remains.
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-        body();
-        _exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a check failed as nobody, 3: no unprivileged user";
-}
-
-// An installed program: a folder that the user may read but not write.
-class InstalledProgramTest : public SettingsTest {
-protected:
-    void SetUp() override {
-        QFile::setPermissions(Folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
-                                            QFile::WriteOther | QFile::ExeOther);
-        QDir(Folder()).mkdir("program");
-        SetExecutablePath(ProgramFolder() + "/quillmark");
-    }
-    void CloseProgramFolder() {
-        QFile::setPermissions(ProgramFolder(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
-    }
-    QString ProgramFolder() const { return Folder() + "/program"; }
-    QString BesideProgram() const { return ProgramFolder() + "/quillmark.ini"; }
-};
-
-TEST_F(InstalledProgramTest, SettingsGoToTheUserConfigurationFolderWhenNoneLieBesideTheProgram) {
-    CloseProgramFolder();
-    RunAsOrdinaryUser([&] {
-        ShownWindow();
-        EXPECT_EQ(Edit("EditFirmwareName1").text(), "RETRO-GO");
-        Edit("EditFirmwareName1").setText("MY FW");
-        Restart();
-        EXPECT_EQ(Edit("EditFirmwareName1").text(), "MY FW");
-        EXPECT_TRUE(Window().close()) << "the window can be closed";
-        EXPECT_TRUE(modals.boxes.empty());
-    });
-    EXPECT_EQ(Setting(UserSettingsFile(), "FirmwareName1"), "MY FW");
-    EXPECT_EQ(QDir(ProgramFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
-}
-
-TEST_F(InstalledProgramTest, WritableSettingsFileBesideTheProgramIsWrittenInPlace) {
-    WriteBytes(BesideProgram(), "[Settings]\r\nFirmwareName1=OLD\r\n");
-    QFile::setPermissions(BesideProgram(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
-    CloseProgramFolder();
-    RunAsOrdinaryUser([&] {
-        ShownWindow();
-        EXPECT_EQ(Edit("EditFirmwareName1").text(), "OLD");
-        Edit("EditFirmwareName1").setText("NEW");
-        EXPECT_TRUE(Window().close());
-        EXPECT_TRUE(modals.boxes.empty());
-    });
-    EXPECT_EQ(Setting(BesideProgram(), "FirmwareName1"), "NEW");
-    EXPECT_EQ(Setting(BesideProgram(), "FormHeight"), "371") << "the whole file was written";
-    EXPECT_EQ(QDir(ProgramFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"quillmark.ini"});
-    EXPECT_FALSE(QFile::exists(UserSettingsFile()));
-}
-#endif
 
 }  // namespace

@@ -1,0 +1,179 @@
+#include "FormModel.h"
+
+#include <algorithm>
+#include <exception>
+#include <thread>
+
+#include "BoxTexts.h"
+#include "FormPaths.h"
+#include "FormSettings.h"
+#include "PatchProcedure.h"
+#include "UploadProcedure.h"
+#include "VendorProgress.h"
+
+namespace quillmark {
+
+// Passes every call of the procedure's thread on to the window's thread as a posted call
+// with its own copy of the arguments.
+class FormModel::WorkerHost : public ProcedureHost, public VendorProgressListener {
+public:
+    explicit WorkerHost(FormModel& model) : FModel(model) {}
+
+    void Log(const std::string& line) override {
+        Post([line](FormModel& model) { model.Log(line); });
+    }
+    void SetBusy(bool busy) override {
+        Post([busy](FormModel& model) { model.SetBusy(busy); });
+    }
+    void ShowInformation(const std::string& text) override {
+        Post([text](FormModel& model) { model.ShowInformation(text); });
+    }
+    void ProgressStarted() override {
+        Post([](FormModel& model) { model.ShowProgressStarted(); });
+    }
+    void ProgressAdvanced(std::int32_t current, std::int32_t total) override {
+        Post([current, total](FormModel& model) { model.ShowProgressAdvanced(current, total); });
+    }
+
+private:
+    template <typename Call>
+    void Post(Call call) {
+        FModel.FView.PostToWindowThread([&model = FModel, call] { call(model); });
+    }
+
+    FormModel& FModel;
+};
+
+FormModel::FormModel(FormView& view, std::string executablePath)
+    : FView(view), FExecutablePath(std::move(executablePath)) {
+    for (const TextField field : AllTextFields()) PutText(field, std::string());
+    // The fields were empty already, so no change of a path field may have set the buttons.
+    UpdateButtons();
+    ResetModeChanged(0);
+    FView.ShowResetMode(0);
+}
+
+const std::string& FormModel::Text(TextField field) const { return FTexts[static_cast<std::size_t>(field)]; }
+
+void FormModel::PutText(TextField field, const std::string& text) {
+    FTexts[static_cast<std::size_t>(field)] = text;
+    FPutting = field;
+    FView.ShowText(field, text);
+    FPutting.reset();
+    if (IsPathField(field)) UpdateButtons();
+}
+
+void FormModel::TextChanged(TextField field, const std::string& text) {
+    // What the view shows of a text the model put there may be less than the text.
+    if (FPutting == field) return;
+    FTexts[static_cast<std::size_t>(field)] = text;
+    if (IsPathField(field)) UpdateButtons();
+}
+
+void FormModel::ResetModeChanged(int index) { FResetMode = index; }
+
+bool FormModel::RunHandler(const std::function<void()>& handler) {
+    try {
+        handler();
+        return true;
+    } catch (const std::exception& error) {
+        FView.ShowErrorReport(ErrorReportText(error.what()));
+        return false;
+    }
+}
+
+std::string FormModel::SettingsPath() const { return SettingsFileLocation(FExecutablePath); }
+
+FormModel::Shown FormModel::FormShow(WindowSize current, WindowSize minimum, WindowRect workArea) {
+    Shown shown{PlaceWindow(current, minimum, workArea)};
+    RunHandler([&] {
+        const FormValues values = LoadSettings(SettingsPath(), current);
+        for (const TextField field : AllTextFields()) PutText(field, values.Text(field));
+        // An index outside the list leaves no entry selected.
+        const bool listed = values.resetMode >= 0 && values.resetMode < int(kResetModeNames.size());
+        ResetModeChanged(listed ? values.resetMode : -1);
+        FView.ShowResetMode(FResetMode);
+        shown.placement = PlaceWindow(values.size, minimum, workArea);
+        UpdateButtons();
+        shown.focusPatch = FButtons.patch.enabled;
+    });
+    return shown;
+}
+
+bool FormModel::FormClose(WindowSize current) {
+    return RunHandler([&] { SaveSettings(SettingsPath(), FormValues{FTexts, FResetMode, current}); });
+}
+
+void FormModel::UpdateButtons() {
+    FButtons = ComputeActionButtons(Text(TextField::FileInput), Text(TextField::FileOutput),
+                                    Text(TextField::CubeProgPath));
+    FView.ShowButtons(FButtons);
+}
+
+void FormModel::SetBusy(bool busy) {
+    FBusy = busy;
+    FView.ShowBusy(busy);
+    UpdateButtons();
+}
+
+// The window shows no progress lines.
+void FormModel::Log(const std::string&) {}
+
+void FormModel::ShowInformation(const std::string& text) { FView.ShowInformation(text); }
+
+// Until the library tells how far it is, the bar only shows that something is happening.
+void FormModel::ShowProgressStarted() { FView.ShowProgress(0, 0); }
+
+void FormModel::ShowProgressAdvanced(std::int32_t current, std::int32_t total) {
+    if (total > 0) FView.ShowProgress(std::clamp(current, 0, total), total);
+}
+
+void FormModel::ButtonAboutClick() { FView.ShowInformation(AboutText()); }
+
+void FormModel::ButtonPatchClick(std::span<const std::uint8_t> payload) {
+    RunHandler([&] {
+        PatchFields fields;
+        fields.FileInput = Text(TextField::FileInput);
+        fields.FileOutput = Text(TextField::FileOutput);
+        for (std::size_t row = 0; row < kRowCount; ++row) {
+            fields.FileSystemAddr[row] = Text(FileSystemAddrField(row));
+            fields.FileSystemSize[row] = Text(FileSystemSizeField(row));
+            fields.FirmwareAddr[row] = Text(FirmwareAddrField(row));
+            fields.FirmwareName[row] = Text(FirmwareNameField(row));
+        }
+        RunPatchProcedure(fields, payload, *this);
+    });
+}
+
+void FormModel::ButtonUploadClick() {
+    RunHandler([&] {
+        UploadFields fields;
+        fields.ResetMode = FResetMode;
+        fields.CubeProgPath = Text(TextField::CubeProgPath);
+        fields.FileOutput = Text(TextField::FileOutput);
+        // The library may work for minutes, reporting little: the window keeps painting.
+        RunOffWindowThread([fields](ProcedureHost& host) { RunUploadProcedure(fields, host); });
+    });
+}
+
+void FormModel::RunOffWindowThread(const std::function<void(ProcedureHost&)>& procedure) {
+    WorkerHost worker(*this);
+    const ScopedVendorProgressListener listening(worker);
+    std::exception_ptr failure;
+    bool finished = false;
+    // Joined on every way out, so that no thread outlives the objects it uses.
+    std::jthread thread([&] {
+        try {
+            procedure(worker);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Last in the window thread's queue, behind every call the procedure posted.
+        FView.PostToWindowThread([&finished] { finished = true; });
+    });
+    FView.HandleEventsUntil([&finished] { return finished; });
+    thread.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace quillmark

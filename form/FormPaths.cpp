@@ -1,0 +1,51 @@
+#include "FormPaths.h"
+
+namespace quillmark {
+namespace {
+
+bool IsDelimiter(char c) { return c == '/' || c == kPathDelimiter; }
+
+std::string FileNameOf(const std::string& path) {
+    std::size_t nameStart = path.size();
+    while (nameStart > 0 && !IsDelimiter(path[nameStart - 1])) --nameStart;
+    return path.substr(nameStart);
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::string name = FileNameOf(path);
+    if (name.size() == path.size()) return ".";
+    return path.substr(0, path.size() - name.size());
+}
+
+}  // namespace
+
+std::filesystem::path PathFromUtf8(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string SettingsPathFor(const std::string& executablePath) {
+    const std::size_t nameStart = executablePath.size() - FileNameOf(executablePath).size();
+    const std::size_t dot = executablePath.rfind('.');
+    if (dot != std::string::npos && dot >= nameStart) return executablePath.substr(0, dot) + ".ini";
+    return executablePath + ".ini";
+}
+
+std::string SettingsFileLocation(const std::string& executablePath) {
+    const std::string beside = SettingsPathFor(executablePath);
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(PathFromUtf8(beside), error);
+    if (std::filesystem::exists(status) || FolderTakesNewFiles(FolderOf(beside))) return beside;
+    return WithTrailingDelimiter(UserConfigurationFolder()) + FileNameOf(beside);
+}
+
+std::string WithTrailingDelimiter(const std::string& folder) {
+    if (!folder.empty() && IsDelimiter(folder.back())) return folder;
+    return folder + kPathDelimiter;
+}
+
+bool NamesExistingFile(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(PathFromUtf8(path), error);
+}
+
+}  // namespace quillmark

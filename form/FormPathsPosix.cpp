@@ -1,0 +1,28 @@
+// POSIX part of the path rules: the XDG configuration folder and a probe file.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "FormPaths.h"
+
+namespace quillmark {
+
+const char kPathDelimiter = '/';
+
+std::string UserConfigurationFolder() {
+    // A relative XDG_CONFIG_HOME is invalid and to be ignored.
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    if (configHome && configHome[0] == '/') return std::string(configHome) + "/quillmark";
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/.config/quillmark";
+}
+
+bool FolderTakesNewFiles(const std::string& folder) {
+    std::string probe = WithTrailingDelimiter(folder) + ".quillmark-XXXXXX";
+    const int file = ::mkstemp(probe.data());
+    if (file < 0) return false;
+    ::close(file);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+}  // namespace quillmark

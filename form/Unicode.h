@@ -1,0 +1,16 @@
+#pragma once
+// Conversion between the UTF-8 of our texts and the UTF-16 of edit controls and of
+// UTF-16 files. A malformed sequence or a lone surrogate becomes U+FFFD.
+#include <string>
+#include <string_view>
+
+namespace quillmark {
+
+std::u16string Utf16FromUtf8(std::string_view utf8);
+std::string Utf8FromUtf16(std::u16string_view utf16);
+
+// The code point at `index` of a UTF-8 text, moving `index` past it.
+char32_t NextUtf8CodePoint(std::string_view utf8, std::size_t& index);
+void AppendUtf8(char32_t codePoint, std::string& utf8);
+
+}  // namespace quillmark

@@ -1,0 +1,356 @@
+// The main window's behaviour without a toolkit, through a recording view: creation, the
+// enabling rule, showing and closing with the settings file, the procedures and boxes.
+#include "FormModel.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "BoxTexts.h"
+#include "FakeInstallation.h"
+#include "FormPaths.h"
+#include "RecordingView.h"
+#include "TestSupport.h"
+#include "VendorLibraryLocation.h"
+
+namespace quillmark {
+namespace {
+
+using enum TextField;
+using test::RecordingView;
+using ::testing::ElementsAre;
+
+std::string TextOf(const test::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+test::Bytes BytesOf(const std::string& text) { return test::Bytes(text.begin(), text.end()); }
+
+constexpr WindowSize kCreated{558, 371};
+constexpr WindowRect kWorkArea{0, 0, 1920, 1040};
+
+class FormModelTest : public ::testing::Test {
+protected:
+    FormModel& Model() {
+        if (!FModel) {
+            FModel = std::make_unique<FormModel>(view, folder.File("quillmark"));
+            view.model = FModel.get();
+        }
+        return *FModel;
+    }
+    FormModel::Shown Show(WindowSize current = kCreated) { return Model().FormShow(current, kCreated, kWorkArea); }
+    std::string SettingsFile() const { return folder.File("quillmark.ini"); }
+    void WriteSettings(const std::string& lines) { test::WriteBytes(SettingsFile(), BytesOf("[Settings]\r\n" + lines)); }
+    std::string Saved() const { return TextOf(test::ReadBytes(SettingsFile())); }
+    // The value of the key in the saved file, or "<missing>".
+    std::string Setting(const std::string& key) const {
+        const std::string text = Saved();
+        const std::size_t start = text.find("\r\n" + key + "=");
+        if (start == std::string::npos) return "<missing>";
+        const std::size_t value = start + key.size() + 3;
+        return text.substr(value, text.find("\r\n", value) - value);
+    }
+
+    test::TempFolder folder;
+    RecordingView view;
+
+private:
+    std::unique_ptr<FormModel> FModel;
+};
+
+TEST_F(FormModelTest, CreatedFormHasEmptyFieldsTheFirstResetModeAndBothActionsDisabled) {
+    Model();
+    for (const TextField field : AllTextFields()) EXPECT_EQ(view.Shown(field), "") << SettingsKey(field);
+    EXPECT_EQ(view.resetMode, 0);
+    EXPECT_FALSE(view.buttons.patch.enabled);
+    EXPECT_FALSE(view.buttons.upload.enabled);
+}
+
+class EnablingRuleTest : public FormModelTest {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory(test::PathFromUtf8(folder.File("folder")));
+        test::WriteBytes(folder.File("input.bin"), BytesOf("stock"));
+        test::WriteBytes(folder.File("output.bin"), BytesOf("patched"));
+        // A vendor installation as the installer lays it out, with the library's name only.
+        const std::string library = VendorLibraryPath(folder.File("CubeProg"));
+        std::filesystem::create_directories(test::PathFromUtf8(library).parent_path());
+        test::WriteBytes(library, {});
+        Show();
+    }
+    void Set(TextField field, const std::string& text) { view.UserSets(field, text); }
+    bool PatchEnabled() const { return view.buttons.patch.enabled; }
+    bool UploadEnabled() const { return view.buttons.upload.enabled; }
+};
+
+TEST_F(EnablingRuleTest, PatchNeedsAnExistingInputFileAndAnyOutputText) {
+    Set(FileInput, folder.File("input.bin"));
+    Set(FileOutput, "");
+    EXPECT_FALSE(PatchEnabled());
+    Set(FileOutput, "o");
+    EXPECT_TRUE(PatchEnabled()) << "the output file need not exist";
+    for (const std::string& input : {folder.File("folder"), folder.File("missing.bin"), folder.File("input.bin ")}) {
+        Set(FileInput, input);
+        EXPECT_FALSE(PatchEnabled()) << input;
+    }
+}
+
+TEST_F(EnablingRuleTest, UploadNeedsAnExistingOutputFileAndTheVendorLibrary) {
+    Set(FileInput, "");
+    Set(FileOutput, folder.File("output.bin"));
+    for (const std::string& installation : {folder.File("CubeProg"), WithTrailingDelimiter(folder.File("CubeProg"))}) {
+        Set(CubeProgPath, installation);
+        EXPECT_TRUE(UploadEnabled()) << installation;
+        EXPECT_EQ(view.buttons.upload.Tooltip(), "");
+    }
+    EXPECT_FALSE(PatchEnabled());
+    Set(CubeProgPath, folder.File("folder"));
+    EXPECT_FALSE(UploadEnabled());
+    Set(CubeProgPath, folder.File("CubeProg"));
+    Set(FileOutput, folder.File("folder"));
+    EXPECT_FALSE(UploadEnabled());
+}
+
+TEST_F(EnablingRuleTest, DisabledButtonsSayWhatIsMissingOneReasonALine) {
+    Set(FileInput, folder.File("missing.bin"));
+    Set(FileOutput, "");
+    Set(CubeProgPath, folder.File("folder"));
+    EXPECT_EQ(view.buttons.patch.Tooltip(), "The input file does not exist\nNo output file is chosen");
+    EXPECT_EQ(view.buttons.upload.Tooltip(),
+              "The output file does not exist\nNo programmer library in " + folder.File("folder"));
+    Set(CubeProgPath, "");
+    EXPECT_EQ(view.buttons.upload.Tooltip(), "The output file does not exist\nNo STM32CubeProg Path is chosen");
+}
+
+TEST_F(EnablingRuleTest, BusyStateIsShownAndRecomputesTheButtons) {
+    Set(FileInput, folder.File("input.bin"));
+    Set(FileOutput, folder.File("output.bin"));
+    Model().SetBusy(true);
+    EXPECT_TRUE(view.busy);
+    std::filesystem::remove(test::PathFromUtf8(folder.File("input.bin")));
+    Model().SetBusy(false);
+    EXPECT_FALSE(view.busy);
+    EXPECT_FALSE(PatchEnabled());
+}
+
+TEST_F(FormModelTest, FirstStartShowsTheDefaultsAndCloseWritesAll22Keys) {
+    const FormModel::Shown shown = Show();
+    const std::string defaults[] = {"", "", DefaultCubeProgPath(), "90100000", "15 MB", "08100000", "256 KB",
+                                    "", "", "", "", "08020000", "RETRO-GO", "", "", "", "", "", ""};
+    std::string expected = "[Settings]\r\n";
+    for (const TextField field : AllTextFields()) {
+        const std::string& value = defaults[static_cast<std::size_t>(field)];
+        EXPECT_EQ(view.Shown(field), value) << SettingsKey(field);
+        expected += std::string(SettingsKey(field)) + "=" + value + "\r\n";
+    }
+    EXPECT_EQ(view.resetMode, 0);
+    EXPECT_EQ(shown.placement, (WindowRect{681, 334, 558, 371}));
+    EXPECT_FALSE(shown.focusPatch);
+
+    ASSERT_TRUE(Model().FormClose(kCreated));
+    EXPECT_EQ(Saved(), expected + "ResetMode=0\r\nFormWidth=558\r\nFormHeight=371\r\n\r\n");
+    EXPECT_TRUE(view.boxes.empty());
+}
+
+TEST_F(FormModelTest, EveryValueSurvivesARestartAndAReadyPatchTakesTheFocus) {
+    Show();
+    test::WriteBytes(folder.File("stock.bin"), BytesOf("x"));
+    for (const TextField field : AllTextFields()) view.UserSets(field, std::string("v-") + SettingsKey(field));
+    view.UserSets(FileInput, folder.File("stock.bin"));
+    view.UserSets(FileSystemAddr1, "");
+    Model().ResetModeChanged(1);
+    ASSERT_TRUE(Model().FormClose({700, 500}));
+    FormModel model(view, folder.File("quillmark"));
+    view.model = &model;
+    const FormModel::Shown shown = model.FormShow(kCreated, kCreated, kWorkArea);
+    for (const TextField field : AllTextFields()) {
+        const std::string expected = field == FileInput         ? folder.File("stock.bin")
+                                     : field == FileSystemAddr1 ? ""
+                                                                : std::string("v-") + SettingsKey(field);
+        EXPECT_EQ(view.Shown(field), expected) << SettingsKey(field);
+    }
+    EXPECT_EQ(view.resetMode, 1);
+    EXPECT_EQ(shown.placement, (WindowRect{610, 270, 700, 500}));
+    EXPECT_TRUE(shown.focusPatch);
+}
+
+// The size from the file stays within the work area and never below the size at
+// creation; the window is centred on the work area.
+TEST_F(FormModelTest, WindowSizeFromTheFileIsKeptWithinTheWorkArea) {
+    const struct {
+        const char* lines;
+        WindowRect placement;
+        const char* savedWidth;
+    } cases[] = {
+        {"FormWidth=100\r\nFormHeight=$1F4\r\n", {681, 270, 558, 500}, "558"},
+        {"FormWidth=1200\r\nFormHeight=x\r\n", {360, 334, 1200, 371}, "1200"},
+        {"FormWidth=2147483647\r\nFormHeight=2147483647\r\n", {0, 0, 1920, 1040}, "1920"},
+        {"FormWidth=-2147483648\r\nFormHeight=-5\r\n", {681, 334, 558, 371}, "558"},
+    };
+    for (const auto& entry : cases) {
+        WriteSettings(entry.lines);
+        const WindowRect placed = FormModel(view, folder.File("quillmark")).FormShow(kCreated, kCreated, kWorkArea).placement;
+        EXPECT_EQ(placed, entry.placement) << entry.lines;
+        FormModel model(view, folder.File("quillmark"));
+        ASSERT_TRUE(model.FormClose({placed.width, placed.height}));
+        EXPECT_EQ(Setting("FormWidth"), entry.savedWidth) << entry.lines;
+    }
+    // A work area away from the origin, smaller than the window's minimum.
+    EXPECT_EQ(PlaceWindow({2000, 300}, kCreated, {100, 50, 500, 800}), (WindowRect{100, 264, 558, 371}));
+}
+
+TEST_F(FormModelTest, ResetModeOfTheFileSelectsItsEntryOrNone) {
+    const struct {
+        const char* value;
+        int index;
+        const char* savedAs;
+    } cases[] = {{"2", 2, "2"}, {"0x2", 2, "2"}, {"abc", 0, "0"}, {"7", -1, "-1"}, {"-1", -1, "-1"}, {"", 0, "0"}};
+    for (const auto& entry : cases) {
+        WriteSettings(std::string("ResetMode=") + entry.value + "\r\n");
+        FormModel model(view, folder.File("quillmark"));
+        model.FormShow(kCreated, kCreated, kWorkArea);
+        EXPECT_EQ(view.resetMode, entry.index) << entry.value;
+        ASSERT_TRUE(model.FormClose(kCreated));
+        EXPECT_EQ(Setting("ResetMode"), entry.savedAs) << entry.value;
+    }
+}
+
+TEST_F(FormModelTest, EmptyValueIsKeptWhileAMissingKeyGetsItsDefault) {
+    WriteSettings("FileSystemAddr1=\r\n  FirmwareName1  =  MY FW  \r\nFirmwareName2=" + std::string(40, 'N') + "\r\n");
+    Show();
+    EXPECT_EQ(view.Shown(FileSystemAddr1), "");
+    EXPECT_EQ(view.Shown(FileSystemSize1), "15 MB");
+    EXPECT_EQ(view.Shown(FirmwareName1), "MY FW");
+    EXPECT_EQ(view.Shown(FirmwareName2), std::string(40, 'N')) << "shown in full beyond the typing limit";
+}
+
+// An edit control shows at most 32,767 characters; what it cannot show is kept unless
+// the user edits the field.
+TEST_F(FormModelTest, ValuesLongerThanTheFieldShowsAreKeptUnlessEdited) {
+    const std::string longPath = "/" + std::string(40000, 'p');
+    WriteSettings("FileInput=" + longPath + "\r\nFileOutput=" + longPath + "\r\n");
+    view.fieldCapacity = 32767;
+    Show();
+    EXPECT_EQ(view.Shown(FileInput).size(), 32767u);
+    EXPECT_EQ(Model().Text(FileInput), longPath);
+    view.UserSets(FileOutput, view.Shown(FileOutput).substr(0, 32766));
+    ASSERT_TRUE(Model().FormClose(kCreated));
+    EXPECT_EQ(Setting("FileInput"), longPath);
+    EXPECT_EQ(Setting("FileOutput"), longPath.substr(0, 32766));
+}
+
+TEST_F(FormModelTest, SaveKeepsForeignSectionsAndKeysAndDropsComments) {
+    test::WriteBytes(SettingsFile(), BytesOf("; written by hand\r\n[Window]\r\nTheme=dark\r\n[settings]\r\n"
+                                             "Foreign=kept\r\nfileinput=old\r\n; old comment\r\n"));
+    Show();
+    view.UserSets(FileInput, "new");
+    ASSERT_TRUE(Model().FormClose(kCreated));
+    const std::string text = Saved();
+    EXPECT_TRUE(text.starts_with("[Window]\r\nTheme=dark\r\n\r\n[settings]\r\nForeign=kept\r\nFileInput=new\r\n"
+                                 "FileOutput=\r\n"))
+        << text;
+    EXPECT_EQ(text.find(';'), std::string::npos);
+    EXPECT_TRUE(text.ends_with("FormHeight=371\r\n\r\n"));
+}
+
+TEST_F(FormModelTest, UnreadableFileIsReportedTheFieldsStayEmptyAndCloseFails) {
+    std::filesystem::create_directory(test::PathFromUtf8(SettingsFile()));
+    const FormModel::Shown shown = Show({600, 400});
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].kind, "error");
+    EXPECT_NE(view.boxes[0].text.find("\"" + SettingsFile() + "\""), std::string::npos) << view.boxes[0].text;
+    EXPECT_EQ(view.Shown(FirmwareName1), "");
+    EXPECT_EQ(view.Shown(CubeProgPath), "");
+    EXPECT_EQ(shown.placement, (WindowRect{660, 320, 600, 400})) << "still centred";
+    EXPECT_FALSE(shown.focusPatch);
+
+    EXPECT_FALSE(Model().FormClose(kCreated)) << "the save reads the file first and fails the same way";
+    EXPECT_EQ(view.boxes.size(), 2u);
+}
+
+class ProcedureTest : public FormModelTest {
+protected:
+    void SetUp() override {
+        Show();
+        test::WriteBytes(folder.File("stock.bin"), test::StockImage());
+        view.UserSets(FileInput, folder.File("stock.bin"));
+        view.UserSets(FileOutput, output);
+        view.events.clear();
+    }
+    std::string output = folder.File("patched.bin");
+    test::Bytes payload = test::FakePayload(8732);
+};
+
+TEST_F(ProcedureTest, PatchEndsInDoneAfterTheBusyStateAndEnablesUpload) {
+    const test::FakeInstallation installation;
+    view.UserSets(CubeProgPath, installation.Folder());
+    ASSERT_FALSE(view.buttons.upload.enabled);
+    Model().ButtonPatchClick(payload);
+    EXPECT_THAT(view.events, ElementsAre("busy:1", "busy:0"));
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].kind, "information");
+    EXPECT_EQ(view.boxes[0].text, "DONE");
+    EXPECT_FALSE(view.boxes[0].busy);
+    EXPECT_EQ(test::ReadBytes(output).size(), test::StockImage().size());
+    EXPECT_TRUE(view.buttons.upload.enabled) << "the new output file is there";
+}
+
+TEST_F(ProcedureTest, PatchFailureEndsInTheErrorReportWithItsFullStop) {
+    view.UserSets(FirmwareAddr1, "0801G000");
+    Model().ButtonPatchClick(payload);
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].kind, "error");
+    EXPECT_EQ(view.boxes[0].text, "\"0801G000\" is not a valid firmware address.");
+    EXPECT_FALSE(view.boxes[0].busy);
+    EXPECT_FALSE(std::filesystem::exists(test::PathFromUtf8(output)));
+}
+
+TEST_F(ProcedureTest, UploadRunsOffTheWindowThreadAndReportsBackInIt) {
+    test::FakeInstallation installation;
+    test::WriteFile(output, 131072);
+    view.UserSets(CubeProgPath, installation.Folder());
+    Model().ResetModeChanged(2);
+    ASSERT_TRUE(view.buttons.upload.enabled);
+    Model().ButtonUploadClick();
+    EXPECT_THAT(view.events, ElementsAre("busy:1", "progress:0/0", "progress:50/100", "progress:100/100", "busy:0"));
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].text, "DONE");
+    EXPECT_FALSE(view.boxes[0].busy);
+    EXPECT_TRUE(view.onlyWindowThread);
+    EXPECT_THAT(installation.Calls(), ::testing::Contains(::testing::HasSubstr(" resetMode=2 ")));
+
+    installation.Set("probes", "0");
+    Model().ButtonUploadClick();
+    ASSERT_EQ(view.boxes.size(), 2u);
+    EXPECT_EQ(view.boxes[1].kind, "error");
+    EXPECT_EQ(view.boxes[1].text, "ST-LINK adapter not found.");
+    EXPECT_FALSE(view.boxes[1].busy);
+    EXPECT_TRUE(view.onlyWindowThread);
+}
+
+TEST(BoxTexts, ErrorReportAppendsAFullStopAfterCharactersBeyondIt) {
+    const struct {
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        {"wrong firmware", "wrong firmware."},
+        {"Reset failed (-5)", "Reset failed (-5)"},
+        {"\"1G\" is not a valid file system size", "\"1G\" is not a valid file system size."},
+        {"ends in a stop.", "ends in a stop."},
+        {"ends in a slash/", "ends in a slash/."},
+        {"ends in a dash -", "ends in a dash -"},
+        {"ends in \u00E9", "ends in \u00E9."},
+        {"", ""},
+    };
+    for (const auto& entry : cases) EXPECT_EQ(ErrorReportText(entry.message), entry.shown);
+}
+
+TEST_F(FormModelTest, AboutShowsCaptionVersionAndCopyrightInAnInformationBox) {
+    Model().ButtonAboutClick();
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].kind, "information");
+    EXPECT_TRUE(view.boxes[0].text.starts_with("Game & Watch - Quillmark\n\nVersion 1.3.1\n\nCopyright "))
+        << view.boxes[0].text;
+}
+
+}  // namespace
+}  // namespace quillmark
