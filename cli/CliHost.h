@@ -11,7 +11,9 @@ namespace quillmark::cli {
 class CliHost : public ProcedureHost {
 public:
     explicit CliHost(std::ostream& out) : out_(out) {}
-    void Log(const std::string& line) override { out_ << line << '\n'; }
+    // Each line is flushed: standard output on a file or pipe keeps what an abnormal end
+    // would otherwise lose.
+    void Log(const std::string& line) override { out_ << line << '\n' << std::flush; }
     void SetBusy(bool) override {}
     void ShowInformation(const std::string&) override {}
     void LogFailure(const std::string&) override {}

@@ -11,6 +11,7 @@
 #include "CommandLine.h"
 #include "AtomicFile.h"
 #include "Common.h"
+#include "DeferredInterruption.h"
 #include "DumpCheck.h"
 #include "Error.h"
 #include "OpenOcdCommand.h"
@@ -109,10 +110,17 @@ std::string GivenOption(const CommandLine& commandLine, const std::vector<std::s
 }
 
 // Runs an upload procedure with the command's host, its progress bar following the write.
-void RunWithProgress(CliContext& context, const std::function<void(ProcedureHost&)>& procedure) {
+// An interruption lets the write finish and the procedure reset and disconnect the device;
+// the status then tells that the run was interrupted.
+int RunWithProgress(CliContext& context, const std::function<void(ProcedureHost&)>& procedure) {
+    const DeferredInterruption interruption(
+        "Interrupted: finishing the write, then resetting and disconnecting the device "
+        "(interrupt again to stop at once)",
+        "Stopped at once: the device holds a partial image; upload the image again");
     UploadHost host(context.Out, &context.Out == &std::cout && platform::StandardOutputIsTerminal());
     const ScopedVendorProgressListener progress(host);
     procedure(host);
+    return interruption.Requested() ? kExitInterrupted : kExitSuccess;
 }
 
 int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context) {
@@ -145,13 +153,12 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
         const OpenOcdUploadFields fields{image, OptionOf(commandLine, "openocd", ""),
                                          OptionOf(commandLine, "interface", std::string(kDefaultOpenOcdInterface))};
         OpenOcdProgram(fields.Program);
-        RunWithProgress(context, [&](ProcedureHost& host) { RunOpenOcdUploadProcedure(fields, host); });
+        return RunWithProgress(context, [&](ProcedureHost& host) { RunOpenOcdUploadProcedure(fields, host); });
     } else {
         const UploadFields fields{image, OptionOf(commandLine, "cubeprog", DefaultCubeProgPath()), resetMode};
         CheckVendorLibraryPresent(fields.CubeProgPath);
-        RunWithProgress(context, [&](ProcedureHost& host) { RunUploadProcedure(fields, host); });
+        return RunWithProgress(context, [&](ProcedureHost& host) { RunUploadProcedure(fields, host); });
     }
-    return kExitSuccess;
 }
 
 }  // namespace
@@ -194,7 +201,9 @@ in one of two ways:
 
 Progress goes to standard output; on a terminal a progress bar follows the write.
 On failure the message goes to standard error and the exit status is 1; a wrong
-command line gives status 2.
+command line gives status 2. Ctrl-C, SIGTERM or a closed terminal during the
+upload lets the write finish, resets and disconnects the device and gives status
+130; a second one stops at once and leaves a partial image on the device.
 )",
     RunUpload,
 };

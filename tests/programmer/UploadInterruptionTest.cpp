@@ -1,0 +1,175 @@
+// Interruptions of quillmark-cli upload, sent to it as a process while the vendor library's
+// double holds the write half-way.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "FakeInstallation.h"
+#include "ProgrammerTestPlatform.h"
+
+extern char** environ;
+
+namespace quillmark {
+namespace {
+
+using test::FakeInstallation;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char* kNotice =
+    "Interrupted: finishing the write, then resetting and disconnecting the device (interrupt again to stop at once)";
+constexpr const char* kFinalNotice = "Stopped at once: the device holds a partial image; upload the image again";
+
+// quillmark-cli started with its standard output and error on pipes of their own.
+class CliProcess {
+public:
+    explicit CliProcess(const std::vector<std::string>& arguments) {
+        int out[2], err[2];
+        if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe failed");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        std::vector<std::string> all = {QUILLMARK_CLI};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : all) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, QUILLMARK_CLI, &actions, nullptr, argv.data(), environ) != 0)
+            throw std::runtime_error("cannot start quillmark-cli");
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        ::close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+    }
+    ~CliProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            Wait();
+        }
+        ::close(out_);
+        ::close(err_);
+    }
+
+    void Signal(int signal) const { ::kill(pid_, signal); }
+
+    // Reads standard output or error until the text has come (true) or ten seconds passed.
+    bool ReadUntil(bool fromError, const std::string& text) {
+        std::string& got = fromError ? err : out;
+        const int fd = fromError ? err_ : out_;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (got.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
+            pollfd ready{fd, POLLIN, 0};
+            if (::poll(&ready, 1, 100) <= 0) continue;
+            char buffer[4096];
+            const ssize_t count = ::read(fd, buffer, sizeof buffer);
+            if (count <= 0) break;
+            got.append(buffer, static_cast<std::size_t>(count));
+        }
+        return got.find(text) != std::string::npos;
+    }
+
+    // The exit status, or 128 plus the signal that ended the process.
+    int Wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    std::string out;
+    std::string err;
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+};
+
+class UploadInterruptionTest : public ::testing::Test {
+protected:
+    UploadInterruptionTest() {
+        test::WriteFile(image, 131072);
+        installation.Set("hold", hold);
+    }
+
+    // Starts the upload, its write held half-way until Release().
+    std::unique_ptr<CliProcess> StartHeldUpload() {
+        test::WriteFile(hold, 0);
+        installation.ClearCalls();
+        auto cli = std::make_unique<CliProcess>(
+            std::vector<std::string>{"upload", image, "--cubeprog", installation.Folder(), "--force"});
+        // The lines up to the write reach the pipe while the process runs: each is flushed.
+        EXPECT_TRUE(cli->ReadUntil(false, "WRITE 08000000 - 0801FFFF ...\n")) << cli->out;
+        EXPECT_TRUE(WriteUnderWay());
+        return cli;
+    }
+    void Release() { std::remove(hold.c_str()); }
+
+    bool WriteUnderWay() {
+        for (int tries = 0; tries < 500; ++tries) {
+            const auto calls = installation.Calls();
+            if (std::any_of(calls.begin(), calls.end(), [](const std::string& call) {
+                    return call.rfind("downloadFile", 0) == 0;
+                }))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // The calls the double received, by their names alone.
+    std::vector<std::string> CallNames() {
+        std::vector<std::string> names;
+        for (const std::string& call : installation.Calls()) names.push_back(call.substr(0, call.find(' ')));
+        return names;
+    }
+
+    FakeInstallation installation;
+    std::string image = installation.FilePath("patched.bin");
+    std::string hold = installation.FilePath("hold");
+};
+
+TEST_F(UploadInterruptionTest, FirstInterruptionLetsTheWriteFinishThenResetsAndDisconnects) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        auto cli = StartHeldUpload();
+        cli->Signal(signal);
+        EXPECT_TRUE(cli->ReadUntil(true, kNotice + std::string("\n"))) << cli->err;
+        Release();
+        EXPECT_EQ(cli->Wait(), 130);
+        cli->ReadUntil(false, "DONE\n");
+        EXPECT_THAT(cli->out, HasSubstr("ST-LINK reset ...\n\nST-LINK disconnect ...\n\nDONE\n"));
+        EXPECT_EQ(cli->err, "\n" + std::string(kNotice) + "\n");
+        const auto names = CallNames();
+        const auto write = std::find(names.begin(), names.end(), "downloadFile");
+        const auto reset = std::find(write, names.end(), "reset");
+        EXPECT_NE(std::find(reset, names.end(), "disconnect"), names.end()) << "the write, a reset, a disconnect";
+    }
+}
+
+TEST_F(UploadInterruptionTest, SecondInterruptionStopsAtOnceTellingOfThePartialImage) {
+    auto cli = StartHeldUpload();
+    cli->Signal(SIGINT);
+    ASSERT_TRUE(cli->ReadUntil(true, kNotice)) << cli->err;
+    cli->Signal(SIGINT);
+    // The write is still held: the process ends without waiting for it.
+    EXPECT_TRUE(cli->ReadUntil(true, kFinalNotice)) << cli->err;
+    EXPECT_EQ(cli->Wait(), 130);
+    Release();
+    EXPECT_THAT(CallNames(), Not(::testing::Contains("reset")));
+}
+
+}  // namespace
+}  // namespace quillmark
