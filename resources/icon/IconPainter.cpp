@@ -1,12 +1,17 @@
 // Paints the application icon, a red handheld whose screen shows a quill, into one PNG
-// file per size: quillmark-<size>.png in the folder given first.
+// file per size, quillmark-<size>.png, and into the Windows icon file quillmark.ico that
+// holds every size, all in the folder given first.
+#include <QBuffer>
 #include <QColor>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSaveFile>
+#include <QtEndian>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -45,6 +50,54 @@ void PaintIcon(QPainter& painter) {
     painter.drawEllipse(QPointF(55, 41), 3.5, 3.5);
 }
 
+QImage IconOfSize(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.scale(size / 64.0, size / 64.0);
+    PaintIcon(painter);
+    painter.end();
+    return image;
+}
+
+template <typename Value>
+void Append(QByteArray& bytes, Value value) {
+    const Value little = qToLittleEndian(value);
+    bytes.append(reinterpret_cast<const char*>(&little), sizeof little);
+}
+
+// An icon file: its directory, then each size as a PNG image (read by Windows Vista on).
+bool WriteIconFile(const QString& file, const std::vector<QImage>& images) {
+    std::vector<QByteArray> pngs;
+    for (const QImage& image : images) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG")) return false;
+        pngs.push_back(png);
+    }
+    QByteArray icon;
+    Append<quint16>(icon, 0);  // reserved
+    Append<quint16>(icon, 1);  // an icon, not a cursor
+    Append<quint16>(icon, static_cast<quint16>(images.size()));
+    quint32 offset = 6 + 16 * static_cast<quint32>(images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        // Width and height 0 stand for 256.
+        Append<quint8>(icon, static_cast<quint8>(images[i].width()));
+        Append<quint8>(icon, static_cast<quint8>(images[i].height()));
+        Append<quint8>(icon, 0);   // no palette
+        Append<quint8>(icon, 0);   // reserved
+        Append<quint16>(icon, 1);  // colour planes
+        Append<quint16>(icon, 32); // bits per pixel
+        Append<quint32>(icon, static_cast<quint32>(pngs[i].size()));
+        Append<quint32>(icon, offset);
+        offset += static_cast<quint32>(pngs[i].size());
+    }
+    for (const QByteArray& png : pngs) icon.append(png);
+    QSaveFile out(file);
+    return out.open(QIODevice::WriteOnly) && out.write(icon) == icon.size() && out.commit();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -54,19 +107,19 @@ int main(int argc, char* argv[]) {
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
+    std::vector<QImage> images;
     for (int i = 2; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
-        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.scale(size / 64.0, size / 64.0);
-        PaintIcon(painter);
-        painter.end();
         const QString file = QStringLiteral("%1/quillmark-%2.png").arg(folder).arg(size);
-        if (size <= 0 || !image.save(file)) {
+        if (size <= 0 || size > 256 || !(images.emplace_back(IconOfSize(size))).save(file)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
             return 1;
         }
+    }
+    const QString iconFile = folder + QStringLiteral("/quillmark.ico");
+    if (!WriteIconFile(iconFile, images)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(iconFile));
+        return 1;
     }
     return 0;
 }

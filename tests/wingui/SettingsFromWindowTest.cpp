@@ -1,0 +1,87 @@
+// The settings file as the window reads it when shown and writes it when closed: beside a
+// program whose folder name holds characters beyond ASCII, and in the user's
+// configuration folder when the program's folder takes no new file.
+#include <fstream>
+#include <sstream>
+
+#include "WindowTest.h"
+
+namespace quillmark::test {
+namespace {
+
+class SettingsFromWindowTest : public WindowTest {
+protected:
+    std::string FileText(const std::string& path) {
+        std::ifstream file(PathFromUtf8(path), std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+    // Shown, typed into, resized and closed as a user would; then shown again.
+    void TypeResizeCloseAndReopen() {
+        ShownWindow();
+        Retype("EditFirmwareName1", "Grüße 日本");
+        Retype("EditFileSystemAddr1", "");
+        PressKey("ComboBoxResetMode", VK_DOWN);
+        RECT outer{};
+        GetWindowRect(window->Handle(), &outer);
+        SetWindowPos(window->Handle(), nullptr, 0, 0, outer.right - outer.left + 40, outer.bottom - outer.top + 20,
+                     SWP_NOMOVE | SWP_NOZORDER);
+        CloseWindow();
+        ASSERT_FALSE(window->IsOpen());
+        width = outer.right - outer.left + 40;
+        height = outer.bottom - outer.top + 20;
+
+        ShownWindow();
+        EXPECT_EQ(TextOf("EditFirmwareName1"), "Grüße 日本");
+        EXPECT_EQ(TextOf("EditFileSystemAddr1"), "") << "an emptied field stays empty";
+        EXPECT_EQ(TextOf("EditFileSystemSize1"), "15 MB");
+        EXPECT_EQ(SendMessageW(Control("ComboBoxResetMode"), CB_GETCURSEL, 0, 0), 1);
+        RECT shown{};
+        GetWindowRect(window->Handle(), &shown);
+        EXPECT_EQ(shown.right - shown.left, width);
+        EXPECT_EQ(shown.bottom - shown.top, height);
+    }
+    int width = 0;
+    int height = 0;
+};
+
+TEST_F(SettingsFromWindowTest, WrittenOnCloseBesideTheProgramAndReadOnShow) {
+    TypeResizeCloseAndReopen();
+    const std::string text = FileText(programFolder + "\\quillmark.ini");
+    // A name beyond the system's 8-bit code page makes the file UTF-8 with its mark.
+    EXPECT_EQ(text.rfind("\xEF\xBB\xBF[Settings]\r\nFileInput=\r\nFileOutput=\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\r\nFirmwareName1=Grüße 日本\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nFileSystemAddr1=\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nResetMode=1\r\nFormWidth=" + std::to_string(width) + "\r\nFormHeight=" +
+                        std::to_string(height) + "\r\n\r\n"),
+              std::string::npos)
+        << text;
+}
+
+// Wine lets root write into any folder it may read; /proc takes no new file from anyone.
+TEST_F(SettingsFromWindowTest, ProgramFolderThatTakesNoFileSendsThemToTheUserConfigurationFolder) {
+    const std::string appData = folder.File("Roaming-Ünï");
+    std::filesystem::create_directory(PathFromUtf8(appData));
+    SetEnvironmentVariableW(L"APPDATA", wingui::Widen(appData).c_str());
+    programFolder = "Z:\\proc";
+    programPath = programFolder + "\\quillmark.exe";
+
+    TypeResizeCloseAndReopen();
+    EXPECT_NE(FileText(appData + "\\Quillmark\\quillmark.ini").find("FirmwareName1="), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(programFolder + "\\quillmark.ini")));
+}
+
+TEST_F(SettingsFromWindowTest, FailedSaveKeepsTheWindowOpenAndReportsWhy) {
+    ShownWindow();
+    // A folder in the settings file's place cannot be written as a file.
+    std::filesystem::create_directory(PathFromUtf8(programFolder + "\\quillmark.ini"));
+    CloseWindow();
+    EXPECT_TRUE(window->IsOpen());
+    ASSERT_EQ(modals.boxes.size(), 1u);
+    EXPECT_EQ(modals.boxes[0].caption, "Game & Watch - Quillmark");
+    EXPECT_NE(modals.boxes[0].text.find("quillmark.ini"), std::string::npos) << modals.boxes[0].text;
+}
+
+}  // namespace
+}  // namespace quillmark::test

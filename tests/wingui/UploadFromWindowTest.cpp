@@ -1,0 +1,100 @@
+// "Upload" pressed in the window, against the project's double of the vendor library
+// installed as bin\CubeProgrammer_API.dll: the bar follows the library's progress from the
+// worker thread while the window paints and takes no input.
+#include "WindowTest.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+
+#include "FakeInstallation.h"
+
+namespace quillmark::test {
+namespace {
+
+constexpr UINT_PTR kWatchTimer = 1;
+constexpr UINT kWatchMilliseconds = 5;
+
+class UploadFromWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        ShownWindow();
+        WriteBytes(image, Bytes(131072, 0));
+        SetWindowTextW(Control("EditFileOutput"), wingui::Widen(image).c_str());
+        SetWindowTextW(Control("EditCubeProgPath"), wingui::Widen(installation.Folder()).c_str());
+        Pump();
+    }
+    // True when the double logged a call that begins with `start` and holds `part`.
+    bool Called(const std::string& start, const std::string& part = "") const {
+        for (const std::string& call : installation.Calls())
+            if (call.rfind(start, 0) == 0 && call.find(part) != std::string::npos) return true;
+        return false;
+    }
+    FakeInstallation installation;
+    std::string image = installation.FilePath("patched.bin");
+};
+
+// Watches the window from its own thread's timer while the upload runs.
+struct Watch {
+    HWND bar;
+    HWND field;
+    std::string hold;
+    bool sawHalfWay = false;
+    bool paintedWhileHeld = false;
+};
+Watch* watching = nullptr;
+
+void CALLBACK WatchTick(HWND, UINT, UINT_PTR, DWORD) {
+    Watch& watch = *watching;
+    const auto position = SendMessageW(watch.bar, PBM_GETPOS, 0, 0);
+    const auto total = SendMessageW(watch.bar, PBM_GETRANGE, FALSE, 0);
+    if (!watch.sawHalfWay && IsWindowVisible(watch.bar) && total == 100 && position == 50) {
+        watch.sawHalfWay = true;
+        InvalidateRect(watch.bar, nullptr, TRUE);
+        // Typing now reaches no field.
+        PostMessageW(watch.field, WM_CHAR, L'z', 1);
+    } else if (watch.sawHalfWay && !watch.paintedWhileHeld && !GetUpdateRect(watch.bar, nullptr, FALSE)) {
+        watch.paintedWhileHeld = true;
+        std::remove(watch.hold.c_str());
+    }
+}
+
+TEST_F(UploadFromWindowTest, BarFollowsTheLibraryWhileTheWindowPaintsAndIgnoresInput) {
+    HWND bar = Control("ProgressBarProcedure");
+    EXPECT_FALSE(IsWindowVisible(bar)) << "idle";
+    // The double stops half-way through the write while this file exists.
+    Watch watch{bar, Control("EditFirmwareName1"), installation.FilePath("hold")};
+    WriteBytes(watch.hold, {});
+    installation.Set("hold", watch.hold);
+    watching = &watch;
+    SetTimer(nullptr, kWatchTimer, kWatchMilliseconds, WatchTick);
+    PressKey("ComboBoxResetMode", VK_DOWN);
+    PressKey("ComboBoxResetMode", VK_DOWN);
+    Click("ButtonUpload");
+    KillTimer(nullptr, kWatchTimer);
+    watching = nullptr;
+
+    EXPECT_TRUE(watch.sawHalfWay) << "the bar stood at 50 of 100 while the library was writing";
+    EXPECT_TRUE(watch.paintedWhileHeld) << "the window painted while the library was writing";
+    EXPECT_FALSE(IsWindowVisible(bar)) << "hidden once the upload has ended";
+    EXPECT_EQ(TextOf("EditFirmwareName1"), "RETRO-GO") << "no input reached the window while busy";
+    EXPECT_TRUE(Called("downloadFile filePath=\"" + image + "\" address=0x08000000"));
+    EXPECT_TRUE(Called("connectStLink", " resetMode=2 ")) << "\"Core\" is index 2";
+    ASSERT_EQ(modals.boxes.size(), 1u);
+    EXPECT_EQ(modals.boxes[0].text, "DONE");
+    EXPECT_FALSE(modals.boxes[0].busy);
+}
+
+TEST_F(UploadFromWindowTest, NoProbeEndsInTheErrorReportWithTheWindowUsable) {
+    installation.Set("probes", "0");
+    Click("ButtonUpload");
+    ASSERT_EQ(modals.boxes.size(), 1u);
+    EXPECT_EQ(modals.boxes[0].caption, "Game & Watch - Quillmark");
+    EXPECT_EQ(modals.boxes[0].text, "ST-LINK adapter not found.");
+    EXPECT_EQ(modals.boxes[0].type, UINT{MB_OK | MB_ICONERROR});
+    EXPECT_FALSE(Called("downloadFile"));
+    EXPECT_TRUE(IsEnabled("ButtonUpload"));
+}
+
+}  // namespace
+}  // namespace quillmark::test

@@ -1,0 +1,92 @@
+// "Patch" and "Upload" enable by the form's rule as the user types, and a disabled one
+// says in its hint what is missing; the browse buttons' dialogs.
+#include "WindowTest.h"
+#include "FakeInstallation.h"
+
+namespace quillmark::test {
+namespace {
+
+class WindowButtonsTest : public WindowTest {
+protected:
+    void SetUp() override {
+        CreatedWindow();
+        WriteBytes(input, Bytes(16, 0));
+    }
+    std::string input = folder.File("stock.bin");
+};
+
+TEST_F(WindowButtonsTest, EnablingRuleFollowsTypingAndHintsListWhatIsMissing) {
+    EXPECT_FALSE(IsEnabled("ButtonPatch"));
+    EXPECT_FALSE(IsEnabled("ButtonUpload"));
+    EXPECT_EQ(window->HintOf("ButtonPatch"), "The input file does not exist\nNo output file is chosen");
+    EXPECT_EQ(window->HintOf("ButtonUpload"), "The output file does not exist\nNo STM32CubeProg Path is chosen");
+
+    Type("EditFileInput", input);
+    EXPECT_FALSE(IsEnabled("ButtonPatch"));
+    EXPECT_EQ(window->HintOf("ButtonPatch"), "No output file is chosen");
+    Type("EditFileOutput", "o");
+    EXPECT_TRUE(IsEnabled("ButtonPatch")) << "the output file need not exist";
+    EXPECT_EQ(window->HintOf("ButtonPatch"), "");
+
+    // A folder is no input file.
+    Retype("EditFileInput", folder.Path());
+    EXPECT_FALSE(IsEnabled("ButtonPatch"));
+
+    FakeInstallation installation;
+    Retype("EditFileOutput", input);
+    Type("EditCubeProgPath", installation.Folder());
+    EXPECT_TRUE(IsEnabled("ButtonUpload")) << "the folder without its trailing delimiter";
+    PressKey("EditCubeProgPath", VK_BACK);
+    EXPECT_FALSE(IsEnabled("ButtonUpload"));
+    EXPECT_EQ(window->HintOf("ButtonUpload"),
+              "No programmer library in " + installation.Folder().substr(0, installation.Folder().size() - 1));
+}
+
+TEST_F(WindowButtonsTest, FileDialogsListEveryFileAndPutTheChoiceIntoTheField) {
+    SetWindowTextW(Control("EditFileInput"), L"start.bin");
+    modals.answers = {input, std::nullopt};
+    Click("ButtonBrowseFileInput");
+    EXPECT_EQ(TextOf("EditFileInput"), input);
+    Click("ButtonBrowseFileOutput");
+    EXPECT_EQ(TextOf("EditFileOutput"), "") << "cancelled";
+
+    ASSERT_EQ(modals.fileDialogs.size(), 2u);
+    const RecordedFileDialog& open = modals.fileDialogs[0];
+    EXPECT_EQ(open.kind, wingui::FileDialogKind::Open);
+    EXPECT_EQ(open.filter, L"Game & Watch Firmware (*.bin)|*.*|All Files (*.*)|*.*");
+    EXPECT_EQ(open.initialName, "start.bin");
+    EXPECT_EQ(open.defaultExtension, L"bin");
+    EXPECT_EQ(open.flags & (OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING),
+              DWORD{OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLESIZING});
+    const RecordedFileDialog& save = modals.fileDialogs[1];
+    EXPECT_EQ(save.kind, wingui::FileDialogKind::Save);
+    EXPECT_NE(save.flags & OFN_OVERWRITEPROMPT, 0u);
+    EXPECT_EQ(save.flags & OFN_FILEMUSTEXIST, 0u);
+}
+
+TEST_F(WindowButtonsTest, FolderPickerStartsAtAnExistingFolderAndAddsOneDelimiter) {
+    struct Case {
+        std::string fieldText;
+        std::string startFolder;
+        std::string chosen;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {folder.Path(), folder.Path(), "C:\\Tools\\Cube", "C:\\Tools\\Cube\\"},
+        {"Q:\\no such folder", "", "C:\\", "C:\\"},
+    };
+    for (const Case& c : cases) {
+        SetWindowTextW(Control("EditCubeProgPath"), wingui::Widen(c.fieldText).c_str());
+        modals.answers = {c.chosen};
+        Click("ButtonBrowseCubeProgPath");
+        ASSERT_FALSE(modals.folderPickers.empty());
+        EXPECT_EQ(modals.folderPickers.back().startFolder, c.startFolder);
+        EXPECT_FALSE(modals.folderPickers.back().hasTitle);
+        EXPECT_EQ(modals.folderPickers.back().flags & (BIF_RETURNONLYFSDIRS | BIF_NONEWFOLDERBUTTON | BIF_NEWDIALOGSTYLE),
+                  UINT{BIF_RETURNONLYFSDIRS | BIF_NONEWFOLDERBUTTON | BIF_NEWDIALOGSTYLE});
+        EXPECT_EQ(TextOf("EditCubeProgPath"), c.shown);
+    }
+}
+
+}  // namespace
+}  // namespace quillmark::test
