@@ -13,6 +13,13 @@ constexpr LPARAM kNoLimit = 0x7FFFFFFE;
 
 bool IsHighSurrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
+// The field's text as the control holds it, so that the selection's offsets apply to it.
+std::wstring ControlText(HWND field) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(field)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(field, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
 std::wstring ClipboardText(HWND owner) {
     std::wstring text;
     if (!OpenClipboard(owner)) return text;
@@ -82,7 +89,7 @@ bool Edit::InsertComposition() {
 void Edit::Insert(std::wstring inserted, bool typed) {
     DWORD start = 0, end = 0;
     SendMessageW(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    const std::wstring text = Widen(Text());
+    const std::wstring text = ControlText(Handle());
     start = std::min<DWORD>(start, static_cast<DWORD>(text.size()));
     end = std::clamp<DWORD>(end, start, static_cast<DWORD>(text.size()));
     const std::optional<std::wstring> accepted =

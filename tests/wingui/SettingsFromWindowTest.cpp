@@ -72,6 +72,22 @@ TEST_F(SettingsFromWindowTest, ProgramFolderThatTakesNoFileSendsThemToTheUserCon
     EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(programFolder + "\\quillmark.ini")));
 }
 
+TEST_F(SettingsFromWindowTest, HugeSizeFromTheFileIsCutToTheWorkAreaAndTinyOneRaisedToTheMinimum) {
+    std::ofstream(PathFromUtf8(programFolder + "\\quillmark.ini"), std::ios::binary)
+        << "[Settings]\r\nFormWidth=2147483647\r\nFormHeight=100\r\n";
+    CreatedWindow();
+    RECT created{};
+    GetWindowRect(window->Handle(), &created);
+    window->Show();
+    Pump();
+    RECT shown{}, work{};
+    GetWindowRect(window->Handle(), &shown);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_EQ(shown.left, work.left);
+    EXPECT_EQ(shown.right, work.right);
+    EXPECT_EQ(shown.bottom - shown.top, created.bottom - created.top);
+}
+
 TEST_F(SettingsFromWindowTest, FailedSaveKeepsTheWindowOpenAndReportsWhy) {
     ShownWindow();
     // A folder in the settings file's place cannot be written as a file.
