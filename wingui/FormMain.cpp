@@ -95,43 +95,39 @@ TFormMain::~TFormMain() {
     if (FFont != nullptr) DeleteObject(FFont);
 }
 
+// Makes a control of that kind in the window and keeps it with the others.
+template <typename Control, typename... Arguments>
+Control& TFormMain::Add(Arguments&&... arguments) {
+    auto control = std::make_unique<Control>();
+    control->Create(Handle(), std::forward<Arguments>(arguments)...);
+    Control& made = *control;
+    FControls.push_back(std::move(control));
+    return made;
+}
+
 void TFormMain::CreateControls() {
     const auto design = FormDesign();
     for (std::size_t index = 0; index < design.size(); ++index) {
         const ControlDesign& control = design[index];
         const int id = kFirstControlId + static_cast<int>(index);
         switch (control.kind) {
-        case ControlKind::Label: {
-            auto label = std::make_unique<Label>();
-            label->Create(Handle(), id, control.text);
-            FControls.push_back(std::move(label));
+        case ControlKind::Label:
+            Add<Label>(id, control.text);
             break;
-        }
-        case ControlKind::Edit: {
-            auto edit = std::make_unique<Edit>();
-            edit->Create(Handle(), id);
-            FControls.push_back(std::move(edit));
+        case ControlKind::Edit:
+            Add<Edit>(id);
             break;
-        }
-        case ControlKind::Button: {
-            auto button = std::make_unique<Button>();
-            button->Create(Handle(), id, control.text);
-            FControls.push_back(std::move(button));
+        case ControlKind::Button:
+            Add<Button>(id, control.text);
             break;
-        }
         case ControlKind::ResetModeList: {
-            auto list = std::make_unique<ComboBox>();
-            list->Create(Handle(), id);
-            for (const char* entry : kResetModeNames) list->AddItem(entry);
-            FControls.push_back(std::move(list));
+            ComboBox& list = Add<ComboBox>(id);
+            for (const char* entry : kResetModeNames) list.AddItem(entry);
             break;
         }
-        case ControlKind::ProgressBar: {
-            auto bar = std::make_unique<ProgressBar>();
-            bar->Create(Handle(), id);
-            FControls.push_back(std::move(bar));
+        case ControlKind::ProgressBar:
+            Add<ProgressBar>(id);
             break;
-        }
         }
     }
 }

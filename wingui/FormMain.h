@@ -42,6 +42,8 @@ protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    template <typename Control, typename... Arguments>
+    Control& Add(Arguments&&... arguments);
     void CreateControls();
     void ConnectControls();
     void ApplyDpi();
