@@ -79,10 +79,8 @@ void SystemReset() {
   // The caches are off by now (Quiesce), so these stores reach the SRAMs: flush the
   // ECC buffer of each SRAM a launch may have written, through the boot mailbox and the
   // top doubleword of ITCM, AXI SRAM (above the launch stack) and AHB SRAM.
-  FlushEccBuffer(0x0000FFF8);
-  FlushEccBuffer(BOOT_MAILBOX_MAGIC_ADDR);
-  FlushEccBuffer(0x240FFFF8);
-  FlushEccBuffer(0x3001FFF8);
+  static constexpr uint32_t kFlushedDoublewords[] = {0x0000FFF8, BOOT_MAILBOX_MAGIC_ADDR, 0x240FFFF8, 0x3001FFF8};
+  for (const uint32_t address : kFlushedDoublewords) FlushEccBuffer(address);
   // Request the reset, keeping the priority grouping.
   DataSyncBarrier();
   Reg32(SCB_AIRCR) = (Reg32(SCB_AIRCR) & SCB_AIRCR_PRIGROUP_MASK) | SCB_AIRCR_VECTKEY | SCB_AIRCR_SYSRESETREQ;
