@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "FormPaths.h"
+#include "Platform.h"
 
 namespace quillmark {
 
@@ -12,8 +13,7 @@ std::string UserConfigurationFolder() {
     // A relative XDG_CONFIG_HOME is invalid and to be ignored.
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     if (configHome && configHome[0] == '/') return std::string(configHome) + "/quillmark";
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.config/quillmark";
+    return platform::HomeFolder() + ".config/quillmark";
 }
 
 bool FolderTakesNewFiles(const std::string& folder) {

@@ -16,6 +16,7 @@
 
 #include "Common.h"
 #include "ElfDependencies.h"
+#include "Unicode.h"
 
 namespace quillmark::platform {
 
@@ -148,75 +149,20 @@ std::string HomeFolder() {
     return home;
 }
 
-namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes one UTF-8 sequence at text[i], advancing i; malformed, overlong or surrogate
-// sequences give U+FFFD for their first byte.
-char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
-    const auto lead = static_cast<unsigned char>(text[i++]);
-    if (lead < 0x80) return lead;
-    int length;
-    char32_t value;
-    char32_t minimum;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 1, value = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 2, value = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 3, value = lead & 0x07, minimum = 0x10000;
-    } else {
-        return kReplacement;
-    }
-    std::size_t j = i;
-    for (int k = 0; k < length; ++k, ++j) {
-        if (j >= text.size()) return kReplacement;
-        const auto next = static_cast<unsigned char>(text[j]);
-        if ((next & 0xC0) != 0x80) return kReplacement;
-        value = (value << 6) | (next & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return kReplacement;
-    i = j;
-    return value;
-}
-
-void EncodeUtf8(char32_t value, std::string& out) {
-    if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) value = kReplacement;
-    if (value < 0x80) {
-        out += static_cast<char>(value);
-    } else if (value < 0x800) {
-        out += static_cast<char>(0xC0 | (value >> 6));
-        out += static_cast<char>(0x80 | (value & 0x3F));
-    } else if (value < 0x10000) {
-        out += static_cast<char>(0xE0 | (value >> 12));
-        out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (value & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (value >> 18));
-        out += static_cast<char>(0x80 | ((value >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((value >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (value & 0x3F));
-    }
-}
-
-}  // namespace
-
 // wchar_t holds one UTF-32 code point here.
 static_assert(sizeof(wchar_t) == 4);
 
 std::wstring WideFromUtf8(std::string_view utf8) {
     std::wstring wide;
     wide.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) wide += static_cast<wchar_t>(DecodeUtf8(utf8, i));
+    for (std::size_t i = 0; i < utf8.size();) wide += static_cast<wchar_t>(NextUtf8CodePoint(utf8, i));
     return wide;
 }
 
 std::string Utf8FromWide(std::wstring_view wide) {
     std::string utf8;
     utf8.reserve(wide.size());
-    for (wchar_t c : wide) EncodeUtf8(static_cast<char32_t>(c), utf8);
+    for (wchar_t c : wide) AppendUtf8(static_cast<char32_t>(c), utf8);
     return utf8;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Conversion between the UTF-8 of our texts and the UTF-16 of edit controls and of
-// UTF-16 files. A malformed sequence or a lone surrogate becomes U+FFFD.
+// UTF-16 files. A lone surrogate, and the first byte of a malformed, over-long or
+// surrogate UTF-8 sequence, become U+FFFD.
 #include <string>
 #include <string_view>
 
@@ -9,7 +10,8 @@ namespace quillmark {
 std::u16string Utf16FromUtf8(std::string_view utf8);
 std::string Utf8FromUtf16(std::u16string_view utf16);
 
-// The code point at `index` of a UTF-8 text, moving `index` past it.
+// The code point at `index` of a UTF-8 text, moving `index` past it (past its first
+// byte only when it is malformed).
 char32_t NextUtf8CodePoint(std::string_view utf8, std::size_t& index);
 void AppendUtf8(char32_t codePoint, std::string& utf8);
 

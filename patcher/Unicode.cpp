@@ -14,16 +14,18 @@ bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 char32_t NextUtf8CodePoint(std::string_view utf8, std::size_t& index) {
     const auto lead = static_cast<unsigned char>(utf8[index++]);
     if (lead < 0x80) return lead;
-    const std::size_t length = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    const std::size_t length = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
     if (length == 0) return kReplacement;
     char32_t codePoint = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if (index >= utf8.size() || (static_cast<unsigned char>(utf8[index]) & 0xC0) != 0x80) return kReplacement;
-        codePoint = (codePoint << 6) | (static_cast<unsigned char>(utf8[index++]) & 0x3F);
+    std::size_t next = index;
+    for (std::size_t i = 1; i < length; ++i, ++next) {
+        if (next >= utf8.size() || (static_cast<unsigned char>(utf8[next]) & 0xC0) != 0x80) return kReplacement;
+        codePoint = (codePoint << 6) | (static_cast<unsigned char>(utf8[next]) & 0x3F);
     }
     // Over-long forms, surrogates and values beyond Unicode are no characters.
     constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
     if (codePoint < kSmallest[length] || codePoint > 0x10FFFF || IsSurrogate(codePoint)) return kReplacement;
+    index = next;
     return codePoint;
 }
 
