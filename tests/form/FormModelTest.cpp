@@ -88,7 +88,12 @@ TEST_F(EnablingRuleTest, PatchNeedsAnExistingInputFileAndAnyOutputText) {
     EXPECT_FALSE(PatchEnabled());
     Set(FileOutput, "o");
     EXPECT_TRUE(PatchEnabled()) << "the output file need not exist";
-    for (const std::string& input : {folder.File("folder"), folder.File("missing.bin"), folder.File("input.bin ")}) {
+    std::vector<std::string> noInputFile = {folder.File("folder"), folder.File("missing.bin")};
+#ifndef _WIN32
+    // Texts are taken as they stand; Windows itself drops blanks at the end of a name.
+    noInputFile.push_back(folder.File("input.bin "));
+#endif
+    for (const std::string& input : noInputFile) {
         Set(FileInput, input);
         EXPECT_FALSE(PatchEnabled()) << input;
     }
