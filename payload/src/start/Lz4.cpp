@@ -8,23 +8,14 @@ namespace {
 constexpr uint32_t kExtendedLength = 15;
 constexpr uint32_t kMinimumMatch = 4;
 
-// Copies a match of `count` (at least 1) bytes one at a time in ascending order, eight
-// to a round, entering the first round part-way for the odd ones: each byte is read
+// Copies `count` (at least 1) bytes one at a time in ascending order: each byte is read
 // after every byte before it has been written, so a match may overlap the bytes it is
 // producing. Byte accesses only, so any alignment of source and destination is fine.
-uint8_t* CopyAscending(uint8_t* to, const uint8_t* from, uint32_t count) {
-  uint32_t rounds = (count + 7) / 8;
-  switch (count % 8) {
-    case 0: do { *to++ = *from++; [[fallthrough]];
-    case 7: *to++ = *from++; [[fallthrough]];
-    case 6: *to++ = *from++; [[fallthrough]];
-    case 5: *to++ = *from++; [[fallthrough]];
-    case 4: *to++ = *from++; [[fallthrough]];
-    case 3: *to++ = *from++; [[fallthrough]];
-    case 2: *to++ = *from++; [[fallthrough]];
-    case 1: *to++ = *from++;
-      } while (--rounds != 0);
-  }
+// A plain loop: the runs it copies are a few bytes long, too short to repay unrolling.
+inline uint8_t* CopyAscending(uint8_t* to, const uint8_t* from, uint32_t count) {
+  uint8_t* const end = to + count;
+  do *to++ = *from++;
+  while (to != end);
   return to;
 }
 
@@ -44,7 +35,8 @@ bool ExtendLength(const uint8_t*& position, const uint8_t* end, uint32_t limit, 
 
 }  // namespace
 
-// The unpacking loop runs once per sequence, some ten output bytes: optimised for speed.
+// The unpacking loop runs once per sequence, some eighteen output bytes: optimised for
+// speed.
 __attribute__((optimize("O2"))) uint32_t Lz4Unpack(const uint8_t* source, uint32_t sourceSize, uint8_t* destination,
                                                     uint32_t capacity) {
   const uint8_t* in = source;
@@ -59,12 +51,17 @@ __attribute__((optimize("O2"))) uint32_t Lz4Unpack(const uint8_t* source, uint32
       const auto room = static_cast<uint32_t>(outEnd - out);
       if (literals == kExtendedLength && !ExtendLength(in, inEnd, room, literals)) break;
       if (literals > room || literals > static_cast<uint32_t>(inEnd - in)) break;
-      // Literals come from the block, which never overlaps the output.
-      out = static_cast<uint8_t*>(memcpy(out, in, literals)) + literals;
+      // Literals come from the block, which never overlaps the output. Short runs are
+      // copied in place: memcpy's word alignment costs more than it saves on them.
+      if (literals < kExtendedLength) {
+        out = CopyAscending(out, in, literals);
+      } else {
+        out = static_cast<uint8_t*>(memcpy(out, in, literals)) + literals;
+      }
       in += literals;
-      if (in == inEnd) break;  // the last sequence may hold only literals
     }
 
+    // Ends at the block's end: the last sequence may hold only literals.
     if (inEnd - in < 2) break;
     const uint32_t offset = in[0] | static_cast<uint32_t>(in[1]) << 8;
     in += 2;
@@ -73,13 +70,16 @@ __attribute__((optimize("O2"))) uint32_t Lz4Unpack(const uint8_t* source, uint32
 
     uint32_t match = token & 0x0F;
     const auto room = static_cast<uint32_t>(outEnd - out);
-    if (match == kExtendedLength &&
-        (room < kMinimumMatch || !ExtendLength(in, inEnd, room - kMinimumMatch, match))) {
-      break;
-    }
-    match += kMinimumMatch;
-    if (match > room) break;
-    out = CopyAscending(out, out - offset, match);
+    if (match == kExtendedLength && !ExtendLength(in, inEnd, room, match)) break;
+    if (match + kMinimumMatch > room) break;
+    // The shortest match, half of them, without the copy loop; in ascending order like it.
+    const uint8_t* from = out - offset;
+    out[0] = from[0];
+    out[1] = from[1];
+    out[2] = from[2];
+    out[3] = from[3];
+    out += kMinimumMatch;
+    if (match != 0) out = CopyAscending(out, from + kMinimumMatch, match);
   }
   return static_cast<uint32_t>(out - destination);
 }
