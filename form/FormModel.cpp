@@ -111,7 +111,6 @@ void FormModel::UpdateButtons() {
 }
 
 void FormModel::SetBusy(bool busy) {
-    FBusy = busy;
     FView.ShowBusy(busy);
     UpdateButtons();
 }

@@ -48,10 +48,7 @@ public:
     // The user changed the field's text (UTF-8). Changes of a path field recompute the
     // buttons.
     void TextChanged(TextField field, const std::string& text);
-    int ResetMode() const { return FResetMode; }
     void ResetModeChanged(int index);
-    bool Busy() const { return FBusy; }
-    const ActionButtons& Buttons() const { return FButtons; }
 
     struct Shown {
         WindowRect placement;
@@ -71,16 +68,17 @@ public:
     // report. False when the handler failed.
     bool RunHandler(const std::function<void()>& handler);
 
-    // Recomputes "Patch" and "Upload" from the path fields and shows them.
-    void UpdateButtons();
     // Busy from the start to the end of a procedure run: the view shows it, the buttons
     // are recomputed.
     void SetBusy(bool busy) override;
-    // Where the settings file is kept for this program.
-    std::string SettingsPath() const;
 
 private:
     class WorkerHost;
+
+    // Recomputes "Patch" and "Upload" from the path fields and shows them.
+    void UpdateButtons();
+    // Where the settings file is kept for this program.
+    std::string SettingsPath() const;
 
     void Log(const std::string& line) override;
     void ShowInformation(const std::string& text) override;
@@ -98,7 +96,6 @@ private:
     // not the user's.
     std::optional<TextField> FPutting;
     int FResetMode = 0;
-    bool FBusy = false;
     ActionButtons FButtons;
 };
 
