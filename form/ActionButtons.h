@@ -20,7 +20,8 @@ struct ActionButtons {
 
 // From the texts of the three path fields, taken as they stand. "Patch" needs an existing
 // input file and any output text; "Upload" an existing output file and the vendor library
-// in the STM32CubeProgrammer folder.
+// in the STM32CubeProgrammer folder. Without the library, when openocd is on PATH, the
+// upload's reasons end in a pointer to quillmark-cli upload --programmer openocd.
 ActionButtons ComputeActionButtons(const std::string& fileInput, const std::string& fileOutput,
                                    const std::string& cubeProgPath);
 

@@ -9,10 +9,12 @@
 #include <memory>
 
 #include "BoxTexts.h"
+#include "Common.h"
 #include "FakeInstallation.h"
 #include "FormPaths.h"
 #include "RecordingView.h"
 #include "TestSupport.h"
+#include "TestSupportPosix.h"
 #include "VendorLibraryLocation.h"
 
 namespace quillmark {
@@ -77,6 +79,8 @@ protected:
         test::WriteBytes(library, {});
         Show();
     }
+    // No openocd on PATH unless a test puts it there.
+    test::ScopedEnvironment path{"PATH", folder.File("folder")};
     void Set(TextField field, const std::string& text) { view.UserSets(field, text); }
     bool PatchEnabled() const { return view.buttons.patch.enabled; }
     bool UploadEnabled() const { return view.buttons.upload.enabled; }
@@ -124,6 +128,23 @@ TEST_F(EnablingRuleTest, DisabledButtonsSayWhatIsMissingOneReasonALine) {
               "The output file does not exist\nNo programmer library in " + folder.File("folder"));
     Set(CubeProgPath, "");
     EXPECT_EQ(view.buttons.upload.Tooltip(), "The output file does not exist\nNo STM32CubeProg Path is chosen");
+}
+
+// Without the vendor library but with openocd on PATH, the disabled Upload button points
+// to the command-line tool's OpenOCD way; with the library it has nothing to say.
+TEST_F(EnablingRuleTest, WithoutTheLibraryButWithOpenOcdTheTooltipNamesTheCommand) {
+    const test::ScopedEnvironment openOcdOnPath("PATH", DirectoryPart(test::OpenOcdDouble()));
+    Set(FileOutput, folder.File("output.bin"));
+    const std::string hint =
+        "OpenOCD is installed: quillmark-cli upload --programmer openocd can upload the same file";
+    Set(CubeProgPath, folder.File("folder"));
+    EXPECT_EQ(view.buttons.upload.Tooltip(), "No programmer library in " + folder.File("folder") + "\n" + hint);
+    Set(CubeProgPath, "");
+    EXPECT_EQ(view.buttons.upload.Tooltip(), "No STM32CubeProg Path is chosen\n" + hint);
+    Set(CubeProgPath, folder.File("CubeProg"));
+    EXPECT_TRUE(UploadEnabled());
+    Set(FileOutput, folder.File("missing.bin"));
+    EXPECT_EQ(view.buttons.upload.Tooltip(), "The output file does not exist");
 }
 
 TEST_F(EnablingRuleTest, BusyStateIsShownAndRecomputesTheButtons) {

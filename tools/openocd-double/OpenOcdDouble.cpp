@@ -4,6 +4,8 @@
 //   OPENOCD_DOUBLE_SCENARIO  success (the default), split, verify-failure, write-failure,
 //                            no-probe, no-target, hang or signal
 //   OPENOCD_DOUBLE_LOG       a file that receives the arguments, each ended by a zero byte
+//   OPENOCD_DOUBLE_HOLD      a file: while it exists (up to a minute) the write is held
+//                            half-way, after "** Programming Started **"
 //
 // Like OpenOCD it takes its arguments as narrow texts (the ANSI code page on Windows) and
 // opens the image named in the upload script after undoing the script's Tcl quoting, so a
@@ -83,6 +85,17 @@ long ImageSize(const std::string& path) {
     return size;
 }
 
+bool Exists(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file != nullptr) std::fclose(file);
+    return file != nullptr;
+}
+
+void HoldTheWrite() {
+    const char* hold = std::getenv("OPENOCD_DOUBLE_HOLD");
+    for (int waited = 0; hold != nullptr && Exists(hold) && waited < 60000; waited += 20) Pause(20);
+}
+
 int Stop(std::string_view phase) {
     Print(std::string(phase) + "\nshutdown command invoked\n");
     return 1;
@@ -109,6 +122,7 @@ int Run(const std::string& scenario, const std::string& image) {
         return 0;
     }
     Print("** Programming Started **\nInfo : Device: STM32H7Ax/7Bx\nInfo : flash size probed value 128k\n");
+    HoldTheWrite();
     if (scenario == "hang") {
         Pause(600000);
         return 0;
