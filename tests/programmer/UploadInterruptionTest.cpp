@@ -16,6 +16,7 @@
 
 #include "FakeInstallation.h"
 #include "ProgrammerTestPlatform.h"
+#include "TestSupport.h"
 
 extern char** environ;
 
@@ -30,7 +31,8 @@ constexpr const char* kNotice =
     "Interrupted: finishing the write, then resetting and disconnecting the device (interrupt again to stop at once)";
 constexpr const char* kFinalNotice = "Stopped at once: the device holds a partial image; upload the image again";
 
-// quillmark-cli started with its standard output and error on pipes of their own.
+// quillmark-cli started with its standard output and error on pipes of their own, in a
+// process group of its own, which a signal reaches as a terminal's Ctrl-C would.
 class CliProcess {
 public:
     explicit CliProcess(const std::vector<std::string>& arguments) {
@@ -45,9 +47,14 @@ public:
         std::vector<char*> argv;
         for (std::string& argument : all) argv.push_back(argument.data());
         argv.push_back(nullptr);
-        if (::posix_spawn(&pid_, QUILLMARK_CLI, &actions, nullptr, argv.data(), environ) != 0)
-            throw std::runtime_error("cannot start quillmark-cli");
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        const int started = ::posix_spawn(&pid_, QUILLMARK_CLI, &actions, &attributes, argv.data(), environ);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
+        if (started != 0) throw std::runtime_error("cannot start quillmark-cli");
         ::close(out[1]);
         ::close(err[1]);
         out_ = out[0];
@@ -62,7 +69,7 @@ public:
         ::close(err_);
     }
 
-    void Signal(int signal) const { ::kill(pid_, signal); }
+    void Signal(int signal) const { ::kill(-pid_, signal); }
 
     // Reads standard output or error until the text has come (true) or ten seconds passed.
     bool ReadUntil(bool fromError, const std::string& text) {
@@ -169,6 +176,27 @@ TEST_F(UploadInterruptionTest, SecondInterruptionStopsAtOnceTellingOfThePartialI
     EXPECT_EQ(cli->Wait(), 130);
     Release();
     EXPECT_THAT(CallNames(), Not(::testing::Contains("reset")));
+}
+
+// OpenOCD runs in a process group of its own: the terminal's Ctrl-C reaches the command,
+// not OpenOCD, whose write goes on to its end; then the status tells of the interruption.
+TEST(UploadInterruptionOpenOcdTest, FirstInterruptionLetsOpenOcdFinish) {
+    const test::TempFolder folder;
+    const std::string image = folder.File("patched.bin");
+    const std::string hold = folder.File("hold");
+    test::WritePatchedImage(image);
+    test::WriteFile(hold, 0);
+    test::SetEnvironment("OPENOCD_DOUBLE_HOLD", hold);
+    CliProcess cli({"upload", "--programmer", "openocd", "--openocd", test::OpenOcdDouble(), image});
+    test::ClearEnvironment("OPENOCD_DOUBLE_HOLD");
+    ASSERT_TRUE(cli.ReadUntil(false, "Programming Started\n")) << cli.out;
+    cli.Signal(SIGINT);
+    EXPECT_TRUE(cli.ReadUntil(true, kNotice + std::string("\n"))) << cli.err;
+    std::remove(hold.c_str());
+    EXPECT_EQ(cli.Wait(), 130);
+    cli.ReadUntil(false, "DONE\n");
+    EXPECT_THAT(cli.out, HasSubstr("Verified OK\nResetting Target\n\nDONE\n"));
+    EXPECT_EQ(cli.err, "\n" + std::string(kNotice) + "\n");
 }
 
 }  // namespace
