@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QHelpEvent>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -247,7 +248,22 @@ protected:
         const QString library = QString::fromStdString(quillmark::VendorLibraryPath((Folder() + "/CubeProg").toStdString()));
         QDir().mkpath(QFileInfo(library).path());
         WriteBytes(library, "");
+        // No openocd on PATH unless a test puts one there.
+        savedPath = qgetenv("PATH");
+        qputenv("PATH", (Folder() + "/folder").toUtf8());
     }
+    void TearDown() override { qputenv("PATH", savedPath); }
+
+    // An openocd program on PATH, as far as a search of PATH can tell.
+    void OpenOcdOnPath() {
+        QDir(Folder()).mkpath(QStringLiteral("bin"));
+        const QString program = Folder() + "/bin/openocd";
+        WriteBytes(program, "#!/bin/sh\n");
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", (Folder() + "/bin").toUtf8());
+    }
+
+    QByteArray savedPath;
 };
 
 // The tooltip that pops up when the mouse rests on the widget, or nothing.
@@ -270,6 +286,11 @@ TEST_F(EnablingRuleTest, DisabledButtonsSayWhatIsMissing) {
               "The output file does not exist\nNo programmer library in " + Folder() + "/folder");
     Edit("EditCubeProgPath").clear();
     EXPECT_EQ(ShownToolTip(upload), "The output file does not exist\nNo STM32CubeProg Path is chosen");
+    OpenOcdOnPath();
+    Edit("EditCubeProgPath").setText(Folder() + "/folder");
+    EXPECT_EQ(ShownToolTip(upload), "The output file does not exist\nNo programmer library in " + Folder() +
+                                        "/folder\nOpenOCD is installed: quillmark-cli upload --programmer openocd "
+                                        "can upload the same file");
 
     Edit("EditFileInput").setText(Folder() + "/input.bin");
     Edit("EditFileOutput").setText(Folder() + "/output.bin");
