@@ -12,9 +12,9 @@
 #include "Common.h"
 #include "FakeInstallation.h"
 #include "FormPaths.h"
+#include "ProgrammerTestPlatform.h"
 #include "RecordingView.h"
 #include "TestSupport.h"
-#include "TestSupportPosix.h"
 #include "VendorLibraryLocation.h"
 
 namespace quillmark {
@@ -77,10 +77,13 @@ protected:
         const std::string library = VendorLibraryPath(folder.File("CubeProg"));
         std::filesystem::create_directories(test::PathFromUtf8(library).parent_path());
         test::WriteBytes(library, {});
+        // No openocd on PATH unless a test puts it there.
+        SetPath(folder.File("folder"));
         Show();
     }
-    // No openocd on PATH unless a test puts it there.
-    test::ScopedEnvironment path{"PATH", folder.File("folder")};
+    void SetPath(const std::string& path) { test::SetEnvironment("PATH", path); }
+    void TearDown() override { SetPath(savedPath); }
+    const std::string savedPath = std::getenv("PATH");
     void Set(TextField field, const std::string& text) { view.UserSets(field, text); }
     bool PatchEnabled() const { return view.buttons.patch.enabled; }
     bool UploadEnabled() const { return view.buttons.upload.enabled; }
@@ -133,7 +136,7 @@ TEST_F(EnablingRuleTest, DisabledButtonsSayWhatIsMissingOneReasonALine) {
 // Without the vendor library but with openocd on PATH, the disabled Upload button points
 // to the command-line tool's OpenOCD way; with the library it has nothing to say.
 TEST_F(EnablingRuleTest, WithoutTheLibraryButWithOpenOcdTheTooltipNamesTheCommand) {
-    const test::ScopedEnvironment openOcdOnPath("PATH", DirectoryPart(test::OpenOcdDouble()));
+    SetPath(DirectoryPart(test::OpenOcdDouble()));
     Set(FileOutput, folder.File("output.bin"));
     const std::string hint =
         "OpenOCD is installed: quillmark-cli upload --programmer openocd can upload the same file";
