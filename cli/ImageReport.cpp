@@ -4,10 +4,12 @@
 #include <iomanip>
 
 #include "Crc32.h"
+#include "DumpCheck.h"
 #include "FieldParsers.h"
 #include "HexText.h"
 #include "HomebrewMenu.h"
 #include "ImageInspector.h"
+#include "JsonText.h"
 
 namespace quillmark::cli {
 namespace {
@@ -50,6 +52,22 @@ std::string Upper(std::string text) {
     return text;
 }
 
+const char* VerdictKey(DumpVerdict verdict) {
+    switch (verdict) {
+        case DumpVerdict::Stock: return "stock";
+        case DumpVerdict::Patched: return "patched";
+        case DumpVerdict::FailedRead: return "failed-read";
+        case DumpVerdict::DifferentImage: return "different-image";
+        case DumpVerdict::Unknown: break;
+    }
+    return "unknown";
+}
+
+std::string JsonArea(const FlashArea& area) {
+    return "{\"first\": \"" + Hex8(static_cast<std::uint32_t>(area.First)) + "\", \"size\": " +
+           std::to_string(area.End - area.First) + ", \"label\": " + JsonString(area.Label) + "}";
+}
+
 }  // namespace
 
 void PrintMenuRows(std::ostream& out, std::span<const std::uint8_t> image) {
@@ -82,6 +100,41 @@ void PrintPatchedImage(std::ostream& out, std::span<const std::uint8_t> image) {
 
 std::string ImageFacts(std::span<const std::uint8_t> image) {
     return std::to_string(image.size()) + " bytes, CRC-32 " + Hex8(StreamCrc32(image));
+}
+
+void PrintInfoText(std::ostream& out, const std::string& path, std::span<const std::uint8_t> image) {
+    const DumpCheck check = CheckDump(image);
+    // The facts beside the path, so that they never run into a finding's own brackets.
+    out << path << " (" << ImageFacts(image) << "): " << check.Finding << '\n';
+    if (check.Verdict == DumpVerdict::Patched)
+        PrintPatchedImage(out, image);
+    else if (check.Verdict != DumpVerdict::Stock)
+        out << "Advice: " << check.Advice << '\n';
+}
+
+void PrintInfoJson(std::ostream& out, const std::string& path, std::span<const std::uint8_t> image) {
+    const DumpCheck check = CheckDump(image);
+    out << "{\n  " << JsonPathFields(path) << ",\n  \"bytes\": " << image.size()
+        << ",\n  \"crc32\": \"" << Hex8(StreamCrc32(image)) << "\",\n  \"verdict\": \"" << VerdictKey(check.Verdict)
+        << "\",\n  \"finding\": " << JsonString(check.Finding) << ",\n  \"advice\": " << JsonString(check.Advice);
+    if (check.Verdict == DumpVerdict::Patched) {
+        const FlashMap map = PatchedImageFlashMap(image);
+        out << ",\n  \"memories\": [";
+        for (std::size_t m = 0; m < map.Memories.size(); ++m) {
+            const FlashMemory& memory = map.Memories[m];
+            out << (m ? "," : "") << "\n    {\"name\": " << JsonString(memory.Name) << ", \"first\": \""
+                << Hex8(static_cast<std::uint32_t>(memory.First)) << "\", \"size\": " << memory.End - memory.First
+                << ", \"areas\": [";
+            for (std::size_t a = 0; a < memory.Areas.size(); ++a)
+                out << (a ? "," : "") << "\n      " << JsonArea(memory.Areas[a]);
+            out << "\n    ]}";
+        }
+        out << "\n  ],\n  \"warnings\": [";
+        for (std::size_t w = 0; w < map.Warnings.size(); ++w)
+            out << (w ? "," : "") << "\n    " << JsonString(map.Warnings[w]);
+        out << (map.Warnings.empty() ? "]" : "\n  ]");
+    }
+    out << "\n}\n";
 }
 
 }  // namespace quillmark::cli

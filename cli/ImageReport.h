@@ -28,4 +28,12 @@ FlashMap PatchedImageFlashMap(std::span<const std::uint8_t> image);
 // The rows and the flash map of a patched image.
 void PrintPatchedImage(std::ostream& out, std::span<const std::uint8_t> image);
 
+// What info prints about any file: the path with the file's facts and what the bytes most
+// likely are; for a patched image its rows and flash map, for anything but a stock or
+// patched image a line of advice.
+void PrintInfoText(std::ostream& out, const std::string& path, std::span<const std::uint8_t> image);
+
+// The same as one JSON object, for scripts.
+void PrintInfoJson(std::ostream& out, const std::string& path, std::span<const std::uint8_t> image);
+
 }  // namespace quillmark::cli

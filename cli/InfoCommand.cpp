@@ -2,67 +2,10 @@
 #include "AtomicFile.h"
 #include "CliCommand.h"
 #include "CommandLine.h"
-#include "Crc32.h"
-#include "DumpCheck.h"
-#include "FlashMap.h"
-#include "HexText.h"
 #include "ImageReport.h"
-#include "JsonText.h"
 
 namespace quillmark::cli {
 namespace {
-
-void PrintText(std::ostream& out, const std::string& path, std::span<const std::uint8_t> image,
-               const DumpCheck& check) {
-    // The facts beside the path, so that they never run into a finding's own brackets.
-    out << path << " (" << ImageFacts(image) << "): " << check.Finding << '\n';
-    if (check.Verdict == DumpVerdict::Patched)
-        PrintPatchedImage(out, image);
-    else if (check.Verdict != DumpVerdict::Stock)
-        out << "Advice: " << check.Advice << '\n';
-}
-
-const char* VerdictKey(DumpVerdict verdict) {
-    switch (verdict) {
-        case DumpVerdict::Stock: return "stock";
-        case DumpVerdict::Patched: return "patched";
-        case DumpVerdict::FailedRead: return "failed-read";
-        case DumpVerdict::DifferentImage: return "different-image";
-        case DumpVerdict::Unknown: break;
-    }
-    return "unknown";
-}
-
-std::string JsonArea(const FlashArea& area) {
-    return "{\"first\": \"" + Hex8(static_cast<std::uint32_t>(area.First)) + "\", \"size\": " +
-           std::to_string(area.End - area.First) + ", \"label\": " + JsonString(area.Label) + "}";
-}
-
-// The same facts, verdict and flash map as the text, for scripts.
-void PrintJson(std::ostream& out, const std::string& path, std::span<const std::uint8_t> image,
-               const DumpCheck& check) {
-    out << "{\n  \"file\": " << JsonString(path) << ",\n  \"bytes\": " << image.size()
-        << ",\n  \"crc32\": \"" << Hex8(StreamCrc32(image)) << "\",\n  \"verdict\": \"" << VerdictKey(check.Verdict)
-        << "\",\n  \"finding\": " << JsonString(check.Finding) << ",\n  \"advice\": " << JsonString(check.Advice);
-    if (check.Verdict == DumpVerdict::Patched) {
-        const FlashMap map = PatchedImageFlashMap(image);
-        out << ",\n  \"memories\": [";
-        for (std::size_t m = 0; m < map.Memories.size(); ++m) {
-            const FlashMemory& memory = map.Memories[m];
-            out << (m ? "," : "") << "\n    {\"name\": " << JsonString(memory.Name) << ", \"first\": \""
-                << Hex8(static_cast<std::uint32_t>(memory.First)) << "\", \"size\": " << memory.End - memory.First
-                << ", \"areas\": [";
-            for (std::size_t a = 0; a < memory.Areas.size(); ++a)
-                out << (a ? "," : "") << "\n      " << JsonArea(memory.Areas[a]);
-            out << "\n    ]}";
-        }
-        out << "\n  ],\n  \"warnings\": [";
-        for (std::size_t w = 0; w < map.Warnings.size(); ++w)
-            out << (w ? "," : "") << "\n    " << JsonString(map.Warnings[w]);
-        out << (map.Warnings.empty() ? "]" : "\n  ]");
-    }
-    out << "\n}\n";
-}
 
 int RunInfo(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context) {
     const CommandLine commandLine = ParseCommandLine(arguments, {"format"});
@@ -76,11 +19,10 @@ int RunInfo(const CliCommand& self, const std::vector<std::string>& arguments, C
 
     const std::string& path = commandLine.Positionals[0];
     const std::vector<std::uint8_t> image = ReadWholeFile(path);
-    const DumpCheck check = CheckDump(image);
     if (formatName == "json")
-        PrintJson(context.Out, path, image, check);
+        PrintInfoJson(context.Out, path, image);
     else
-        PrintText(context.Out, path, image, check);
+        PrintInfoText(context.Out, path, image);
     return kExitSuccess;
 }
 

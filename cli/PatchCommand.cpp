@@ -6,6 +6,7 @@
 #include "HomebrewMenu.h"
 #include "ImageReport.h"
 #include "PatchProcedure.h"
+#include "ProcessText.h"
 
 namespace quillmark::cli {
 namespace {
@@ -59,11 +60,12 @@ void FillRows(PatchFields& fields, const std::map<std::string, std::string>& opt
     }
 }
 
-// What the run wrote, read back from the output file.
-void PrintSummary(std::ostream& out, const std::string& output) {
-    const std::vector<std::uint8_t> image = ReadWholeFile(output);
-    out << "\nWrote " << output << " (" << ImageFacts(image) << ")\n";
-    PrintPatchedImage(out, image);
+// What the run wrote, from the bytes it wrote: a read-back could give other bytes (a pipe,
+// a device, a file changed meanwhile).
+void PrintSummary(std::ostream& out, const std::string& output, const PatchOutcome& outcome) {
+    out << "\nWrote " << output << " (" << ImageFacts(outcome.Image) << ")\n";
+    if (!outcome.StockCopy.empty()) out << StockCopyNote(outcome.StockCopy) << '\n';
+    PrintPatchedImage(out, outcome.Image);
 }
 
 int RunPatch(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context) {
@@ -77,9 +79,11 @@ int RunPatch(const CliCommand& self, const std::vector<std::string>& arguments, 
     fields.FileInput = commandLine.Positionals[0];
     fields.FileOutput = commandLine.Positionals[1];
     FillRows(fields, commandLine.Options);
-    CliHost host(context.Out);
-    RunPatchProcedure(fields, HomebrewMenuPayload(), host);
-    PrintSummary(context.Out, fields.FileOutput);
+    // With the image on standard output, the report goes to standard error.
+    std::ostream& report = NamesStandardOutput(fields.FileOutput) ? context.Err : context.Out;
+    CliHost host(report);
+    const PatchOutcome outcome = RunPatchProcedure(fields, HomebrewMenuPayload(), host);
+    PrintSummary(report, fields.FileOutput, outcome);
     return kExitSuccess;
 }
 
@@ -93,7 +97,10 @@ extern const CliCommand PatchCommand{
 
 Checks that INPUT is the known stock image, redirects its reset and nineteen call
 sites into the homebrew menu, places the menu with its file system and firmware
-rows, and writes the patched image to OUTPUT (which may be INPUT itself).
+rows, and writes the patched image to OUTPUT. OUTPUT may be INPUT itself: the stock
+dump is then kept beside it first, as INPUT.stock (INPUT.stock-2 and on when that
+exists). OUTPUT may be standard output (/dev/stdout), a pipe or a device; a
+regular file keeps its owner and mode.
 
   --fsN-addr ADDR   file system N: address, hexadecimal (e.g. 90100000)
   --fsN-size SIZE   file system N: size, e.g. "15 MB", "256 KB" or 0F000000
@@ -111,10 +118,11 @@ An INPUT that is not the stock image fails with "wrong firmware" and a line that
 tells what it looks like (a failed read, a patched image, another image) and what
 to do.
 
-Progress goes to standard output, and at the end the output file with its rows
-and flash map as "quillmark-cli info" lists them, warnings about colliding areas
-included. On failure the message goes to standard error and the exit status is 1;
-a wrong command line gives status 2.
+Progress goes to standard output (to standard error when OUTPUT is standard
+output), and at the end the output file with its rows and flash map as
+"quillmark-cli info" lists them, warnings about colliding areas included. On
+failure the message goes to standard error and the exit status is 1; a wrong
+command line gives status 2.
 )",
     RunPatch,
 };

@@ -34,4 +34,24 @@ void UseUtf8Console() {
     if (SetConsoleOutputCP(CP_UTF8)) std::atexit(RestoreConsoleCodePage);
 }
 
+// The arguments came from the UTF-16 command line: the path is UTF-8 already.
+PathText PathAsUtf8(const std::string& path) { return {path, true}; }
+
+bool NamesStandardOutput(const std::string& path) {
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    BY_HANDLE_FILE_INFORMATION outputFile{}, namedFile{};
+    if (output == nullptr || output == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(output, &outputFile))
+        return false;
+    const HANDLE named = CreateFileW(windows::WideFromUtf8(path).c_str(), 0,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE) return false;
+    const bool same = GetFileInformationByHandle(named, &namedFile) &&
+                      namedFile.dwVolumeSerialNumber == outputFile.dwVolumeSerialNumber &&
+                      namedFile.nFileIndexHigh == outputFile.nFileIndexHigh &&
+                      namedFile.nFileIndexLow == outputFile.nFileIndexLow;
+    CloseHandle(named);
+    return same;
+}
+
 }  // namespace quillmark::cli

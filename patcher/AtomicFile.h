@@ -30,4 +30,8 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 // file with the system's reason: "Cannot create file \"<path>\". <reason>".
 void WriteFileAtomicallyOrInPlace(const std::string& path, std::span<const std::uint8_t> bytes);
 
+// Creates the file with the bytes, flushed to the disk, only if nothing has that name yet:
+// false when something has. Fails as WriteFileAtomicallyOrInPlace does.
+bool CreateFileExclusively(const std::string& path, std::span<const std::uint8_t> bytes);
+
 }  // namespace quillmark

@@ -38,6 +38,10 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor() { Close(); }
     int Get() const { return fd_; }
+    void Reset(int fd) {
+        Close();
+        fd_ = fd;
+    }
     // Returns 0 or the errno of a failed close.
     int Close() {
         if (fd_ < 0) return 0;
@@ -61,6 +65,14 @@ int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
         bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
     return 0;
+}
+
+// Writes the bytes, flushes them to the disk and closes the file; 0 or the failing errno.
+int WriteFlushAndClose(FileDescriptor& file, std::span<const std::uint8_t> bytes) {
+    int error = WriteAll(file.Get(), bytes);
+    if (error == 0 && ::fsync(file.Get()) != 0) error = errno;
+    const int closeError = file.Close();
+    return error != 0 ? error : closeError;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -99,14 +111,14 @@ public:
         error_ = EEXIST;
         for (int attempt = 0; attempt < 100 && error_ == EEXIST; ++attempt) {
             path_ = folder + "/.quillmark-" + std::to_string(random()) + ".tmp";
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            error_ = fd_ < 0 ? errno : 0;
+            file_.Reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            error_ = file_.Get() < 0 ? errno : 0;
         }
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
-        if (fd_ >= 0) ::close(fd_);
+        file_.Close();
         if (error_ == 0 && !kept_) ::unlink(path_.c_str());
     }
 
@@ -120,19 +132,15 @@ public:
     // change clears set-id bits; until then the umask's mode keeps the content from others.
     bool TakeOwnerAndMode(const struct stat& replaced) const {
         struct stat own {};
-        if (::fstat(fd_, &own) != 0) return false;
+        if (::fstat(file_.Get(), &own) != 0) return false;
         const bool sameOwner = own.st_uid == replaced.st_uid && own.st_gid == replaced.st_gid;
-        const bool owned = sameOwner || ::fchown(fd_, replaced.st_uid, replaced.st_gid) == 0;
-        return ::fchmod(fd_, replaced.st_mode & 07777) == 0 && owned;
+        const bool owned = sameOwner || ::fchown(file_.Get(), replaced.st_uid, replaced.st_gid) == 0;
+        return ::fchmod(file_.Get(), replaced.st_mode & 07777) == 0 && owned;
     }
 
     // Writes the bytes, flushes them to the disk and closes the file.
     void Fill(const std::string& reportedPath, std::span<const std::uint8_t> bytes) {
-        int error = WriteAll(fd_, bytes);
-        if (error == 0 && ::fsync(fd_) != 0) error = errno;
-        if (error == 0 && ::close(fd_) != 0) error = errno;
-        fd_ = -1;
-        if (error != 0) FailCreate(reportedPath, error);
+        if (const int error = WriteFlushAndClose(file_, bytes)) FailCreate(reportedPath, error);
     }
 
     // 0, or the errno of the failed rename.
@@ -144,7 +152,7 @@ public:
 
 private:
     std::string path_;
-    int fd_ = -1;
+    FileDescriptor file_{-1};
     int error_ = 0;
     bool kept_ = false;
 };
@@ -290,6 +298,20 @@ void WriteFileAtomicallyOrInPlace(const std::string& path, std::span<const std::
         return WriteStream(path, existing, bytes);
     if (!S_ISREG(existing.st_mode)) throw FileError("Cannot create file", path, RefusedKindReason(existing.st_mode));
     ReplaceRegularFile(path, existing, bytes);
+}
+
+bool CreateFileExclusively(const std::string& path, std::span<const std::uint8_t> bytes) {
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (file.Get() < 0) {
+        if (errno == EEXIST) return false;
+        FailCreate(path, errno);
+    }
+    if (const int error = WriteFlushAndClose(file, bytes)) {
+        ::unlink(path.c_str());
+        FailCreate(path, error);
+    }
+    SyncFolder(FolderOf(path));
+    return true;
 }
 
 }  // namespace quillmark

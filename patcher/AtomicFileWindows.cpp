@@ -69,6 +69,14 @@ DWORD WriteAll(HANDLE file, std::span<const std::uint8_t> bytes) {
     return 0;
 }
 
+// Writes the bytes, flushes them to the disk and closes the file; 0 or the failing error.
+DWORD WriteFlushAndClose(FileHandle& file, std::span<const std::uint8_t> bytes) {
+    DWORD error = WriteAll(file.Get(), bytes);
+    if (error == 0 && !FlushFileBuffers(file.Get())) error = GetLastError();
+    const DWORD closeError = file.Close();
+    return error != 0 ? error : closeError;
+}
+
 // A new file with a name of its own in a folder, open for writing only by us; deleted
 // again unless it is kept.
 class TemporaryFile {
@@ -98,10 +106,7 @@ public:
 
     // Writes the bytes, flushes them to the disk and closes the file.
     void Fill(const std::string& reportedPath, std::span<const std::uint8_t> bytes) {
-        DWORD error = WriteAll(file_.Get(), bytes);
-        if (error == 0 && !FlushFileBuffers(file_.Get())) error = GetLastError();
-        if (const DWORD closeError = file_.Close(); error == 0) error = closeError;
-        if (error != 0) FailCreate(reportedPath, error);
+        if (const DWORD error = WriteFlushAndClose(file_, bytes)) FailCreate(reportedPath, error);
     }
 
     // 0, or the error of the failed move.
@@ -227,6 +232,21 @@ void WriteFileAtomicallyOrInPlace(const std::string& path, std::span<const std::
     if (!GetFileInformationByHandle(existing.Get(), &information)) FailCreate(path, GetLastError());
     existing.Close();
     ReplaceDiskFile(path, target, information, bytes);
+}
+
+bool CreateFileExclusively(const std::string& path, std::span<const std::uint8_t> bytes) {
+    const std::wstring wide = WideFromUtf8(path);
+    FileHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsOpen()) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return false;
+        FailCreate(path, error);
+    }
+    if (const DWORD error = WriteFlushAndClose(file, bytes)) {
+        DeleteFileW(wide.c_str());
+        FailCreate(path, error);
+    }
+    return true;
 }
 
 }  // namespace quillmark

@@ -37,8 +37,9 @@ ImageKind ClassifyImage(std::span<const std::uint8_t> image) {
 }
 
 MenuConfig ReadMenuConfig(std::span<const std::uint8_t> image) {
-    const auto payload = image.subspan(kPayloadImageOffset);
     MenuConfig config{};
+    if (image.size() < kPayloadImageOffset + kMenuConfigEnd) return config;
+    const auto payload = image.subspan(kPayloadImageOffset);
     for (std::size_t i = 0; i < kRowCount; ++i) {
         const std::size_t fileSystemRow = kFileSystemRowsOffset + kRowSize * i;
         const std::size_t firmwareRow = kFirmwareRowsOffset + kRowSize * i;

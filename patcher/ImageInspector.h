@@ -30,7 +30,8 @@ struct MenuConfig {
     std::array<FirmwareEntry, kRowCount> Firmwares;
 };
 
-// The rows of a patched image's configuration block.
+// The rows of a patched image's configuration block; all zero for an image too short to
+// hold the block.
 MenuConfig ReadMenuConfig(std::span<const std::uint8_t> image);
 
 // The length of the payload a patched image carries: this build's payload when the image

@@ -1,6 +1,7 @@
 #include "PatchProcedure.h"
 
 #include <exception>
+#include <filesystem>
 
 #include "AtomicFile.h"
 #include "Error.h"
@@ -9,21 +10,50 @@
 #include "StockImagePatch.h"
 
 namespace quillmark {
-namespace {
 
-// Gives the patched image as written.
-std::vector<std::uint8_t> PatchFile(const PatchFields& fields, std::span<const std::uint8_t> payload) {
-    std::vector<std::uint8_t> image = ReadWholeFile(fields.FileInput);
-    CheckStockImage(image);
-    const MenuConfigRows rows = ParseMenuConfigRows(fields);
-    PatchImage(image, payload, rows);
-    WriteFileAtomicallyOrInPlace(fields.FileOutput, image);
-    return image;
+std::string StockCopyNote(const std::string& stockCopy) {
+    return "The stock dump is kept as \"" + stockCopy + "\".";
 }
 
-// "DONE", then each warning about colliding areas on a line of its own.
-std::string DoneText(const std::vector<std::string>& warnings) {
+namespace {
+
+std::filesystem::path PathFromUtf8(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+bool NamesTheSameFile(const std::string& first, const std::string& second) {
+    std::error_code error;
+    return std::filesystem::equivalent(PathFromUtf8(first), PathFromUtf8(second), error) && !error;
+}
+
+// Keeps the input's bytes beside it under the first free name; never replaces a file.
+std::string KeepStockCopy(const std::string& input, std::span<const std::uint8_t> image) {
+    constexpr int kMaxCopies = 99;
+    for (int copy = 1; copy <= kMaxCopies; ++copy) {
+        const std::string name = input + ".stock" + (copy > 1 ? "-" + std::to_string(copy) : "");
+        if (CreateFileExclusively(name, image)) return name;
+    }
+    throw Error("Cannot keep the stock dump beside \"" + input + "\": " + std::to_string(kMaxCopies) +
+                " copies exist already");
+}
+
+PatchOutcome PatchFile(const PatchFields& fields, std::span<const std::uint8_t> payload) {
+    PatchOutcome outcome;
+    outcome.Image = ReadWholeFile(fields.FileInput);
+    CheckStockImage(outcome.Image);
+    const MenuConfigRows rows = ParseMenuConfigRows(fields);
+    if (NamesTheSameFile(fields.FileInput, fields.FileOutput))
+        outcome.StockCopy = KeepStockCopy(fields.FileInput, outcome.Image);
+    PatchImage(outcome.Image, payload, rows);
+    WriteFileAtomicallyOrInPlace(fields.FileOutput, outcome.Image);
+    return outcome;
+}
+
+// "DONE", the note of a kept stock dump, then each warning about colliding areas, each on
+// a line of its own.
+std::string DoneText(const PatchOutcome& outcome, const std::vector<std::string>& warnings) {
     std::string text = "DONE";
+    if (!outcome.StockCopy.empty()) text += "\n" + StockCopyNote(outcome.StockCopy);
     for (const std::string& warning : warnings) text += "\n" + warning;
     return text;
 }
@@ -35,12 +65,15 @@ void ReportFailure(ProcedureHost& host, const std::string& message) {
 
 }  // namespace
 
-void RunPatchProcedure(const PatchFields& fields, std::span<const std::uint8_t> payload, ProcedureHost& host) {
+PatchOutcome RunPatchProcedure(const PatchFields& fields, std::span<const std::uint8_t> payload,
+                               ProcedureHost& host) {
     host.SetBusy(true);
+    PatchOutcome outcome;
     std::vector<std::string> warnings;
     try {
         host.Log("PATCH ...");
-        warnings = BuildFlashMap(PatchFile(fields, payload), payload.size()).Warnings;
+        outcome = PatchFile(fields, payload);
+        warnings = BuildFlashMap(outcome.Image, payload.size()).Warnings;
         host.Log("");
         host.Log("DONE");
     } catch (const Error& error) {
@@ -52,7 +85,8 @@ void RunPatchProcedure(const PatchFields& fields, std::span<const std::uint8_t> 
         throw Error(error.what());
     }
     host.SetBusy(false);
-    host.ShowInformation(DoneText(warnings));
+    host.ShowInformation(DoneText(outcome, warnings));
+    return outcome;
 }
 
 }  // namespace quillmark

@@ -1,6 +1,7 @@
 // quillmark-cli info: what an image most likely is, and the rows and flash map of a patched one.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 
 #include "CliRunner.h"
@@ -246,6 +247,41 @@ TEST_F(InfoCommandTest, JsonCarriesTheVerdictAndTheFlashMap) {
         "    \"File system 1 (90100000-90FFFFFF) and file system 3 (90800000-908FFFFF) overlap\"\n  ]\n}\n";
     EXPECT_EQ(json.substr(json.size() - std::min(json.size(), tail.size())), tail);
 }
+
+#ifndef _WIN32  // file names are bytes on POSIX systems
+// A strict JSON reader takes what info prints, whatever bytes the file name holds; bytes
+// the locale cannot decode stay recoverable in path_bytes.
+TEST_F(InfoCommandTest, JsonIsValidUtf8ForAnyFileName) {
+    const char* const kReader =
+        "python3 -c 'import json, sys; d = json.loads(sys.stdin.buffer.read().decode(\"utf-8\")); "
+        "print(d[\"file\"].encode(\"utf-8\").hex(), d.get(\"path_bytes\", \"-\"))'";
+    const auto hex = [](const std::string& text) {
+        std::string digits;
+        for (const char c : text) digits += Hex8(static_cast<std::uint8_t>(c)).substr(6);
+        for (char& digit : digits) digit = static_cast<char>(std::tolower(static_cast<unsigned char>(digit)));
+        return digits;
+    };
+    const struct {
+        const char* name;
+        std::string fileName;
+        std::string shownName;  // as "file" holds it
+        bool keepsBytes;
+    } cases[] = {
+        {"UTF-8", "Gr\xC3\xBC\xC3\x9F" "e.bin", "Gr\xC3\xBC\xC3\x9F" "e.bin", false},
+        {"a Latin-1 byte", "caf\xE9.bin", "caf\xEF\xBF\xBD.bin", true},
+        {"a cut sequence and a control character", "x\xE6\x97\x01.bin", "x\xEF\xBF\xBD\xEF\xBF\xBD\x01.bin", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder_.File(c.fileName);
+        test::WriteBytes(path, test::StockImage());
+        const auto result = test::RunShellCommand("LC_ALL=C.UTF-8 " QUILLMARK_CLI " info '" + path + "' --format json | " +
+                                                  kReader);
+        EXPECT_EQ(result.Status, 0);
+        EXPECT_EQ(result.Output, hex(folder_.File(c.shownName)) + " " + (c.keepsBytes ? hex(path) : "-") + "\n");
+    }
+}
+#endif
 
 TEST_F(InfoCommandTest, UnreadableFileFailsWithItsMessage) {
     const auto result = RunCliWith({"info", folder_.File("missing.bin")});

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "CliRunner.h"
+#include "Crc32.h"
 #include "HexText.h"
 #include "HomebrewMenu.h"
 #include "TestSupport.h"
@@ -174,6 +175,34 @@ TEST_F(PatchCommandTest, OutputLinkToAnotherFolderStaysALink) {
     EXPECT_EQ(WordAt(image, 4), 0x0801A001u);
     EXPECT_EQ(elsewhere.Entries(), std::vector<std::string>{"patched.bin"});
     EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"patched.bin", "stock.bin"}));
+}
+#endif
+
+#ifndef _WIN32  // a shell with /dev/stdout
+// The image goes to standard output, whatever that is, byte for byte; the report goes to
+// standard error.
+TEST_F(PatchCommandTest, StandardOutputTakesTheImage) {
+    PatchOk({});
+    const std::string patch = std::string(QUILLMARK_CLI) + " patch " + input_ + " /dev/stdout 2>" + folder_.File("report");
+    const std::string copy = folder_.File("copy.bin");
+    for (const std::string& command : {patch + " | cmp - " + output_, patch + " > " + copy + " && cmp " + copy + " " + output_}) {
+        SCOPED_TRACE(command);
+        const auto result = test::RunShellCommand(command);
+        EXPECT_EQ(result.Status, 0) << result.Output;
+        const Bytes report = test::ReadBytes(folder_.File("report"));
+        EXPECT_EQ(std::string(report.begin(), report.end()).rfind("PATCH ...\n\nDONE\n\nWrote /dev/stdout (131072 bytes", 0), 0u);
+    }
+}
+
+TEST_F(PatchCommandTest, OutputThatIsTheInputKeepsTheStockDump) {
+    const auto result = RunCliWith({"patch", input_, input_});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_NE(result.Out.find(" bytes, CRC-32 " + Hex8(StreamCrc32(test::ReadBytes(input_))) +
+                              ")\nThe stock dump is kept as \"" + input_ + ".stock\".\nFILE SYSTEM 1"),
+              std::string::npos)
+        << result.Out;
+    EXPECT_EQ(test::ReadBytes(input_ + ".stock"), test::StockImage());
+    EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"stock.bin", "stock.bin.stock"}));
 }
 #endif
 

@@ -1,6 +1,7 @@
 // The patch procedure on any field texts, payload length, input file and kind of output
 // path. Whatever happens: no write outside the image (the sanitizers watch), no temporary
-// file left behind, and the output either complete or as it was before the run.
+// file left behind, the output either complete or as it was before the run, and an input
+// that the output replaces kept beside it.
 //
 // Input: a first line "<input> <payload length> <output>", then the sixteen field texts one
 // a line (file system rows 1-4: address, size; firmware rows 1-4: address, name), then, for
@@ -162,6 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::set<std::string> entriesAfter = entriesBefore;
     if (message.empty() && scenario.output == "new") entriesAfter.insert("out.bin");
+    // Before the output replaces the input, the stock dump is kept beside it.
+    if (message.empty() && scenario.output == "same") {
+        entriesAfter.insert("in.bin.stock");
+        Require(quillmark::test::ReadBytes(folder.File("in.bin.stock")) == input, "the kept copy is the input");
+    }
     const auto entries = folder.Entries();
     Require(std::set<std::string>(entries.begin(), entries.end()) == entriesAfter,
             "no file but the output appears, no temporary file stays", message);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "Error.h"
 #include "TestSupport.h"
@@ -275,12 +276,35 @@ TEST_F(PatchProcedureTest, UnwritableOutputNamesTheFile) {
     EXPECT_EQ(run.Calls.back(), "log:" + run.Message);
 }
 
-TEST_F(PatchProcedureTest, OutputEqualToInputReplacesTheStockDump) {
+// The stock dump is the user's way back: before the output replaces it, it is kept beside
+// it under a name no file has, and the closing box names the copy.
+TEST_F(PatchProcedureTest, OutputThatIsTheInputKeepsTheStockDumpBesideIt) {
     UseDefaultRows();
     const Bytes expected = PatchOk();
-    fields_.FileOutput = input_;
-    EXPECT_EQ(RunPatch().Message, "");
-    EXPECT_EQ(ReadBytes(input_), expected);
+    const struct {
+        const char* name;
+        std::string output;
+        bool earlierCopy;
+        std::string copy;
+    } cases[] = {
+        {"the same path", input_, false, input_ + ".stock"},
+        {"another path to the same file", folder_.File("./in.bin"), false, input_ + ".stock"},
+        {"a copy from before stays", input_, true, input_ + ".stock-2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(input_, test::StockImage());
+        std::filesystem::remove(input_ + ".stock");
+        std::filesystem::remove(input_ + ".stock-2");
+        if (c.earlierCopy) WriteBytes(input_ + ".stock", kOldOutput);
+        fields_.FileOutput = c.output;
+        const RunResult run = RunPatch();
+        EXPECT_EQ(run.Message, "");
+        EXPECT_EQ(ReadBytes(input_), expected);
+        EXPECT_EQ(ReadBytes(c.copy), test::StockImage());
+        if (c.earlierCopy) EXPECT_EQ(ReadBytes(input_ + ".stock"), kOldOutput);
+        EXPECT_EQ(run.Calls.back(), "info:DONE\nThe stock dump is kept as \"" + c.copy + "\".");
+    }
 }
 
 #ifndef _WIN32  // a file size limit makes the write fail
@@ -291,7 +315,8 @@ TEST_F(PatchProcedureTest, FailedWriteOverTheInputLeavesTheStockDump) {
         test::ScopedFileSizeLimit limit(4096);
         message = RunPatch().Message;
     }
-    EXPECT_EQ(message, "Cannot create file \"" + input_ + "\". File too large");
+    // The copy of the stock dump is made first, and its failure ends the run.
+    EXPECT_EQ(message, "Cannot create file \"" + input_ + ".stock\". File too large");
     EXPECT_EQ(ReadBytes(input_), test::StockImage());
     EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"in.bin", "out.bin"}));
 }

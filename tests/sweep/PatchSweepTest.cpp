@@ -217,8 +217,8 @@ TEST(PatchSweep, FullOrReadOnlyFileSystemKeepsEveryFile) {
     if (full == "(no private mounts)") GTEST_SKIP() << "this system allows no private mounts";
     EXPECT_EQ(full, Failure("Cannot create file \"" + folder.File("old.bin") + "\". No space left on device", entries));
     EXPECT_EQ(onTmpfs(192 << 10, false, input),
-              Failure("Cannot create file \"" + input + "\". No space left on device", entries))
-        << "output equal to the input";
+              Failure("Cannot create file \"" + input + ".stock\". No space left on device", entries))
+        << "output equal to the input: the stock dump's copy comes first";
     EXPECT_EQ(onTmpfs(1 << 20, true, folder.File("old.bin")),
               Failure("Cannot create file \"" + folder.File("old.bin") + "\". Read-only file system", entries));
 }
