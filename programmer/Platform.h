@@ -47,7 +47,8 @@ bool IsPathDelimiter(char c);
 char PathDelimiter();
 
 #ifndef _WIN32
-// The user's home folder with a trailing delimiter; empty when it is unknown.
+// The user's home folder, absolute, with a trailing delimiter: HOME, else the user's
+// password entry; empty when neither gives an absolute folder.
 std::string HomeFolder();
 #endif
 

@@ -139,10 +139,13 @@ bool IsPathDelimiter(char c) { return c == '/'; }
 char PathDelimiter() { return '/'; }
 
 std::string HomeFolder() {
+    // Only an absolute folder is a home folder: a relative one would count from wherever
+    // the program was started.
+    const auto absolute = [](const char* folder) { return folder != nullptr && folder[0] == '/'; };
     std::string home;
-    if (const char* variable = std::getenv("HOME"); variable != nullptr) home = variable;
+    if (const char* variable = std::getenv("HOME"); absolute(variable)) home = variable;
     if (home.empty()) {
-        if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
+        if (const passwd* entry = getpwuid(getuid()); entry != nullptr && absolute(entry->pw_dir))
             home = entry->pw_dir;
     }
     if (!home.empty() && home.back() != '/') home += '/';

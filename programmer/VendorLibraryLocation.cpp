@@ -43,11 +43,13 @@ std::string DefaultCubeProgPath() {
 #if defined(_WIN32)
     return "C:\\Program Files\\STMicroelectronics\\STM32Cube\\STM32CubeProgrammer\\";
 #else
-    // The per-user install first, then the system-wide one.
-    return FirstInstallationWithLibrary({
-        platform::HomeFolder() + "STMicroelectronics/STM32Cube/STM32CubeProgrammer/",
-        "/usr/local/STMicroelectronics/STM32Cube/STM32CubeProgrammer/",
-    });
+    // The per-user install first, when the user's home folder is known, then the
+    // system-wide one.
+    std::vector<std::string> candidates;
+    if (const std::string home = platform::HomeFolder(); !home.empty())
+        candidates.push_back(home + "STMicroelectronics/STM32Cube/STM32CubeProgrammer/");
+    candidates.push_back("/usr/local/STMicroelectronics/STM32Cube/STM32CubeProgrammer/");
+    return FirstInstallationWithLibrary(candidates);
 #endif
 }
 

@@ -75,6 +75,25 @@ TEST_F(DefaultFolderTest, WithoutPerUserInstallTheSystemWideOneWhenItHoldsTheLib
         EXPECT_EQ(DefaultCubeProgPath(), systemWideInstalled ? systemWide_ : perUser_) << home;
     }
 }
+
+// A relative HOME, or no home folder at all, never makes the default a relative folder: a
+// library planted under the current directory is not loaded from there.
+TEST_F(DefaultFolderTest, WithoutAnAbsoluteHomeThereIsNoPerUserCandidate) {
+    const std::string planted = home_.Folder() + "/home/STMicroelectronics/STM32Cube/STM32CubeProgrammer/";
+    std::filesystem::create_directories(planted + "lib");
+    std::filesystem::copy_file(home_.LibraryPath(), planted + "lib/libCubeProgrammer_API.so");
+    const test::ScopedCurrentFolder inHome(home_.Folder());
+    setenv("HOME", "home", 1);
+    EXPECT_EQ(DefaultCubeProgPath().front(), '/') << DefaultCubeProgPath();
+
+    const test::Account unknownUser{54321, 54321};  // an id with no password entry
+    if (::geteuid() != 0) GTEST_SKIP() << "a user without a password entry needs root";
+    const std::string withoutHome = test::RunInChildProcess([&] {
+        unsetenv("HOME");
+        return test::BecomeAccount(unknownUser) ? DefaultCubeProgPath() : "(cannot change user)";
+    });
+    EXPECT_EQ(withoutHome, systemWide_);
+}
 #endif
 
 }  // namespace
