@@ -1,5 +1,6 @@
 #include "ImageReport.h"
 
+#include <algorithm>
 #include <cctype>
 #include <iomanip>
 
@@ -79,12 +80,20 @@ void PrintMenuRows(std::ostream& out, std::span<const std::uint8_t> image) {
 }
 
 void PrintFlashMap(std::ostream& out, const FlashMap& map) {
+    // The columns widen for an area that runs past 4 GB, whose range and size take more room.
+    std::size_t rangeWidth = 19;
+    std::size_t sizeWidth = 12;
+    for (const FlashMemory& memory : map.Memories)
+        for (const FlashArea& area : memory.Areas) {
+            rangeWidth = std::max(rangeWidth, RangeText(area).size() + 1);
+            sizeWidth = std::max(sizeWidth, SizeText(area.End - area.First).size());
+        }
     for (const FlashMemory& memory : map.Memories) {
         out << '\n' << std::left << std::setw(23) << Upper(memory.Name) << RangeText({memory.First, memory.End, ""})
             << '\n';
         for (const FlashArea& area : memory.Areas)
-            out << "  " << std::setw(19) << RangeText(area) << std::setw(12) << SizeText(area.End - area.First) << ' '
-                << area.Label << '\n';
+            out << "  " << std::setw(static_cast<int>(rangeWidth)) << RangeText(area)
+                << std::setw(static_cast<int>(sizeWidth)) << SizeText(area.End - area.First) << ' ' << area.Label << '\n';
     }
     for (const std::string& warning : map.Warnings) out << "Warning: " << warning << '\n';
 }

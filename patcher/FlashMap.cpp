@@ -45,6 +45,14 @@ bool Overlap(const FlashArea& a, const FlashArea& b) {
 
 std::string Described(const FlashArea& area) { return area.Label + " (" + RangeText(area) + ")"; }
 
+// How a warning names an area the patch placed: "the homebrew menu (...)", "the area kept
+// for the stock firmware (...)".
+std::string DescribedPlaced(const FlashArea& area) {
+    return (area.Label == kStockExternalData.Label ? "the area " : "the ") + Described(area);
+}
+
+bool Inside(std::uint64_t address, const FlashArea& area) { return address >= area.First && address < area.End; }
+
 std::string Capitalised(std::string text) {
     if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
     return text;
@@ -144,18 +152,22 @@ std::vector<std::string> Warnings(const std::vector<FlashArea>& placed, const st
             warnings.push_back(Described(area) + " runs past " + Hex8(static_cast<std::uint32_t>(memory->End - 1)) +
                                ", " + memory->EndNote);
         for (const FlashArea& other : placed)
-            if (Overlap(area, other))
-                warnings.push_back(Described(area) + " overlaps the " + Described(other));
+            if (Overlap(area, other)) warnings.push_back(Described(area) + " overlaps " + DescribedPlaced(other));
         for (std::size_t j = i + 1; j < fileSystems.size(); ++j)
             if (Overlap(area, fileSystems[j])) warnings.push_back(Described(area) + " and " + Described(fileSystems[j]) + " overlap");
     }
+    // A firmware row starts a program at its address: inside an area the patch placed, a
+    // file system or an earlier row's image, it would start something else.
     for (std::size_t i = 0; i < config.Firmwares.size(); ++i) {
         const std::uint32_t addr = config.Firmwares[i].Addr;
         if (addr == 0) continue;
+        const std::string row = "firmware " + std::to_string(i + 1) + " at " + Hex8(addr) + " lies inside ";
+        for (const FlashArea& area : placed)
+            if (Inside(addr, area)) warnings.push_back(row + DescribedPlaced(area));
         for (const FlashArea& area : fileSystems)
-            if (addr >= area.First && addr < area.End)
-                warnings.push_back("firmware " + std::to_string(i + 1) + " at " + Hex8(addr) + " lies inside " +
-                                   Described(area));
+            if (Inside(addr, area)) warnings.push_back(row + Described(area));
+        for (std::size_t j = 0; j < i; ++j)
+            if (config.Firmwares[j].Addr == addr) warnings.push_back(row + "firmware " + std::to_string(j + 1) + ", which starts there too");
     }
     for (std::string& warning : warnings) warning = Capitalised(warning);
     return warnings;

@@ -209,12 +209,19 @@ TEST_F(InfoCommandTest, MapOfRowsBeyondWhatAPatchWrites) {
     WriteLongLE(image, kFileSystemRow1 + 4, 0xFFFFFFFF);  // ends beyond 4 GB
     WriteLongLE(image, kFileSystemRow1 + 8, 0x08040000);  // between the banks
     WriteLongLE(image, kFileSystemRow1 + 12, 0x1000);
+    WriteLongLE(image, kFileSystemRow1 + 16, 0x90000000);  // on the stock firmware's data
+    WriteLongLE(image, kFileSystemRow1 + 20, 0x1000);
     const std::string rows = RowsOf(image);
     EXPECT_NE(rows.find("\n  90100000-1900FFFFE 4294967295 bytes file system 1\n"), std::string::npos) << rows;
+    // The size column widens for it: every label of the map starts in the same column.
+    EXPECT_NE(rows.find("\n  90000000-900FFFFF  1 MB             kept for the stock firmware\n"), std::string::npos)
+        << rows;
     EXPECT_EQ(rows.substr(rows.find("Warning: ")),
               "Warning: File system 1 (90100000-1900FFFFE) runs past 93FFFFFF, the end of the largest external flash "
               "the menu supports (64 MB)\n"
-              "Warning: File system 2 (08040000-08040FFF) lies outside the internal and external flash\n");
+              "Warning: File system 2 (08040000-08040FFF) lies outside the internal and external flash\n"
+              "Warning: File system 3 (90000000-90000FFF) overlaps the area kept for the stock firmware "
+              "(90000000-900FFFFF)\n");
 }
 
 // A path inside a JSON string: the backslashes of a Windows path doubled.

@@ -277,6 +277,14 @@ TEST_F(PatchCommandTest, CollidingAreasAreWrittenWithWarnings) {
          {"File system 3 (98000000-980FFFFF) runs past 93FFFFFF, the end of the largest external flash the menu "
           "supports (64 MB)"}},
         {{"--fs3-addr", "08000004", "--fs3-size", "0 KB"}, {}},
+        // A firmware row starts a program at its address: anywhere the patch placed something,
+        // or where another row starts, it would start the wrong code.
+        {{"--fw2-addr", "08000000"}, {"Firmware 2 at 08000000 lies inside the stock firmware (08000000-08019FFF)"}},
+        {{"--fw2-addr", "0801A000"}, {"Firmware 2 at 0801A000 lies inside " + menu}},
+        {{"--fw2-addr", Hex8(PayloadEnd())},
+         {"Firmware 2 at " + Hex8(PayloadEnd()) + " lies inside the names (" + Hex8(PayloadEnd()) + "-" +
+          Hex8(PayloadEnd() + 8) + ")"}},
+        {{"--fw2-addr", "08020000"}, {"Firmware 2 at 08020000 lies inside firmware 1, which starts there too"}},
         {{"--fs3-addr", "0803F000", "--fs3-size", "773 KB"},
          {"File system 2 (08100000-0813FFFF) and file system 3 (0803F000-081003FF) overlap",
           "File system 3 (0803F000-081003FF) runs past 0803FFFF, the end of internal flash bank 1"}},
