@@ -4,6 +4,9 @@
 #include <iomanip>
 
 #include "CommandTable.h"
+#include "HomebrewMenu.h"
+#include "ImageReport.h"
+#include "PayloadLayout.h"
 
 namespace quillmark::cli {
 namespace {
@@ -14,7 +17,19 @@ void PrintOverview(std::ostream& stream) {
               "Commands:\n";
     for (const CliCommand* command : CommandTable())
         stream << "  " << std::left << std::setw(9) << command->Name << command->Summary << '\n';
-    stream << "\nRun \"quillmark-cli COMMAND --help\" for a command's arguments.\n";
+    stream << "\nRun \"quillmark-cli COMMAND --help\" for a command's arguments, and\n"
+              "\"quillmark-cli --version\" for the versions of the tool and of the menu it installs.\n";
+}
+
+// The tool's version, and the payload it carries: built from the same release, told apart
+// from other builds by its length and CRC-32.
+void PrintVersion(std::ostream& stream) {
+    const std::span<const std::uint8_t> payload = HomebrewMenuPayload();
+    stream << "quillmark-cli " QUILLMARK_VERSION "\n"
+           << "homebrew menu payload " QUILLMARK_VERSION " (" << ImageFacts(payload);
+    if (payload.size() > kMenuConfigVersionOffset)
+        stream << ", configuration block version " << int{payload[kMenuConfigVersionOffset]};
+    stream << ")\n";
 }
 
 const CliCommand* FindCommand(const std::string& name) {
@@ -26,7 +41,8 @@ const CliCommand* FindCommand(const std::string& name) {
 }  // namespace
 
 int ReportUsageError(const CliCommand& command, const std::string& problem, CliContext& context) {
-    context.Err << "quillmark-cli " << command.Name << ": " << problem << "\n\n" << command.Help;
+    context.Err << "quillmark-cli " << command.Name << ": " << problem << " (see quillmark-cli " << command.Name
+                << " --help)\n";
     return kExitUsage;
 }
 
@@ -44,10 +60,13 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
         PrintOverview(out);
         return kExitSuccess;
     }
+    if (arguments[0] == "--version") {
+        PrintVersion(out);
+        return kExitSuccess;
+    }
     const CliCommand* command = FindCommand(arguments[0]);
     if (command == nullptr) {
-        err << "quillmark-cli: unknown command \"" << arguments[0] << "\"\n\n";
-        PrintOverview(err);
+        err << "quillmark-cli: unknown command \"" << arguments[0] << "\" (see quillmark-cli --help)\n";
         return kExitUsage;
     }
     CliContext context{out, err};
@@ -56,6 +75,8 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     } catch (const std::exception& error) {
         out.flush();
         err << error.what() << '\n';
+        if (const std::string advice = command->Advice ? command->Advice(error.what()) : std::string(); !advice.empty())
+            err << "Advice: " << advice << '\n';
         return kExitFailure;
     }
 }

@@ -15,7 +15,7 @@ struct CliContext {
 // Exit statuses of the tool.
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;  // the command ran and failed; its message is on standard error
-constexpr int kExitUsage = 2;    // the command line is wrong; the usage is on standard error
+constexpr int kExitUsage = 2;    // the command line is wrong; one line on standard error says how
 
 struct CliCommand {
     std::string_view Name;
@@ -23,9 +23,12 @@ struct CliCommand {
     std::string_view Help;     // the full text of "COMMAND --help", usage line first
     // Gets the arguments behind the command's name. A failure is a quillmark::Error.
     int (*Run)(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context);
+    // The advice for a failure's message, printed on the line under it as "Advice: ...";
+    // none when absent or empty.
+    std::string (*Advice)(const std::string& message) = nullptr;
 };
 
-// Prints "quillmark-cli NAME: problem" and the command's help to standard error.
+// Prints "quillmark-cli NAME: problem (see quillmark-cli NAME --help)" to standard error.
 int ReportUsageError(const CliCommand& command, const std::string& problem, CliContext& context);
 
 // Prints the command's help to standard output.

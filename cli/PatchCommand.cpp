@@ -60,6 +60,21 @@ void FillRows(PatchFields& fields, const std::map<std::string, std::string>& opt
     }
 }
 
+// A file system row needs both its fields or neither: the field left empty, named with
+// its row and option, since the parser's message quotes only the empty text.
+std::string HalfFilledFileSystemRow(PatchFields& fields) {
+    const std::vector<RowFields> rows = Rows(fields);
+    for (int i = 0; i < kRows; ++i) {
+        const RowFields& row = rows[i];
+        const std::string name = "file system " + std::to_string(i + 1);
+        if (row.Second.empty() && !row.First.empty())
+            return name + " has the address \"" + row.First + "\" but no size: give --" + row.SecondOption;
+        if (row.First.empty() && !row.Second.empty())
+            return name + " has the size \"" + row.Second + "\" but no address: give --" + row.FirstOption;
+    }
+    return {};
+}
+
 // What the run wrote, from the bytes it wrote: a read-back could give other bytes (a pipe,
 // a device, a file changed meanwhile).
 void PrintSummary(std::ostream& out, const std::string& output, const PatchOutcome& outcome) {
@@ -79,6 +94,8 @@ int RunPatch(const CliCommand& self, const std::vector<std::string>& arguments, 
     fields.FileInput = commandLine.Positionals[0];
     fields.FileOutput = commandLine.Positionals[1];
     FillRows(fields, commandLine.Options);
+    if (const std::string problem = HalfFilledFileSystemRow(fields); !problem.empty())
+        return ReportUsageError(self, problem, context);
     // With the image on standard output, the report goes to standard error.
     std::ostream& report = NamesStandardOutput(fields.FileOutput) ? context.Err : context.Out;
     CliHost host(report);

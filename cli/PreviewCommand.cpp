@@ -73,7 +73,7 @@ int RunPreview(const CliCommand& self, const std::vector<std::string>& arguments
     std::vector<sim::KeyStep> steps;
     try {
         steps = sim::ParseKeyScript(option("keys").value_or("combo"));
-    } catch (const Error& error) {
+    } catch (const sim::KeyScriptError& error) {
         return ReportUsageError(self, error.what(), context);
     }
 
@@ -90,7 +90,13 @@ int RunPreview(const CliCommand& self, const std::vector<std::string>& arguments
     player.StartStockFirmware();
     sim::RgbImage picture = sim::Screen(device).Rgb();
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        const auto outcome = player.Play(steps[i]);
+        sim::KeyScriptPlayer::Outcome outcome;
+        try {
+            outcome = player.Play(steps[i]);
+        } catch (const sim::KeyScriptError& error) {
+            context.Out.flush();
+            return ReportUsageError(self, sim::KeyScriptProblem(i + 1, steps[i].text, error.what()), context);
+        }
         context.Out << "step " << i + 1 << " \"" << steps[i].text << "\": " << Describe(outcome) << '\n';
         if (outcome == sim::KeyScriptPlayer::Outcome::ProgramStarted) break;  // the display is the program's now
         picture = sim::Screen(device).Rgb();
@@ -103,6 +109,8 @@ int RunPreview(const CliCommand& self, const std::vector<std::string>& arguments
     if (option("screenshot")) {
         WritePicture(*option("screenshot"), picture);
         context.Out << "wrote " << *option("screenshot") << '\n';
+    } else if (!option("steps")) {
+        context.Out << "saved no picture: give --screenshot OUT.png or --steps DIR\n";
     }
     return kExitSuccess;
 }
@@ -135,8 +143,9 @@ keys of SCRIPT are pressed, and the screen is saved as a PNG picture.
   --screenshot OUT.png  the screen after the last step
   --steps DIR           the screen after each step, as DIR/01-combo.png ...
 
-Each step is reported on standard output. A step that starts a program ends the
-preview; the pictures then show the menu before the start. On failure the
+Each step is reported on standard output, and each picture saved; without
+--screenshot and --steps no picture is saved. A step that starts a program ends
+the preview; the pictures then show the menu before the start. On failure the
 message goes to standard error and the exit status is 1; a wrong command line or
 key script gives status 2.
 )",

@@ -17,6 +17,7 @@
 #include "OpenOcdCommand.h"
 #include "OpenOcdUpload.h"
 #include "Platform.h"
+#include "UploadAdvice.h"
 #include "UploadProcedure.h"
 #include "VendorLibraryLocation.h"
 #include "VendorProgress.h"
@@ -200,12 +201,14 @@ in one of two ways:
                         without it such a file is refused
 
 Progress goes to standard output; on a terminal a progress bar follows the write.
-On failure the message goes to standard error and the exit status is 1; a wrong
-command line gives status 2. Ctrl-C, SIGTERM or a closed terminal during the
-upload lets the write finish, resets and disconnects the device and gives status
-130; a second one stops at once and leaves a partial image on the device.
+On failure the message goes to standard error, most with a line of advice, and
+the exit status is 1; a wrong command line gives status 2. Ctrl-C, SIGTERM or a
+closed terminal during the upload lets the write finish, resets and disconnects
+the device and gives status 130; a second one stops at once and leaves a partial
+image on the device.
 )",
     RunUpload,
+    UploadAdvice,
 };
 
 }  // namespace quillmark::cli

@@ -20,7 +20,7 @@ constexpr std::uint64_t PollBudget = 5'000'000;
 constexpr std::uint32_t PayloadStart = 0x0801A000;
 
 [[noreturn]] void Refuse(unsigned number, std::string_view step, const std::string& problem) {
-    throw Error("key script: step " + std::to_string(number) + " \"" + std::string(step) + "\": " + problem);
+    throw KeyScriptError(KeyScriptProblem(number, step, problem));
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -75,6 +75,10 @@ KeyStep ParseStep(unsigned number, std::string_view text) {
 }
 }  // namespace
 
+std::string KeyScriptProblem(unsigned number, std::string_view step, const std::string& problem) {
+    return "key script: step " + std::to_string(number) + " \"" + std::string(step) + "\": " + problem;
+}
+
 std::vector<KeyStep> ParseKeyScript(std::string_view script) {
     std::vector<KeyStep> steps;
     for (std::size_t at = 0;;) {
@@ -94,18 +98,18 @@ void KeyScriptPlayer::StartStockFirmware() {
 
 KeyScriptPlayer::Outcome KeyScriptPlayer::Play(const KeyStep& step) {
     if (state_ == Outcome::ProgramStarted)
-        throw Error("\"" + step.text + "\": the menu has started a program, which the preview does not follow");
+        throw KeyScriptError("the menu has started a program, which the preview does not follow");
     Buttons& keys = device_.Keys();
     keys.ClearScript();
     const std::uint64_t budget = StockRun::MenuBudget + step.polls * PollBudget;
     switch (step.kind) {
         case KeyStep::Kind::Combo:
-            if (state_ == Outcome::MenuShown) throw Error("\"" + step.text + "\": the menu is open already");
+            if (state_ == Outcome::MenuShown) throw KeyScriptError("the menu is open already");
             keys.Hold(0, 1, true);  // pause at the open menu's first poll
             return state_ = Settle(stock_.OpenMenu(budget));
         case KeyStep::Kind::Buttons:
             if (state_ != Outcome::MenuShown)
-                throw Error("\"" + step.text + "\": the menu is not open; open it with \"combo\" first");
+                throw KeyScriptError("the menu is not open; open it with \"combo\" first");
             keys.Hold(step.buttons, step.polls);
             keys.Hold(0, SettlePolls, true);
             return state_ = Settle(device_.Continue(budget));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Device.h"
+#include "Error.h"
 #include "StockRun.h"
 
 namespace quillmark::sim {
@@ -27,7 +28,16 @@ struct KeyStep {
     bool operator==(const KeyStep&) const = default;
 };
 
-// Raises quillmark::Error naming the step for an empty step, an unknown button name or a
+// A step the script cannot have, or one the menu cannot take where the script plays it.
+class KeyScriptError : public Error {
+public:
+    using Error::Error;
+};
+
+// "key script: step 3 \"dwn\": unknown button \"dwn\"", for step 3 as written.
+std::string KeyScriptProblem(unsigned number, std::string_view step, const std::string& problem);
+
+// Raises KeyScriptError naming the step for an empty step, an unknown button name or a
 // poll count outside 1-60000.
 std::vector<KeyStep> ParseKeyScript(std::string_view script);
 
@@ -43,8 +53,8 @@ public:
 
     // The stock firmware's start; afterwards it runs without the menu. Once per device.
     void StartStockFirmware();
-    // Raises quillmark::Error for button steps while the menu is closed, "combo" while it
-    // is open, and any step after a program started.
+    // Raises KeyScriptError with the problem alone for button steps while the menu is
+    // closed, "combo" while it is open, and any step after a program started.
     Outcome Play(const KeyStep& step);
 
 private:

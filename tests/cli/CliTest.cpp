@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "CliRunner.h"
+#include "Crc32.h"
+#include "HexText.h"
+#include "HomebrewMenu.h"
 
 namespace quillmark {
 namespace {
@@ -25,7 +28,18 @@ TEST(Cli, OverviewListsTheCommands) {
 TEST(Cli, UnknownCommandIsAUsageError) {
     const auto result = RunCliWith({"flash", "x"});
     EXPECT_EQ(result.Status, 2);
-    EXPECT_EQ(result.Err.rfind("quillmark-cli: unknown command \"flash\"\n", 0), 0u) << result.Err;
+    EXPECT_EQ(result.Err, "quillmark-cli: unknown command \"flash\" (see quillmark-cli --help)\n");
+    EXPECT_EQ(result.Out, "");
+}
+
+TEST(Cli, VersionNamesTheToolAndThePayloadItCarries) {
+    const auto result = RunCliWith({"--version"});
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_EQ(result.Err, "");
+    const auto payload = HomebrewMenuPayload();
+    EXPECT_EQ(result.Out, "quillmark-cli 1.3.1\nhomebrew menu payload 1.3.1 (" + std::to_string(payload.size()) +
+                              " bytes, CRC-32 " + Hex8(StreamCrc32(payload)) +
+                              ", configuration block version 1)\n");
 }
 
 TEST(Cli, EachCommandHasHelp) {
@@ -39,7 +53,7 @@ TEST(Cli, EachCommandHasHelp) {
     }
 }
 
-TEST(Cli, BadCommandLinesGiveStatusTwoWithTheUsage) {
+TEST(Cli, BadCommandLinesGiveStatusTwoAndOneLine) {
     struct Case {
         std::vector<std::string> Arguments;
         std::string Problem;
@@ -59,9 +73,9 @@ TEST(Cli, BadCommandLinesGiveStatusTwoWithTheUsage) {
     };
     for (const auto& c : cases) {
         const auto result = RunCliWith(c.Arguments);
-        const std::string prefix = "quillmark-cli " + c.Arguments[0] + ": " + c.Problem + "\n\nUsage: ";
         EXPECT_EQ(result.Status, 2) << c.Problem;
-        EXPECT_EQ(result.Err.rfind(prefix, 0), 0u) << result.Err;
+        EXPECT_EQ(result.Err, "quillmark-cli " + c.Arguments[0] + ": " + c.Problem + " (see quillmark-cli " +
+                                  c.Arguments[0] + " --help)\n");
         EXPECT_EQ(result.Out, "");
     }
 }

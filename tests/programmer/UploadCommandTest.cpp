@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "CliRunner.h"
@@ -195,12 +196,51 @@ TEST(UploadCommandProcessTest, RealOpenOcdWithoutAProbeSaysNoProbeFound) {
 }
 #endif
 
-TEST_F(UploadCommandTest, FailureShowsTheMessageOnceOnStandardError) {
+TEST_F(UploadCommandTest, FailureShowsTheMessageOnceOnStandardErrorWithItsAdvice) {
     installation.Set("probes", "0");
     const auto result = RunCliWith({"upload", image, "--cubeprog", installation.Folder()});
     EXPECT_EQ(result.Status, 1);
     EXPECT_EQ(result.Out, "UPLOAD ...\n\nST-LINK connect ...\n");
-    EXPECT_EQ(result.Err, "ST-LINK adapter not found\n");
+    EXPECT_THAT(result.Err, StartsWith("ST-LINK adapter not found\nAdvice: check the probe's USB cable; on Linux a "
+                                       "probe needs udev rules to be used without root"));
+    EXPECT_EQ(std::count(result.Err.begin(), result.Err.end(), '\n'), 2);
+}
+
+// Each way the library can fail gets its own line of advice under the message.
+TEST(UploadCommandAdviceTest, EachLibraryFailureHasItsAdvice) {
+    struct Case {
+        const char* doubleLibrary;
+        std::vector<std::pair<std::string, std::string>> scenario;
+        bool damagedLibrary;
+        std::string messageStart;
+        std::string adviceStart;
+    };
+    const Case cases[] = {
+        {test::kFullDouble, {}, true, "LoadLibrary failed", "name the folder of a 64-bit STM32CubeProgrammer"},
+        {test::kPartialDouble, {}, false, "Reset missing", "this STM32CubeProgrammer's library lacks"},
+        {test::kFullDouble, {{"result.connectStLink", "-1"}}, false, "ConnectStLink failed (-1)",
+         "check the wires to the device's debug pads"},
+        {test::kFullDouble, {{"result.downloadFile", "7"}}, false, "DownloadFile failed (7)",
+         "the flash may now hold a partly written image"},
+        {test::kFullDouble, {{"result.reset", "-3"}}, false, "Reset failed (-3)", "the device did not restart"},
+    };
+    for (const Case& c : cases) {
+        FakeInstallation installation(c.doubleLibrary);
+        for (const auto& [key, value] : c.scenario) installation.Set(key, value);
+        if (c.damagedLibrary) test::WriteFile(installation.LibraryPath(), 16);
+        const std::string image = installation.FilePath("patched.bin");
+        test::WritePatchedImage(image);
+
+        const auto result = RunCliWith({"upload", image, "--cubeprog", installation.Folder()});
+
+        EXPECT_EQ(result.Status, 1) << c.messageStart;
+        EXPECT_THAT(result.Err, StartsWith(c.messageStart)) << result.Err;
+        const std::size_t advice = result.Err.rfind("\nAdvice: ");
+        ASSERT_NE(advice, std::string::npos) << result.Err;
+        EXPECT_THAT(result.Err.substr(advice + 9), StartsWith(c.adviceStart));
+        EXPECT_EQ(result.Err.back(), '\n');
+        EXPECT_EQ(result.Err.find('\n', advice + 1), result.Err.size() - 1) << "the advice is the last line";
+    }
 }
 
 #ifndef _WIN32  // a pseudo-terminal

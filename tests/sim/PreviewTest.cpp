@@ -170,6 +170,18 @@ TEST_F(PreviewCommand, EndsWhereTheMenuStartsAProgram) {
     EXPECT_EQ(TextOf(ReadPicture(picture_))[0], "LAUNCHER") << "the last screen the menu showed";
 }
 
+TEST_F(PreviewCommand, SaysWhenItSavesNoPicture) {
+    const auto result = RunCliWith({"preview", image_});
+    ASSERT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Out, "step 1 \"combo\": the menu is open\n"
+                          "saved no picture: give --screenshot OUT.png or --steps DIR\n");
+}
+
+// A key script the menu cannot play is a wrong command line: one line, status 2.
+std::string Refusal(const std::string& problem) {
+    return "quillmark-cli preview: key script: " + problem + " (see quillmark-cli preview --help)\n";
+}
+
 TEST_F(PreviewCommand, RefusesStepsTheMenuCannotTakeAndImagesItCannotRun) {
     struct Case {
         std::vector<std::string> arguments;
@@ -179,10 +191,10 @@ TEST_F(PreviewCommand, RefusesStepsTheMenuCannotTakeAndImagesItCannotRun) {
     const std::string stock = folder_.File("stock.bin");
     quillmark::test::WriteBytes(stock, StockImage());
     const Case cases[] = {
-        {{"--keys", "down"}, 1, "\"down\": the menu is not open; open it with \"combo\" first\n"},
-        {{"--keys", "combo,back,up"}, 1, "\"up\": the menu is not open; open it with \"combo\" first\n"},
-        {{"--keys", "combo,combo"}, 1, "\"combo\": the menu is open already\n"},
-        {{"--keys", "combo,,up"}, 2, "quillmark-cli preview: key script: step 2 \"\": the step is empty\n"},
+        {{"--keys", "down"}, 2, Refusal("step 1 \"down\": the menu is not open; open it with \"combo\" first")},
+        {{"--keys", "combo,back,up"}, 2, Refusal("step 3 \"up\": the menu is not open; open it with \"combo\" first")},
+        {{"--keys", "combo,combo"}, 2, Refusal("step 2 \"combo\": the menu is open already")},
+        {{"--keys", "combo,,up"}, 2, Refusal("step 2 \"\": the step is empty")},
         {{"--extflash", folder_.File("missing.bin")}, 1, "Cannot open file \"" + folder_.File("missing.bin")},
     };
     for (const Case& c : cases) {

@@ -12,16 +12,29 @@
 #include "AtomicFile.h"
 #include "FileSystemImage.h"
 #include "HexArgument.h"
+#include "ToolHelp.h"
 
 namespace {
 
 // The largest external flash the menu knows; an area placed further out could never be read.
 constexpr std::size_t kLargestOutput = 0x4000000;  // 64 MB
 
-int Usage() {
-    std::cerr << "usage: fs-image OUTPUT [--at OFFSET] [NAME=]FILE...\n";
-    return 2;
-}
+constexpr std::string_view kHelp = R"(Usage: fs-image OUTPUT [--at OFFSET] [NAME=]FILE...
+
+Writes a file system area that the homebrew menu's launcher lists: one FILE record
+for each FILE, stored under NAME or else under the file's own name. The launcher
+lists the names that end in .elf or .gwx; a "~" in a name splits it into a part
+shown on the left and a part shown on the right of the row.
+
+  --at OFFSET  puts the area OFFSET bytes (hexadecimal) into OUTPUT, erased (FF)
+               before it: with 100000, OUTPUT is an external flash image whose
+               area lies at 90100000 on the device, where file system 1 points
+               by default
+
+Example: fs-image ext.bin --at 100000 "Doom~doom.elf=build/doom.elf" retro-go.gwx
+)";
+
+constexpr std::string_view kTool = "fs-image";
 
 quillmark::fsimage::FileEntry ReadFile(const std::string& argument) {
     const std::size_t equals = argument.find('=');
@@ -34,11 +47,14 @@ quillmark::fsimage::FileEntry ReadFile(const std::string& argument) {
 }  // namespace
 
 int main(int argc, char** argv) try {
-    if (argc < 3) return Usage();
+    if (HelpRequested(argc, argv)) return ShowHelp(kHelp);
+    if (argc < 3) return UsageError(kTool, "expects OUTPUT and at least one FILE");
     int next = 2;
     std::uint32_t offset = 0;
     if (std::string(argv[next]) == "--at") {
-        if (argc < 5 || !ParseHex(argv[next + 1], offset)) return Usage();
+        if (argc < 4 || !ParseHex(argv[next + 1], offset))
+            return UsageError(kTool, "--at needs a hexadecimal OFFSET");
+        if (argc < 5) return UsageError(kTool, "expects at least one FILE");
         next += 2;
     }
     std::vector<quillmark::fsimage::FileEntry> files;

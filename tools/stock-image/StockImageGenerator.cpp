@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+
+#include "ToolHelp.h"
 #include <vector>
 
 namespace {
@@ -168,13 +170,19 @@ std::uint32_t ZlibCrc32(const Image& image) {
         crc32(crc32(0, nullptr, 0), image.data(), static_cast<uInt>(image.size())));
 }
 
+constexpr std::string_view kHelp = R"(Usage: stock_image_generator OUTPUT
+
+Writes a synthetic stand-in for the stock image to OUTPUT for the tests: 131072
+bytes that carry the stock image's CRC-32 (EFAAEFE6), a plausible vector table and
+a branch at each call site that the patch redirects. It holds none of the stock
+firmware and runs nothing on a device.
+)";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: stock_image_generator OUTPUT\n");
-        return 2;
-    }
+    if (HelpRequested(argc, argv)) return ShowHelp(kHelp);
+    if (argc != 2) return UsageError("stock_image_generator", "expects OUTPUT");
     Image image(kImageSize);
     FillPseudoRandom(image);
     PutVectorTable(image);

@@ -1,0 +1,49 @@
+#include "UploadAdvice.h"
+
+#include <array>
+#include <string_view>
+
+namespace quillmark {
+namespace {
+
+struct AdviceRule {
+    std::string_view Start;  // how the failure's message begins
+    std::string_view Advice;
+};
+
+// The binding's and the connection's failures, by the message's first words.
+constexpr std::array kRules = {
+    AdviceRule{"LoadLibrary failed",
+               "name the folder of a 64-bit STM32CubeProgrammer installation, the one that holds bin/ and lib/; "
+               "if it is that folder, install STM32CubeProgrammer again"},
+    AdviceRule{"ST-LINK adapter not found",
+               "check the probe's USB cable; on Linux a probe needs udev rules to be used without root (Debian's "
+               "openocd package installs them); close other programs that may hold the probe (STM32CubeProgrammer, "
+               "OpenOCD, a debugger)"},
+    AdviceRule{"ConnectStLink failed",
+               "check the wires to the device's debug pads (SWDIO, SWCLK, GND, and NRST for the hardware reset "
+               "mode) and that the device is powered; try another reset mode; a read-protected device refuses "
+               "the connection"},
+    AdviceRule{"DownloadFile failed",
+               "the flash may now hold a partly written image: keep the device powered and the probe connected and "
+               "upload again"},
+    AdviceRule{"Reset failed",
+               "the device did not restart: power it off and on; the hardware reset mode needs the NRST wire"},
+};
+
+// "<method> missing": the library has no entry point of that name.
+constexpr std::string_view kMissingEnd = " missing";
+constexpr std::string_view kMissingAdvice =
+    "this STM32CubeProgrammer's library lacks a function the upload needs: install a current STM32CubeProgrammer";
+
+}  // namespace
+
+std::string UploadAdvice(const std::string& message) {
+    for (const AdviceRule& rule : kRules)
+        if (message.starts_with(rule.Start)) return std::string(rule.Advice);
+    if (message.ends_with(kMissingEnd) && message.find(' ') == message.size() - kMissingEnd.size())
+        return std::string(kMissingAdvice);
+    return {};
+}
+
+}  // namespace quillmark
