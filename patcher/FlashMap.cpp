@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "FirmwareWarnings.h"
 #include "HexText.h"
 #include "ImageInspector.h"
 #include "PayloadLayout.h"
@@ -188,6 +189,7 @@ FlashMap BuildFlashMap(std::span<const std::uint8_t> image, std::size_t payloadL
     FlashMap map;
     for (const MemoryRange& memory : kMemories) map.Memories.push_back(Layout(memory, all));
     map.Warnings = Warnings(placed, fileSystems, config);
+    for (std::string& warning : FirmwareWarnings(image, config)) map.Warnings.push_back(std::move(warning));
     return map;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The device's memories as a patched image configures them, and warnings about areas that
-// collide. Internal flash bank 1 holds the stock firmware, the homebrew menu, its names
-// and the rest of the image; every memory holds the file system areas and firmware rows
-// that start in it, with the free space between them.
+// collide and about firmware rows the device cannot use as meant. Internal flash bank 1
+// holds the stock firmware, the homebrew menu, its names and the rest of the image; every
+// memory holds the file system areas and firmware rows that start in it, with the free
+// space between them.
 #include <cstdint>
 #include <span>
 #include <string>

@@ -19,6 +19,7 @@ constexpr std::uint32_t kPatchedResetVector = kPayloadAddr | 1;
 // Offsets inside the payload.
 constexpr std::size_t kEntryDataWordOffset = 0x0C;
 constexpr std::size_t kMenuConfigOffset = 0x40;  // "CFG", version, then the rows
+constexpr std::size_t kMenuConfigVersionOffset = kMenuConfigOffset + 3;
 constexpr std::size_t kFileSystemRowsOffset = 0x44;
 constexpr std::size_t kFirmwareRowsOffset = 0x64;
 constexpr std::size_t kMenuConfigEnd = 0x84;

@@ -133,7 +133,10 @@ TEST_F(PatchFromWindowTest, TypedNamesUnderAUtf8LocaleTakeOneBytePerCharacter) {
     TypeText(name1, QStringLiteral("M\u00FCller \u20AC"));
     PressPatch();
     ASSERT_EQ(modals.boxes.size(), 1u);
-    EXPECT_EQ(modals.boxes[0].text, "DONE");
+    // Stored all the same; the menu's font has no glyph for either.
+    EXPECT_EQ(modals.boxes[0].text,
+              QStringLiteral("DONE\nThe name of firmware 1 holds characters that the device shows blank: "
+                             "\"\u00FC\", \"\u20AC\""));
     EXPECT_TRUE(ReadBytes(output).contains(QByteArray("M\xFCller \x80", 9)));
 
     Edit("EditFirmwareAddr2").setText("08030000");

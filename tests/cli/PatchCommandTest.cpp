@@ -8,6 +8,9 @@
 #include "HexText.h"
 #include "HomebrewMenu.h"
 #include "TestSupport.h"
+#ifndef _WIN32
+#include "TestSupportPosix.h"
+#endif
 
 namespace quillmark {
 namespace {
@@ -117,20 +120,26 @@ TEST_F(PatchCommandTest, EachOptionReplacesOnlyItsOwnField) {
     }
 }
 
-TEST_F(PatchCommandTest, AFieldLeftEmptyBesideAGivenOneIsRefused) {
+// A file system row with one field left empty is a wrong command line naming the row and
+// the option; an area that ends outside the windows fails as the patch does.
+TEST_F(PatchCommandTest, AFieldLeftEmptyBesideAGivenOneIsRefusedNamingItsRow) {
+    const auto usage = [](const std::string& problem) {
+        return "quillmark-cli patch: " + problem + " (see quillmark-cli patch --help)\n";
+    };
     const struct {
         std::vector<std::string> Options;
-        std::string Message;
+        int Status;
+        std::string Err;
     } cases[] = {
-        {{"--fs1-size", ""}, "\"\" is not a valid file system size"},
-        {{"--fs3-addr", "90100000"}, "\"\" is not a valid file system size"},
-        {{"--fs4-size", "1 MB"}, "\"\" is not a valid file system address"},
-        {{"--fs2-size", "257 KB"}, "081403FF is not a valid file system address"},
+        {{"--fs1-size", ""}, 2, usage("file system 1 has the address \"90100000\" but no size: give --fs1-size")},
+        {{"--fs3-addr", "90100000"}, 2, usage("file system 3 has the address \"90100000\" but no size: give --fs3-size")},
+        {{"--fs4-size", "1 MB"}, 2, usage("file system 4 has the size \"1 MB\" but no address: give --fs4-addr")},
+        {{"--fs2-size", "257 KB"}, 1, "081403FF is not a valid file system address\n"},
     };
     for (const auto& c : cases) {
         const auto result = Patch(c.Options);
-        EXPECT_EQ(result.Status, 1);
-        EXPECT_EQ(result.Err, c.Message + "\n");
+        EXPECT_EQ(result.Status, c.Status);
+        EXPECT_EQ(result.Err, c.Err);
         EXPECT_FALSE(std::filesystem::exists(output_));
     }
 }
@@ -301,13 +310,42 @@ TEST_F(PatchCommandTest, CollidingAreasAreWrittenWithWarnings) {
     }
 }
 
-TEST_F(PatchCommandTest, OverlongNameIsRefusedWithTheLengths) {
+// A firmware row the device cannot use as meant is written with a warning: a vector table
+// the core cannot take from its address, name characters without a glyph in the menu's font.
+TEST_F(PatchCommandTest, FirmwareRowsTheDeviceCannotUseAsMeantAreWrittenWithWarnings) {
+#ifndef _WIN32
+    // Names are then stored in Windows-1252, as under an ANSI code page.
+    const test::ScopedLocale utf8("C.UTF-8");
+#endif
+    const struct {
+        std::vector<std::string> Options;
+        std::string Warnings;
+    } cases[] = {
+        {{"--fw2-addr", "08030200"},
+         "Warning: Firmware 2 at 08030200: the core takes a vector table only at a multiple of 1024 bytes, such as "
+         "08030000 or 08030400\n"},
+        {{"--fw2-addr", "08030400", "--fw2-name", "Caf\u00E9 No\u00EBl\t\u00E9"},
+         "Warning: The name of firmware 2 holds characters that the device shows blank: \"\u00E9\", \"\u00EB\", "
+         "byte 09\n"},
+        {{"--fw2-addr", "08030400", "--fw2-name", "MY FW~1.0 {x}"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Options.back());
+        const auto result = Patch(c.Options);
+        EXPECT_EQ(result.Status, 0) << result.Err;
+        const std::size_t first = result.Out.find("Warning: ");
+        EXPECT_EQ(first == std::string::npos ? "" : result.Out.substr(first), c.Warnings);
+    }
+}
+
+TEST_F(PatchCommandTest, OverlongNameIsRefusedWithTheBytesItLacks) {
     const std::string name(30000, 'N');  // longer than the room behind any payload
-    const std::size_t needed = PayloadEnd() - 0x08000000 + name.size() + 1;
+    const std::size_t free = 0x08020000 - PayloadEnd();
     const auto result = Patch({"--fw1-addr", "08020000", "--fw1-name", name});
     EXPECT_EQ(result.Status, 1);
-    EXPECT_EQ(result.Err, "The input file is too short for the patch: 131072 bytes, " + std::to_string(needed) +
-                              " needed\n");
+    EXPECT_EQ(result.Err, "The firmware names do not fit in the image by " + std::to_string(30001 - free) +
+                              " bytes: they take 30001 bytes, and " + std::to_string(free) +
+                              " bytes are free behind the homebrew menu\n");
     EXPECT_FALSE(std::filesystem::exists(output_));
 }
 

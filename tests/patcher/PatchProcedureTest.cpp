@@ -332,7 +332,9 @@ TEST_F(PatchProcedureTest, NamesMustFitInTheImage) {
     WriteBytes(output_, kOldOutput);
     fields_.FirmwareName[0] = "ABCDE";
     const RunResult run = RunPatch(payload);
-    EXPECT_EQ(run.Message, "The input file is too short for the patch: 131072 bytes, 131073 needed");
+    EXPECT_EQ(run.Message,
+              "The firmware names do not fit in the image by 1 byte: they take 6 bytes, and 5 bytes are free behind "
+              "the homebrew menu");
     EXPECT_EQ(Output(), kOldOutput);
 
     fields_.FirmwareName[0] = "";
