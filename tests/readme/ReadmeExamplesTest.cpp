@@ -3,6 +3,7 @@
 // stands for any number of printed lines.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -87,14 +88,23 @@ TEST(ReadmeExamples, PrintWhatTheReadmeShows) {
     test::Bytes flipped = stock;
     flipped[0x100] ^= 0x01;
     test::WriteBytes(folder.File("flipped-bit.bin"), flipped);
-    const std::string shell = "cd '" + folder.Path() + "' && PATH='" QUILLMARK_CLI_DIR "':\"$PATH\" ";
+    // The upload example has no probe: the double of OpenOCD answers in its place, found on
+    // the PATH under the name openocd, where Debian's package puts it.
+    const std::string programs = folder.File("bin");
+    std::filesystem::create_directory(programs);
+    std::filesystem::create_symlink(QUILLMARK_OPENOCD_DOUBLE, programs + "/openocd");
+    const std::string shell =
+        "cd '" + folder.Path() + "' && PATH='" QUILLMARK_CLI_DIR "':'" + programs + "':\"$PATH\" ";
     ASSERT_EQ(test::RunShellCommand(shell + "quillmark-cli patch stock.bin patched.bin >/dev/null").Status, 0);
 
     const std::vector<Example> examples = ReadmeExamples();
     ASSERT_GE(examples.size(), 5u) << "the README's examples were not found";
     for (const Example& example : examples) {
         const auto result = test::RunShellCommand(shell + example.Command + " 2>&1");
-        const std::vector<std::string> printed = Lines(result.Output);
+        std::vector<std::string> printed = Lines(result.Output);
+        for (std::string& line : printed)
+            if (const std::size_t at = line.find(programs + "/openocd"); at != std::string::npos)
+                line.replace(at, programs.size(), "/usr/bin");
         EXPECT_TRUE(Matches(example.Output, 0, printed, 0))
             << "$ " << example.Command << "\nREADME:\n" << Joined(example.Output) << "printed:\n" << result.Output;
     }
