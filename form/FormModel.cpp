@@ -7,7 +7,9 @@
 #include "BoxTexts.h"
 #include "FormPaths.h"
 #include "FormSettings.h"
+#include "Error.h"
 #include "PatchProcedure.h"
+#include "UploadAdvice.h"
 #include "UploadProcedure.h"
 #include "VendorProgress.h"
 
@@ -151,7 +153,14 @@ void FormModel::ButtonUploadClick() {
         fields.CubeProgPath = Text(TextField::CubeProgPath);
         fields.FileOutput = Text(TextField::FileOutput);
         // The library may work for minutes, reporting little: the window keeps painting.
-        RunOffWindowThread([fields](ProcedureHost& host) { RunUploadProcedure(fields, host); });
+        try {
+            RunOffWindowThread([fields](ProcedureHost& host) { RunUploadProcedure(fields, host); });
+        } catch (const Error& error) {
+            // The report shows the message as ever, with the advice on a line of its own.
+            const std::string advice = UploadAdvice(error.what());
+            if (advice.empty()) throw;
+            throw Error(ErrorReportText(error.what()) + "\nAdvice: " + advice);
+        }
     });
 }
 

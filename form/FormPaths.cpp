@@ -17,6 +17,14 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, path.size() - name.size());
 }
 
+// A program built here and started where the build put it: the build folder, which holds
+// CMake's cache, is the program folder's parent.
+bool InBuildTree(const std::string& executablePath) {
+    std::error_code error;
+    const std::filesystem::path folder = PathFromUtf8(FolderOf(executablePath));
+    return std::filesystem::is_regular_file(folder / ".." / "CMakeCache.txt", error);
+}
+
 }  // namespace
 
 std::filesystem::path PathFromUtf8(const std::string& utf8) {
@@ -32,10 +40,13 @@ std::string SettingsPathFor(const std::string& executablePath) {
 
 std::string SettingsFileLocation(const std::string& executablePath) {
     const std::string beside = SettingsPathFor(executablePath);
+    const std::string inConfiguration = WithTrailingDelimiter(UserConfigurationFolder()) + FileNameOf(beside);
+    // Settings beside a program in the build tree would go when the build folder goes.
+    if (InBuildTree(executablePath)) return inConfiguration;
     std::error_code error;
     const auto status = std::filesystem::symlink_status(PathFromUtf8(beside), error);
     if (std::filesystem::exists(status) || FolderTakesNewFiles(FolderOf(beside))) return beside;
-    return WithTrailingDelimiter(UserConfigurationFolder()) + FileNameOf(beside);
+    return inConfiguration;
 }
 
 std::string WithTrailingDelimiter(const std::string& folder) {

@@ -19,7 +19,8 @@ std::string SettingsPathFor(const std::string& executablePath);
 
 // Where the settings file is kept: beside the program (SettingsPathFor) when a file is
 // there already or the program's folder takes new files, as for a portable copy;
-// otherwise under the same name in the user's configuration folder.
+// otherwise, and always for a program started from its build tree (its folder's parent
+// holds CMakeCache.txt), under the same name in the user's configuration folder.
 std::string SettingsFileLocation(const std::string& executablePath);
 
 // The user's configuration folder of this program: ~/.config/quillmark (or

@@ -68,16 +68,41 @@ TEST_F(UploadFromWindowTest, RelativeFolderOfAVendorShapedLibraryUploads) {
     EXPECT_THAT(calls, ::testing::Contains(::testing::StartsWith("downloadFile filePath=\"" + image)));
 }
 
-TEST_F(UploadFromWindowTest, NoProbeEndsInTheErrorReportWithTheWindowUsable) {
+TEST_F(UploadFromWindowTest, NoProbeEndsInTheErrorReportWithItsAdviceAndTheWindowUsable) {
     installation.Set("probes", "0");
     PressUpload();
     ASSERT_EQ(modals.boxes.size(), 1u);
     EXPECT_EQ(modals.boxes[0].caption, "Game & Watch - Quillmark");
     EXPECT_EQ(modals.boxes[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(modals.boxes[0].text, "ST-LINK adapter not found.");
+    EXPECT_TRUE(modals.boxes[0].text.startsWith("ST-LINK adapter not found.\nAdvice: check the probe's USB cable; "))
+        << modals.boxes[0].text.toStdString();
+    EXPECT_EQ(modals.boxes[0].text.count(u'\n'), 1);
     EXPECT_FALSE(modals.boxes[0].waitCursorShown);
     EXPECT_FALSE(Called("downloadFile"));
     EXPECT_TRUE(Control<QPushButton>("ButtonUpload").isEnabled());
+}
+
+// Every failure of the library shows its advice under the message, the way the command
+// line does.
+TEST_F(UploadFromWindowTest, LibraryFailuresShowTheirAdviceUnderTheMessage) {
+    const struct {
+        const char* key;
+        const char* value;
+        QString text;
+    } cases[] = {
+        {"result.connectStLink", "-2", "ConnectStLink failed (-2)\nAdvice: check the wires to the device's debug pads"},
+        {"result.downloadFile", "4", "DownloadFile failed (4)\nAdvice: the flash may now hold a partly written image"},
+        {"result.reset", "1", "Reset failed (1)\nAdvice: the device did not restart"},
+    };
+    for (const auto& c : cases) {
+        quillmark::test::FakeInstallation failing;
+        failing.Set(c.key, c.value);
+        Edit("EditCubeProgPath").setText(QString::fromStdString(failing.Folder()));
+        modals.boxes.clear();
+        PressUpload();
+        ASSERT_EQ(modals.boxes.size(), 1u);
+        EXPECT_TRUE(modals.boxes[0].text.startsWith(c.text)) << modals.boxes[0].text.toStdString();
+    }
 }
 
 // Counts the paint events a widget receives.

@@ -104,6 +104,16 @@ TEST_F(InstalledProgramTest, SettingsFileBesideTheProgramIsUsedAndWrittenInPlace
     EXPECT_FALSE(std::filesystem::exists(UserSettingsFile()));
 }
 
+// scripts/run starts build/app/quillmark: settings kept beside it would go with the build
+// folder, even one written there before.
+TEST_F(InstalledProgramTest, ProgramInItsBuildTreeKeepsItsSettingsInTheUserConfigurationFolder) {
+    test::WriteBytes(BesideProgram(), test::Bytes{'[', 'S', ']'});
+    test::WriteBytes(folder.File("CMakeCache.txt"), test::Bytes{});
+    EXPECT_EQ(SettingsFileLocation(Program()), UserSettingsFile());
+    std::filesystem::remove(folder.File("CMakeCache.txt"));
+    EXPECT_EQ(SettingsFileLocation(Program()), BesideProgram()) << "a copy outside a build tree is portable";
+}
+
 TEST(SettingsLocation, UserConfigurationFolderFollowsXdgConfigHomeElseHome) {
     const test::ScopedEnvironment home("HOME", "/home/user");
     {

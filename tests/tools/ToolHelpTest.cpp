@@ -12,7 +12,7 @@ struct Tool {
     std::string Name;
     std::string Program;
     std::string WrongArguments;
-    std::string Problem;
+    std::string Problem;  // empty: the tool takes any arguments
 };
 
 const Tool kTools[] = {
@@ -25,6 +25,9 @@ const Tool kTools[] = {
      "expects BUILD_DIR and OUT_DIR"},
     {"take-screenshot", QUILLMARK_SOURCE_DIR "/tools/screenshot/take-screenshot", "build",
      "expects BUILD_DIR and OUT_DIR"},
+    {"openocd", QUILLMARK_OPENOCD_DOUBLE, "", ""},
+    {"take-windows-screenshot", QUILLMARK_SOURCE_DIR "/tools/screenshot/take-windows-screenshot", "build-windows",
+     "expects WINDOWS_BUILD_DIR and OUT_DIR"},
 };
 
 int ExitStatus(const test::ShellResult& result) { return WIFEXITED(result.Status) ? WEXITSTATUS(result.Status) : -1; }
@@ -42,6 +45,7 @@ TEST(ToolHelp, EveryToolAnswersHelp) {
 
 TEST(ToolHelp, AWrongCommandLineGivesOneLineAndStatusTwo) {
     for (const Tool& tool : kTools) {
+        if (tool.Problem.empty()) continue;
         const auto result =
             test::RunShellCommand("'" + tool.Program + "' " + tool.WrongArguments + " 2>&1 >/dev/null");
         EXPECT_EQ(ExitStatus(result), 2) << tool.Name << " " << tool.WrongArguments;

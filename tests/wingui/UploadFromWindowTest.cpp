@@ -85,12 +85,13 @@ TEST_F(UploadFromWindowTest, BarFollowsTheLibraryWhileTheWindowPaintsAndIgnoresI
     EXPECT_FALSE(modals.boxes[0].busy);
 }
 
-TEST_F(UploadFromWindowTest, NoProbeEndsInTheErrorReportWithTheWindowUsable) {
+TEST_F(UploadFromWindowTest, NoProbeEndsInTheErrorReportWithItsAdviceAndTheWindowUsable) {
     installation.Set("probes", "0");
     Click("ButtonUpload");
     ASSERT_EQ(modals.boxes.size(), 1u);
     EXPECT_EQ(modals.boxes[0].caption, "Game & Watch - Quillmark");
-    EXPECT_EQ(modals.boxes[0].text, "ST-LINK adapter not found.");
+    EXPECT_EQ(modals.boxes[0].text.rfind("ST-LINK adapter not found.\nAdvice: check the probe's USB cable; ", 0), 0u)
+        << modals.boxes[0].text;
     EXPECT_EQ(modals.boxes[0].type, UINT{MB_OK | MB_ICONERROR});
     EXPECT_FALSE(Called("downloadFile"));
     EXPECT_TRUE(IsEnabled("ButtonUpload"));

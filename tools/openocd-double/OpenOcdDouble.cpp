@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "ToolHelp.h"
+
 namespace {
 
 void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
@@ -152,7 +154,20 @@ int Run(const std::string& scenario, const std::string& image) {
 
 }  // namespace
 
+constexpr std::string_view kHelp = R"(Usage: openocd [ARGUMENTS...] UPLOAD_SCRIPT
+
+A test double of OpenOCD 0.12 with an ST-LINK, for the tests of quillmark-cli's upload
+through OpenOCD. It takes any arguments, prints to standard error what OpenOCD prints for
+an upload along a scenario, and reads the image named in the last argument's
+"flash write_image erase" command.
+
+  OPENOCD_DOUBLE_SCENARIO  success (the default), split, verify-failure, write-failure,
+                           no-probe, no-target, hang or signal
+  OPENOCD_DOUBLE_LOG       a file that receives the arguments, each ended by a zero byte
+)";
+
 int main(int argc, char** argv) {
+    if (HelpRequested(argc, argv)) return ShowHelp(kHelp);
     std::string script;
     if (const char* logPath = std::getenv("OPENOCD_DOUBLE_LOG")) {
         if (std::FILE* log = std::fopen(logPath, "wb")) {
