@@ -1,10 +1,11 @@
 #include "FirmwareWarnings.h"
 
-#include <algorithm>
+#include <optional>
 
 #include "FieldParsers.h"
 #include "HexText.h"
 #include "SystemEncoding.h"
+#include "Unicode.h"
 
 namespace quillmark {
 namespace {
@@ -24,15 +25,6 @@ std::optional<std::string> VectorTableWarning(std::size_t index, std::uint32_t a
            Hex8(below + kVectorTableAlignment);
 }
 
-// UTF-8 of a character of Windows-1252, which lies in the Basic Multilingual Plane.
-std::string Utf8Of(char32_t codePoint) {
-    if (codePoint < 0x80) return std::string(1, static_cast<char>(codePoint));
-    if (codePoint < 0x800)
-        return {static_cast<char>(0xC0 | codePoint >> 6), static_cast<char>(0x80 | (codePoint & 0x3F))};
-    return {static_cast<char>(0xE0 | codePoint >> 12), static_cast<char>(0x80 | (codePoint >> 6 & 0x3F)),
-            static_cast<char>(0x80 | (codePoint & 0x3F))};
-}
-
 // The character a stored name byte stands for, read back the way ToNameEncoding wrote it;
 // empty for a byte that stands for none.
 std::string NameCharacter(unsigned char byte) {
@@ -41,7 +33,9 @@ std::string NameCharacter(unsigned char byte) {
         return character == "\xEF\xBF\xBD" ? std::string() : character;
     }
     const char32_t codePoint = Windows1252Character(byte);
-    return codePoint != 0 ? Utf8Of(codePoint) : std::string();
+    std::string character;
+    if (codePoint != 0) AppendUtf8(codePoint, character);
+    return character;
 }
 
 // A byte as the user typed it: the character it stores, or its code where that is no
