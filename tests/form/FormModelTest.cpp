@@ -351,7 +351,8 @@ TEST_F(ProcedureTest, UploadRunsOffTheWindowThreadAndReportsBackInIt) {
     Model().ButtonUploadClick();
     ASSERT_EQ(view.boxes.size(), 2u);
     EXPECT_EQ(view.boxes[1].kind, "error");
-    EXPECT_EQ(view.boxes[1].text, "ST-LINK adapter not found.");
+    EXPECT_EQ(view.boxes[1].text.rfind("ST-LINK adapter not found.\nAdvice: check the probe's USB cable", 0), 0u)
+        << "the message as ever, its advice on the line under it";
     EXPECT_FALSE(view.boxes[1].busy);
     EXPECT_TRUE(view.onlyWindowThread);
 }
