@@ -292,7 +292,9 @@ TEST_F(PatchCommandTest, CollidingAreasAreWrittenWithWarnings) {
         {{"--fw2-addr", "0801A000"}, {"Firmware 2 at 0801A000 lies inside " + menu}},
         {{"--fw2-addr", Hex8(PayloadEnd())},
          {"Firmware 2 at " + Hex8(PayloadEnd()) + " lies inside the names (" + Hex8(PayloadEnd()) + "-" +
-          Hex8(PayloadEnd() + 8) + ")"}},
+              Hex8(PayloadEnd() + 8) + ")",
+          "Firmware 2 at " + Hex8(PayloadEnd()) + ": the core takes a vector table only at a multiple of 1024 "
+              "bytes, such as " + Hex8(PayloadEnd() & ~0x3FFu) + " or " + Hex8((PayloadEnd() & ~0x3FFu) + 0x400)}},
         {{"--fw2-addr", "08020000"}, {"Firmware 2 at 08020000 lies inside firmware 1, which starts there too"}},
         {{"--fs3-addr", "0803F000", "--fs3-size", "773 KB"},
          {"File system 2 (08100000-0813FFFF) and file system 3 (0803F000-081003FF) overlap",
