@@ -146,6 +146,12 @@ MenuFigures MeasureMenu() {
     const double info_poll = quiet_polls ? double(quiet_instructions) / quiet_polls : 0;
     const double info_redraw = redraws ? (double(busy_instructions) - info_poll * busy_polls) / redraws : 0;
 
+    // The memory viewer's region list keeps its names on the stack: open one region.
+    session.Click(KeyBack);
+    session.Click(KeyDown);
+    session.Click(KeySelect);
+    session.Click(KeySelect);
+    session.Click(KeyBack);
     session.Click(KeyBack);
     session.Click(KeyBack);  // the menu gives the display back
     Tally(device);

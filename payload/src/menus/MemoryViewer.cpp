@@ -14,45 +14,50 @@ constexpr uint32_t kPageBytes = kBytesPerLine * kLines;
 constexpr uint32_t kFastStep = 0x1000;
 constexpr uint32_t kAddressSize = 60;
 
-// Each region's name starts with the eight hexadecimal digits of the address the viewer
-// shows first. The region is the memory block of its size that holds that address (all
-// of them are aligned to their size), or the mapped flash as far as the chip reaches; a
-// region is listed only when it holds its first shown address.
-const char* const kRegionNames[] = {
-    "00000000 - ITCM RAM",
-    "08000000 - FLASH BANK 1",
-    "08020000 - FLASH BANK 1 (+ 128 KB)",
-    "08100000 - FLASH BANK 2",
-    "08120000 - FLASH BANK 2 (+ 128 KB)",
-    "20000000 - DTCM RAM",
-    "24000000 - AXI SRAM",
-    "30000000 - AHB SRAM",
-    "38000000 - SRD SRAM",
-    "90000000 - SPI FLASH",
-    "90100000 - SPI FLASH (+ 1 MB)",
-    "91000000 - SPI FLASH (+ 16MB)",
+// A region shows first the address whose upper half is `FirstShownHigh` (the lower half
+// is 0). It is the memory block of 2^SizeLog2 bytes that holds that address (all of them
+// are aligned to their size), or the mapped flash as far as the chip reaches; a region
+// is listed only when it holds its first shown address. Its name is that address in
+// hexadecimal, " - ", a memory name and a suffix: parts of kNameParts.
+struct Region {
+  uint16_t FirstShownHigh;
+  uint8_t SizeLog2;
+  uint8_t Parts;  // the memory name's part number in the high nibble, the suffix's in the low one
 };
-constexpr uint32_t kRegionCount = sizeof kRegionNames / sizeof kRegionNames[0];
 constexpr uint8_t kMappedFlash = 0;
-// Each region's size as a power of two, by the same index.
-const uint8_t kRegionSizeLog2[kRegionCount] = {16, 18, 18, 18, 18, 17, 20, 17, 15, kMappedFlash, kMappedFlash,
-                                               kMappedFlash};
-constexpr uint32_t kAddressDigits = 8;
 
-uint32_t FirstShown(const char* name) {
-  uint32_t address = 0;
-  for (uint32_t i = 0; i < kAddressDigits; ++i) {
-    const uint32_t digit = static_cast<uint32_t>(name[i]);
-    address = address << 4 | (digit <= '9' ? digit - '0' : digit - 'A' + 10);
+// Part n is the text behind the n-th NUL; part 0 is empty.
+constexpr char kNameParts[] =
+    "\0ITCM RAM\0FLASH BANK 1\0FLASH BANK 2\0DTCM RAM\0AXI SRAM\0AHB SRAM\0SRD SRAM\0SPI FLASH"
+    "\0 (+ 128 KB)\0 (+ 1 MB)\0 (+ 16MB)";
+constexpr uint8_t Parts(uint8_t name, uint8_t suffix) { return static_cast<uint8_t>(name << 4 | suffix); }
+
+const Region kRegions[] = {
+    {0x0000, 16, Parts(1, 0)},           {0x0800, 18, Parts(2, 0)}, {0x0802, 18, Parts(2, 9)},
+    {0x0810, 18, Parts(3, 0)},           {0x0812, 18, Parts(3, 9)}, {0x2000, 17, Parts(4, 0)},
+    {0x2400, 20, Parts(5, 0)},           {0x3000, 17, Parts(6, 0)}, {0x3800, 15, Parts(7, 0)},
+    {0x9000, kMappedFlash, Parts(8, 0)}, {0x9010, kMappedFlash, Parts(8, 10)},
+    {0x9100, kMappedFlash, Parts(8, 11)},
+};
+constexpr uint32_t kRegionCount = sizeof kRegions / sizeof kRegions[0];
+// The longest name, "08020000 - FLASH BANK 1 (+ 128 KB)", and its NUL.
+constexpr uint32_t kRegionNameSize = 35;
+
+const char* NamePart(uint32_t number) {
+  const char* part = kNameParts;
+  for (; number != 0; --number) {
+    while (*part++ != '\0') {
+    }
   }
-  return address;
+  return part;
 }
 
-[[gnu::noinline]] AddressWindow RegionWindow(uint32_t region) {
-  const uint32_t sizeLog2 = kRegionSizeLog2[region];
-  if (sizeLog2 == kMappedFlash) return MappedFlashWindow(ExternalFlashSize());
-  const uint32_t size = 1u << sizeLog2;
-  const uint32_t first = FirstShown(kRegionNames[region]) & ~(size - 1);
+uint32_t FirstShown(const Region& region) { return static_cast<uint32_t>(region.FirstShownHigh) << 16; }
+
+[[gnu::noinline]] AddressWindow RegionWindow(const Region& region) {
+  if (region.SizeLog2 == kMappedFlash) return MappedFlashWindow(ExternalFlashSize());
+  const uint32_t size = 1u << region.SizeLog2;
+  const uint32_t first = FirstShown(region) & ~(size - 1);
   return {first, first + size - 1};
 }
 
@@ -114,18 +119,23 @@ void RunViewer(uint32_t start, uint32_t last, uint32_t first) {
 }
 
 void OpenRegion(const ListActionArgs* args) {
-  const auto* name = static_cast<const char* const*>(args->Item->Data);
-  const AddressWindow window = RegionWindow(static_cast<uint32_t>(name - kRegionNames));
-  RunViewer(window.First, window.Last - (kPageBytes - 1), FirstShown(*name));
+  const Region& region = *static_cast<const Region*>(args->Item->Data);
+  const AddressWindow window = RegionWindow(region);
+  RunViewer(window.First, window.Last - (kPageBytes - 1), FirstShown(region));
 }
 
 }  // namespace
 
 void OpenMemoryViewer(const ListActionArgs*) {
   InitMenuList(RegionList, "MEMORY VIEWER", RegionItems);
-  for (uint32_t region = 0; region < kRegionCount; ++region) {
-    const char* const& name = kRegionNames[region];
-    if (RegionWindow(region).Contains(FirstShown(name))) ListAdd(RegionList, name, OpenRegion, &name);
+  // The names live on the stack while the list runs.
+  char names[kRegionCount][kRegionNameSize];
+  for (const Region& region : kRegions) {
+    if (!RegionWindow(region).Contains(FirstShown(region))) continue;
+    char* const name = names[RegionList.Count];
+    Format(name, kRegionNameSize, "%08X - %s%s", FirstShown(region), NamePart(region.Parts >> 4),
+           NamePart(region.Parts & 0x0F));
+    ListAdd(RegionList, name, OpenRegion, &region);
   }
   ListRun(RegionList, true);
 }
