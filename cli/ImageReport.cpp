@@ -57,6 +57,7 @@ const char* VerdictKey(DumpVerdict verdict) {
     switch (verdict) {
         case DumpVerdict::Stock: return "stock";
         case DumpVerdict::Patched: return "patched";
+        case DumpVerdict::StockThenErased: return "stock-then-erased";
         case DumpVerdict::FailedRead: return "failed-read";
         case DumpVerdict::DifferentImage: return "different-image";
         case DumpVerdict::Unknown: break;

@@ -45,9 +45,11 @@ Tells what IMAGE most likely is, from its bytes alone:
     space between them, followed by a warning for each area that collides with
     another, holds a firmware row, covers the stock firmware or the menu, or
     runs past the end of its memory;
-  a failed read (too short, not whole kilobytes, or long stretches of one
-    repeated byte or word), a different or damaged image (a plausible vector
-    table under another CRC-32) or an unknown image: each with a line of advice.
+  a dump of more than the stock image (the stock image followed by erased
+    flash), a failed read (too short, not whole kilobytes, stopped early, or long
+    stretches of one repeated byte or word), a different or damaged image (a
+    plausible vector table under another CRC-32) or an unknown image: each with a
+    line of advice.
 
   --format FORMAT   text (the default) or json, the same facts for scripts
 

@@ -1,5 +1,6 @@
 #include "DumpCheck.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -7,13 +8,16 @@
 #include "HexText.h"
 #include "ImageBytes.h"
 #include "ImageInspector.h"
+#include "KeepFirstBytes.h"
+#include "PatchTable.h"
 #include "PayloadLayout.h"
 
 namespace quillmark {
 namespace {
 
-// A whole dump of the internal flash is at least the stock image's length, in whole KB.
-constexpr std::size_t kShortestDump = 131072;
+// The stock image's length: a whole dump of the internal flash is at least this long, in
+// whole KB.
+constexpr std::size_t kStockImageLength = 131072;
 constexpr std::size_t kDumpUnit = 1024;
 // No code or data holds this much of one repeated word; a read through a loose wire or a
 // stuck bus gives such stretches.
@@ -48,23 +52,45 @@ std::vector<Stretch> LongStretches(std::span<const std::uint8_t> image) {
     return stretches;
 }
 
+std::string HexByte(std::uint8_t byte) { return Hex8(byte).substr(6); }
+
 std::string RepeatedText(std::uint32_t word) {
     const auto byte = static_cast<std::uint8_t>(word);
-    if (word == byte * 0x01010101u) return "every byte is " + Hex8(byte).substr(6);
+    if (word == byte * 0x01010101u) return "every byte is " + HexByte(byte);
     return "every word is " + Hex8(word);
 }
 
-// Erased flash at the end of a dump is no sign of a bad read.
+// Erased flash at the end of a dump is no sign of a bad read where the stock image may have
+// it too (StoppedReadOffset tells the other case).
 bool IsErasedTail(const Stretch& stretch, std::size_t imageLength) {
     return stretch.Offset + stretch.Length == imageLength && (stretch.Word == 0 || stretch.Word == 0xFFFFFFFF);
 }
 
+// Where a read that stopped early began to fill the rest of the file with 00 or FF: the
+// first byte of the run of one of them that ends the file. Only a run over a patched call
+// site counts, for the stock image holds an instruction there; a run behind the last site
+// may be the stock image's own erased space.
+std::optional<std::size_t> StoppedReadOffset(std::span<const std::uint8_t> image) {
+    const std::uint8_t fill = image.back();
+    if (fill != 0x00 && fill != 0xFF) return std::nullopt;
+    const auto lastOther =
+        std::find_if(image.rbegin(), image.rend(), [fill](std::uint8_t byte) { return byte != fill; });
+    const auto start = static_cast<std::size_t>(image.rend() - lastOther);
+    const bool overStockCode =
+        std::ranges::any_of(kPatchTable, [start](const PatchWord& site) { return site.ImageOffset >= start; });
+    if (!overStockCode) return std::nullopt;
+    return start;
+}
+
 std::optional<std::string> FailedReadReason(std::span<const std::uint8_t> image) {
     const std::string length = std::to_string(image.size()) + " bytes";
-    if (image.size() < kShortestDump) return length + ", less than the 131072 of a whole dump";
+    if (image.size() < kStockImageLength) return length + ", less than the 131072 of a whole dump";
     if (image.size() % kDumpUnit != 0) return length + ", not a whole number of KB";
     const std::vector<Stretch> stretches = LongStretches(image);
     if (stretches.size() == 1 && stretches[0].Length == image.size()) return RepeatedText(stretches[0].Word);
+    if (const auto stop = StoppedReadOffset(image))
+        return "stopped early at " + Hex8(static_cast<std::uint32_t>(kFlashBase + *stop)) +
+               ": every byte from there to the end is " + HexByte(image.back());
     std::size_t repeated = 0;
     for (const Stretch& stretch : stretches)
         if (!IsErasedTail(stretch, image.size())) repeated += stretch.Length;
@@ -87,6 +113,15 @@ bool HasPlausibleVectorTable(std::span<const std::uint8_t> image) {
     return stackInRam && (resetHandler & 1) != 0 && entry >= kFlashBase && entry - kFlashBase < image.size();
 }
 
+// A read of more than the stock image, such as the whole flash bank: the stock image, then
+// erased flash up to the end.
+bool IsStockThenErased(std::span<const std::uint8_t> image) {
+    if (image.size() <= kStockImageLength) return false;
+    const auto erased = image.subspan(kStockImageLength);
+    return StreamCrc32(image.first(kStockImageLength)) == kStockImageCrc &&
+           std::ranges::all_of(erased, [](std::uint8_t byte) { return byte == 0xFF; });
+}
+
 const std::string kOnlyTheStockImage = "this tool supports only the image with CRC-32 " + Hex8(kStockImageCrc);
 
 }  // namespace
@@ -100,6 +135,12 @@ DumpCheck CheckDump(std::span<const std::uint8_t> image) {
         case ImageKind::Unknown:
             break;
     }
+    if (IsStockThenErased(image))
+        return {DumpVerdict::StockThenErased,
+                "a dump of more than the stock image (the first 131072 bytes are the stock image, the rest is "
+                "erased flash)",
+                "keep only its first 131072 bytes, for example with " +
+                    KeepFirstBytesCommand(kStockImageLength, "DUMP", "stock-128k.bin") + " (DUMP: this file)"};
     if (const auto reason = FailedReadReason(image))
         return {DumpVerdict::FailedRead, "a failed read (" + *reason + ")", "dump again and check the wiring"};
     if (HasPlausibleVectorTable(image))

@@ -10,7 +10,8 @@ namespace quillmark {
 enum class DumpVerdict {
     Stock,           // the known CRC-32
     Patched,         // the payload's reset vector and configuration block in place
-    FailedRead,      // too short, not whole kilobytes, or long stretches of one repeated word
+    StockThenErased, // the stock image followed by erased flash (a whole-bank read)
+    FailedRead,      // too short, not whole kilobytes, stopped early, or long stretches of one repeated word
     DifferentImage,  // a plausible Cortex-M vector table under another CRC-32
     Unknown,
 };

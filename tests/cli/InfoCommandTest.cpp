@@ -66,6 +66,11 @@ TEST_F(InfoCommandTest, TellsWhatANonStockInputMostLikelyIs) {
         change(image);
         return image;
     };
+    const auto stockThen = [&stock](const Bytes& rest) {
+        Bytes image = stock;
+        image.insert(image.end(), rest.begin(), rest.end());
+        return image;
+    };
     const auto repeated = [](std::uint32_t word) {
         Bytes image(131072);
         for (std::size_t i = 0; i < image.size(); i += 4) WriteLongLE(image, i, word);
@@ -75,6 +80,13 @@ TEST_F(InfoCommandTest, TellsWhatANonStockInputMostLikelyIs) {
     const std::string different =
         "Advice: this tool supports only the image with CRC-32 EFAAEFE6; if the dump comes from a stock device, "
         "dump it again\n";
+#ifdef _WIN32
+    const std::string keepFirstBytes =
+        "$b = [IO.File]::ReadAllBytes((Resolve-Path DUMP).ProviderPath); [IO.File]::WriteAllBytes((Join-Path "
+        "(Get-Location).ProviderPath stock-128k.bin), $b[0..131071])";
+#else
+    const std::string keepFirstBytes = "head -c 131072 DUMP > stock-128k.bin";
+#endif
     const std::string unknown =
         "Advice: this tool supports only the image with CRC-32 EFAAEFE6, a dump of the internal flash from 08000000\n";
     const struct {
@@ -97,7 +109,18 @@ TEST_F(InfoCommandTest, TellsWhatANonStockInputMostLikelyIs) {
          "a failed read (32 KB in stretches of one repeated word, the first at 08008000)", failedRead},
         {"a stuck start", with([](Bytes& b) { std::fill(b.begin(), b.begin() + 0x1000, 0xFF); }),
          "a failed read (4 KB in stretches of one repeated word, the first at 08000000)", failedRead},
+        // Behind the last patched call site the stock image may hold erased flash itself.
         {"an erased end", with([](Bytes& b) { std::fill(b.begin() + 0x18000, b.end(), 0xFF); }),
+         "a different or damaged image (a plausible vector table, another CRC-32)", different},
+        {"an erased end over the last call site",
+         with([](Bytes& b) { std::fill(b.begin() + 0x17D82, b.end(), 0xFF); }),
+         "a failed read (stopped early at 08017D82: every byte from there to the end is FF)", failedRead},
+        {"the last 64 KB zero", with([](Bytes& b) { std::fill(b.begin() + 0x10000, b.end(), 0); }),
+         "a failed read (stopped early at 08010000: every byte from there to the end is 00)", failedRead},
+        {"a whole-bank dump", stockThen(Bytes(131072, 0xFF)),
+         "a dump of more than the stock image (the first 131072 bytes are the stock image, the rest is erased flash)",
+         "Advice: keep only its first 131072 bytes, for example with " + keepFirstBytes + " (DUMP: this file)\n"},
+        {"a whole bank with a firmware behind the stock image", stockThen(stock),
          "a different or damaged image (a plausible vector table, another CRC-32)", different},
         {"a foreign vector table", with([](Bytes& b) {
              WriteLongLE(b, 0, 0x24080000);

@@ -203,6 +203,30 @@ TEST_F(PatchCommandTest, StandardOutputTakesTheImage) {
     }
 }
 
+// A whole-bank dump is refused with a command that cuts the stock image out of it; run as
+// the user would run it, the command gives a dump that patches.
+TEST_F(PatchCommandTest, WholeBankDumpAdviceGivesAStockDump) {
+    Bytes bank = test::StockImage();
+    bank.resize(262144, 0xFF);
+    test::WriteBytes(folder_.File("bank.bin"), bank);
+    const std::string inFolder = "cd '" + folder_.File("") + "' && ";
+    const auto refused = test::RunShellCommand(inFolder + QUILLMARK_CLI " patch bank.bin out.bin 2>&1");
+    EXPECT_NE(refused.Status, 0);
+    const std::string lead =
+        "This file looks like a dump of more than the stock image (the first 131072 bytes are the stock image, the "
+        "rest is erased flash): keep only its first 131072 bytes, for example with ";
+    const std::string tail = " (DUMP: this file)\n";
+    ASSERT_EQ(refused.Output.find("PATCH ...\nwrong firmware\n" + lead), 0u) << refused.Output;
+    ASSERT_EQ(refused.Output.size() - refused.Output.rfind(tail), tail.size()) << refused.Output;
+    std::string command = refused.Output.substr(refused.Output.find(lead) + lead.size());
+    command.resize(command.size() - tail.size());
+    command.replace(command.find("DUMP"), 4, "bank.bin");
+
+    ASSERT_EQ(test::RunShellCommand(inFolder + command).Status, 0) << command;
+    EXPECT_EQ(test::ReadBytes(folder_.File("stock-128k.bin")), test::StockImage());
+    EXPECT_EQ(test::RunShellCommand(inFolder + QUILLMARK_CLI " patch stock-128k.bin out.bin").Status, 0);
+}
+
 TEST_F(PatchCommandTest, OutputThatIsTheInputKeepsTheStockDump) {
     const auto result = RunCliWith({"patch", input_, input_});
     EXPECT_EQ(result.Status, 0) << result.Err;

@@ -86,8 +86,9 @@ TEST(PatchSweep, BadInputFilesAreRefusedAndTheOutputKept) {
          "This file looks like a failed read (131073 bytes, not a whole number of KB): dump again and check the "
          "wiring"},
         {"one megabyte longer", bytes([&] { Bytes b = Stock(); b.resize(stockLength + (1u << 20), 0xFF); return b; }()),
-         "This file looks like a different or damaged image (a plausible vector table, another CRC-32): this tool "
-         "supports only the image with CRC-32 EFAAEFE6; if the dump comes from a stock device, dump it again"},
+         "This file looks like a dump of more than the stock image (the first 131072 bytes are the stock image, the "
+         "rest is erased flash): keep only its first 131072 bytes, for example with head -c 131072 DUMP > "
+         "stock-128k.bin (DUMP: this file)"},
         {"64 MB", sparse(64 << 20),
          "This file looks like a failed read (every byte is 00): dump again and check the wiring"},
         {"larger than 64 MB", sparse((64 << 20) + 1), "File too large"},
