@@ -428,38 +428,180 @@ INSTANTIATE_TEST_SUITE_P(
                     Lz4Case{"SingleByte", {0x99}}),
     [](const testing::TestParamInfo<Lz4Case>& info) { return std::string(info.param.name); });
 
-// Every match offset below, at and above the word size, at every destination alignment:
-// the result is that of copying the match a byte at a time in ascending order.
+using ByteVector = std::vector<std::uint8_t>;
+
+// A length's extension bytes behind a token nibble of 15: 255s, then the rest.
+void AppendLengthExtension(ByteVector& block, std::uint32_t rest) {
+    for (; rest >= 255; rest -= 255) block.push_back(255);
+    block.push_back(std::uint8_t(rest));
+}
+
+// Unpacks `block` (placed at Source + `sourceShift`) to Destination + `destinationShift`
+// with room for `capacity` bytes, over a destination filled with the Untouched marker.
+struct Unpacked {
+    std::uint32_t written;
+    ByteVector output;        // the `capacity` bytes of the section
+    bool behindIntact;   // the 64 bytes behind the section
+};
+
+Unpacked Unpack(Device& device, const ByteVector& block, std::uint32_t capacity, std::uint32_t destinationShift = 0,
+                std::uint32_t sourceShift = 0) {
+    const std::uint32_t destination = Destination + destinationShift;
+    device.WriteBytes(Source + sourceShift, block);
+    device.WriteBytes(destination, ByteVector(capacity + 64, Untouched));
+    device.Call(PayloadSymbol("Lz4Unpack"), {Source + sourceShift, std::uint32_t(block.size()), destination, capacity});
+    return {device.Reg(UC_ARM_REG_R0), device.ReadBytes(destination, capacity),
+            AllEqual(device.ReadBytes(destination + capacity, 64), Untouched)};
+}
+
+// The last sequence of a block: `count` literal bytes, which are also appended to `expected`.
+void AppendLastLiterals(ByteVector& block, ByteVector& expected, std::uint32_t count) {
+    block.push_back(std::uint8_t(std::min(count, 15u) << 4));
+    if (count >= 15) AppendLengthExtension(block, count - 15);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        block.push_back(std::uint8_t('A' + i % 26));
+        expected.push_back(block.back());
+    }
+}
+
+// Every match offset below, at and above the word size, at every destination alignment,
+// both near the block's end and far from both ends: the result is that of copying the
+// match a byte at a time in ascending order.
 TEST(Lz4UnpackMatches, RepeatTheBytesBeforeThemAtEveryOffsetLengthAndAlignment) {
     auto device = DeviceWithFile({});
     for (std::uint32_t offset = 1; offset <= 9; ++offset) {
-        for (std::uint32_t length : {4u, 5u, 7u, 8u, 9u, 12u, 18u, 19u, 37u}) {
+        for (std::uint32_t length : {4u, 5u, 7u, 8u, 9u, 12u, 18u, 19u, 26u, 27u, 37u, 300u}) {
             for (std::uint32_t misalignment = 0; misalignment < 4; ++misalignment) {
-                SCOPED_TRACE(testing::Message() << "offset " << offset << ", length " << length << ", destination + "
-                                                << misalignment);
-                // `offset` literals, the match, then a last sequence of one literal.
-                const std::uint32_t nibble = std::min(length - 4, 15u);
-                std::vector<std::uint8_t> block = {std::uint8_t(offset << 4 | nibble)};
-                std::vector<std::uint8_t> expected;
-                for (std::uint32_t i = 0; i < offset; ++i) expected.push_back(std::uint8_t('a' + i));
-                block.insert(block.end(), expected.begin(), expected.end());
-                block.insert(block.end(), {std::uint8_t(offset), 0});
-                if (nibble == 15) block.push_back(std::uint8_t(length - 4 - 15));
-                block.insert(block.end(), {0x10, 'Z'});
-                for (std::uint32_t i = 0; i < length; ++i) expected.push_back(expected[expected.size() - offset]);
-                expected.push_back('Z');
-                const std::uint32_t destination = Destination + misalignment;
-                device->WriteBytes(Source, block);
-                device->WriteBytes(Destination, std::vector<std::uint8_t>(64, Untouched));
+                for (std::uint32_t tail : {1u, 40u}) {
+                    SCOPED_TRACE(testing::Message() << "offset " << offset << ", length " << length
+                                                    << ", destination + " << misalignment << ", " << tail
+                                                    << " literals behind");
+                    // `offset` literals, the match, then a last sequence of literals.
+                    const std::uint32_t nibble = std::min(length - 4, 15u);
+                    ByteVector block = {std::uint8_t(offset << 4 | nibble)};
+                    ByteVector expected;
+                    for (std::uint32_t i = 0; i < offset; ++i) expected.push_back(std::uint8_t('a' + i));
+                    block.insert(block.end(), expected.begin(), expected.end());
+                    block.insert(block.end(), {std::uint8_t(offset), 0});
+                    if (nibble == 15) AppendLengthExtension(block, length - 4 - 15);
+                    for (std::uint32_t i = 0; i < length; ++i) expected.push_back(expected[expected.size() - offset]);
+                    AppendLastLiterals(block, expected, tail);
 
-                device->Call(PayloadSymbol("Lz4Unpack"), {Source, std::uint32_t(block.size()), destination,
-                                                          std::uint32_t(expected.size())});
+                    const Unpacked result = Unpack(*device, block, std::uint32_t(expected.size()), misalignment);
 
-                EXPECT_EQ(device->Reg(UC_ARM_REG_R0), expected.size());
-                EXPECT_EQ(device->ReadBytes(destination, expected.size()), expected);
-                EXPECT_TRUE(AllEqual(device->ReadBytes(destination + std::uint32_t(expected.size()), 8), Untouched));
+                    EXPECT_EQ(result.written, expected.size());
+                    EXPECT_EQ(result.output, expected);
+                    EXPECT_TRUE(result.behindIntact);
+                }
             }
         }
+    }
+}
+
+// Literal runs past one and two length extension bytes, at every alignment of the
+// block and of the destination, followed by a match.
+TEST(Lz4UnpackLiterals, LongRunsAtEveryAlignmentOfSourceAndDestination) {
+    auto device = DeviceWithFile({});
+    for (std::uint32_t count : {15u + 255 + 3, 15u + 255 + 255 + 9}) {
+        for (std::uint32_t sourceShift = 0; sourceShift < 4; ++sourceShift) {
+            for (std::uint32_t destinationShift = 0; destinationShift < 4; ++destinationShift) {
+                SCOPED_TRACE(testing::Message() << count << " literals, block + " << sourceShift << ", destination + "
+                                                << destinationShift);
+                const ByteVector literals = RandomBytes(count, count + sourceShift);
+                ByteVector block = {0xF1};
+                AppendLengthExtension(block, count - 15);
+                block.insert(block.end(), literals.begin(), literals.end());
+                block.insert(block.end(), {7, 0});  // five bytes from seven back
+                ByteVector expected = literals;
+                for (int i = 0; i < 5; ++i) expected.push_back(expected[expected.size() - 7]);
+                AppendLastLiterals(block, expected, 33);
+
+                const Unpacked result =
+                    Unpack(*device, block, std::uint32_t(expected.size()), destinationShift, sourceShift);
+
+                EXPECT_EQ(result.written, expected.size());
+                EXPECT_EQ(result.output, expected);
+                EXPECT_TRUE(result.behindIntact);
+            }
+        }
+    }
+}
+
+// A malformed block stops at the first sequence that would read past the block, write
+// past the section or copy from before it; what was produced is intact and nothing
+// behind the section is written. Each case also runs far from both ends: behind 40
+// literals, with 40 bytes of padding behind the block and room in the section.
+enum Where { Near, NearAndFar, Far };
+
+TEST(Lz4UnpackBounds, MalformedBlocksStopInsideTheSection) {
+    struct Case {
+        const char* what;
+        ByteVector block;
+        std::uint32_t capacity;
+        ByteVector expectedPrefix;
+        Where where;  // where the block stays malformed
+    };
+    const ByteVector manyExtensionBytes = [] {
+        ByteVector block{0xF0};
+        block.insert(block.end(), 20000, 0xFF);
+        return block;
+    }();
+    const Case cases[] = {
+        {"literal run longer than the block", {0x50, 'a', 'b'}, 16, {}, Near},
+        {"literal length extension runs off the block", {0xF0, 0xFF, 0xFF}, 1024, {}, Near},
+        {"literals beyond the section", {0x50, 'a', 'b', 'c', 'd', 'e'}, 3, {}, Near},
+        {"long literals beyond the section", {0xF0, 0x00, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l',
+                                              'm', 'n', 'o'}, 14, {}, Near},
+        {"match beyond the section", {0x1F, 'q', 0x01, 0x00, 0xFF, 0x10}, 40, {'q'}, Near},
+        {"match of four where two bytes are left", {0x10, 'q', 0x01, 0x00}, 3, {'q'}, Near},
+        {"match length extension runs off the block", {0x1F, 'q', 0x01, 0x00, 0xFF}, 4096, {'q'}, Near},
+        {"offset 0", {0x11, 'q', 0x00, 0x00}, 16, {'q'}, NearAndFar},
+        {"offset one before the section", {0x21, 'q', 'r', 0x03, 0x00}, 16, {'q', 'r'}, Near},
+        {"offset one before the section behind 44 bytes", {0x21, 'q', 'r', 47, 0x00}, 16, {'q', 'r'}, Far},
+        {"offset before the section", {0x21, 'q', 'r', 0x00, 0x01}, 16, {'q', 'r'}, NearAndFar},
+        {"offset far before the section", {0x21, 'q', 'r', 0xFF, 0xFF}, 16, {'q', 'r'}, NearAndFar},
+        {"long match from before the section", {0x2F, 'q', 'r', 0x00, 0x01, 0x20}, 64, {'q', 'r'}, NearAndFar},
+        {"offset cut short", {0x10, 'q', 0x01}, 16, {'q'}, Near},
+        {"huge extended length", manyExtensionBytes, 64, {}, Near},
+    };
+    auto device = DeviceWithFile({});
+    for (const Case& c : cases) {
+        for (const bool far : {false, true}) {
+            if (c.where != NearAndFar && far != (c.where == Far)) continue;
+            SCOPED_TRACE(testing::Message() << c.what << (far ? ", far from the ends" : ""));
+            ByteVector block, expectedPrefix;
+            std::uint32_t capacity = c.capacity;
+            if (far) {
+                AppendLastLiterals(block, expectedPrefix, 40);
+                // The 40 literals' own match: four bytes from one back.
+                block.insert(block.end(), {1, 0});
+                expectedPrefix.insert(expectedPrefix.end(), 4, expectedPrefix.back());
+                capacity += 44 + 64;
+            }
+            block.insert(block.end(), c.block.begin(), c.block.end());
+            expectedPrefix.insert(expectedPrefix.end(), c.expectedPrefix.begin(), c.expectedPrefix.end());
+            if (far) block.insert(block.end(), 40, 0x00);
+
+            const Unpacked result = Unpack(*device, block, capacity);
+
+            EXPECT_TRUE(result.behindIntact);
+            ASSERT_LE(result.written, capacity);
+            EXPECT_EQ(ByteVector(result.output.begin(), result.output.begin() + result.written), expectedPrefix);
+            EXPECT_TRUE(AllEqual(ByteVector(result.output.begin() + result.written, result.output.end()), Untouched));
+        }
+    }
+}
+
+TEST(Lz4UnpackBounds, LibraryBlockIntoATooSmallSectionFillsAtMostTheSection) {
+    const ByteVector data = Fixture("LaunchTarget-code.bin");
+    const ByteVector block = Compress(data, true);
+    auto device = DeviceWithFile({});
+    for (std::uint32_t capacity : {0u, 1u, std::uint32_t(data.size() / 2), std::uint32_t(data.size() - 1)}) {
+        SCOPED_TRACE(capacity);
+        const Unpacked result = Unpack(*device, block, capacity);
+        EXPECT_TRUE(result.behindIntact);
+        ASSERT_LE(result.written, capacity);
+        EXPECT_TRUE(std::equal(result.output.begin(), result.output.begin() + result.written, data.begin()));
     }
 }
 
