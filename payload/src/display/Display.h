@@ -6,7 +6,8 @@
 constexpr uint8_t kPixelFormatRgb565 = 2;
 constexpr uint8_t kPixelFormatL8 = 5;
 
-struct ClutEntry {
+// Word-aligned: an entry is read as one word.
+struct alignas(4) ClutEntry {
   uint8_t Index, Red, Green, Blue;
 };
 

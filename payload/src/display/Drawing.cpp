@@ -48,11 +48,11 @@ void DrawChar8(uint32_t x, uint32_t y, uint8_t character) {
   }
 }
 
+}  // namespace
+
 void DrawCharThroughOps(uint32_t x, uint32_t y, char character) {
   if (Current().Ops != nullptr) Current().Ops->DrawChar(x, y, static_cast<uint8_t>(character));
 }
-
-}  // namespace
 
 extern "C" const DrawOps DrawOps8Bit = {SetPixel8, FillRect8, Blit8, DrawChar8};
 

@@ -42,6 +42,8 @@ inline LayerContext& Current() { return *CurrentLayerContext; }
 void SetColours(uint32_t foreground, uint32_t background);
 uint32_t GetBackground();
 
+// One character through the current drawing operations (none: nothing is drawn).
+void DrawCharThroughOps(uint32_t x, uint32_t y, char character);
 // Text in 6-pixel cells; bytes without a glyph take a blank cell and draw nothing.
 void DrawText(uint32_t x, uint32_t y, const char* text);
 // At most `maxLength` bytes of the text.

@@ -6,8 +6,8 @@
 #include <stdint.h>
 
 // Identification and adaptation flags, written by the probe after each successful
-// stock flash initialisation.
-struct TFlashInfo {
+// stock flash initialisation. Word-aligned, so that it is cleared by whole words.
+struct alignas(4) TFlashInfo {
   uint8_t JedecId[3];  // manufacturer, then the two device bytes
   uint8_t Spare;
   uint8_t Use32BitAddress;

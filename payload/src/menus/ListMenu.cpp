@@ -14,8 +14,7 @@ void DrawItem(const ListMenu& list, uint8_t index) {
 
 void DrawCursor(const ListMenu& list, uint8_t index, bool shown) {
   if (list.CursorChar == 0) return;
-  const char cursor[] = {shown ? static_cast<char>(list.CursorChar) : ' ', '\0'};
-  DrawText(list.X + list.ItemDX, ListRowY(list, index), cursor);
+  DrawCharThroughOps(list.X + list.ItemDX, ListRowY(list, index), shown ? static_cast<char>(list.CursorChar) : ' ');
 }
 
 void Redraw(const ListMenu& list) {
