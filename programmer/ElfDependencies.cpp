@@ -15,6 +15,7 @@ constexpr std::uint64_t kEndOfDynamic = 0;    // DT_NULL
 constexpr std::uint64_t kNeeded = 1;          // DT_NEEDED
 constexpr std::uint64_t kStringTable = 5;     // DT_STRTAB
 constexpr std::uint64_t kStringTableSize = 10;  // DT_STRSZ
+constexpr std::uint64_t kSoname = 14;         // DT_SONAME
 // No library name comes near this; it bounds the reading of a damaged file.
 constexpr std::size_t kLongestName = 4096;
 
@@ -113,14 +114,15 @@ std::optional<std::uint64_t> FileOffsetOf(const std::vector<Segment>& segments, 
 
 }  // namespace
 
-std::vector<std::string> ElfNeededLibraries(std::istream& file) {
+ElfLibraryNames ReadElfLibraryNames(std::istream& file) {
     const std::optional<ElfReader> elf = OpenElf(file);
     if (!elf) return {};
     const std::vector<Segment> segments = ReadSegments(*elf);
 
-    // The dynamic section: DT_NEEDED entries hold offsets into the string table that
-    // DT_STRTAB (a loaded address) and DT_STRSZ describe.
+    // The dynamic section: DT_NEEDED and DT_SONAME entries hold offsets into the string
+    // table that DT_STRTAB (a loaded address) and DT_STRSZ describe.
     std::vector<std::uint64_t> nameOffsets;
+    std::optional<std::uint64_t> sonameOffset;
     std::optional<std::uint64_t> stringTableAddress;
     std::uint64_t stringTableSize = 0;
     for (const Segment& segment : segments) {
@@ -131,6 +133,7 @@ std::vector<std::string> ElfNeededLibraries(std::istream& file) {
             const auto value = elf->Word(segment.offset + at + entrySize / 2);
             if (!tag || !value || *tag == kEndOfDynamic) break;
             if (*tag == kNeeded) nameOffsets.push_back(*value);
+            if (*tag == kSoname) sonameOffset = *value;
             if (*tag == kStringTable) stringTableAddress = *value;
             if (*tag == kStringTableSize) stringTableSize = *value;
         }
@@ -140,12 +143,14 @@ std::vector<std::string> ElfNeededLibraries(std::istream& file) {
     const auto stringTable = FileOffsetOf(segments, *stringTableAddress);
     if (!stringTable) return {};
 
-    std::vector<std::string> names;
-    for (const std::uint64_t nameOffset : nameOffsets) {
-        if (nameOffset >= stringTableSize) continue;
-        if (auto name = elf->Text(*stringTable + nameOffset, stringTableSize - nameOffset))
-            names.push_back(std::move(*name));
-    }
+    const auto name = [&](std::uint64_t offset) -> std::optional<std::string> {
+        if (offset >= stringTableSize) return std::nullopt;
+        return elf->Text(*stringTable + offset, stringTableSize - offset);
+    };
+    ElfLibraryNames names;
+    for (const std::uint64_t nameOffset : nameOffsets)
+        if (auto needed = name(nameOffset)) names.Needed.push_back(std::move(*needed));
+    if (sonameOffset) names.Soname = name(*sonameOffset);
     return names;
 }
 

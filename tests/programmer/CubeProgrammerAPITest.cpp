@@ -86,6 +86,44 @@ TEST_F(CubeProgrammerAPITest, LibraryFindsWhatItNeedsInItsOwnFolder) {
                                      test::ReasonDependencyMissing(test::SiblingFileName())));
 }
 
+#ifndef _WIN32
+// A library that the loader can load by itself is loaded as it is, though a sibling cannot
+// be loaded alone; otherwise the message gives the loader's reason for the library itself,
+// and for a sibling without SONAME how to start the program so that the loader finds it.
+TEST(CubeProgrammerAPILayoutTest, SiblingsTheLoaderFindsByItselfOrNot) {
+    const std::string missing = ": cannot open shared object file: No such file or directory";
+    const struct {
+        const test::SiblingLayout& layout;
+        std::string loadedSibling;  // empty when the library cannot be loaded
+        std::string reason;         // after the folder's path, "<folder>" stands for it
+    } cases[] = {
+        {test::kUnderlinkedLayout, "libcubeprog-double-underlinked.so", ""},
+        {test::kCycleLayout, "libcubeprog-double-cycle-a.so", ""},
+        {test::kUnderlinkedWithoutRunpathLayout, "", "libcubeprog-double-underlinked.so" + missing},
+        {test::kSonamelessLayout, "",
+         "libcubeprog-double-sonameless.so" + missing + "\r\n\r\nThe loader cannot match <folder>/libcubeprog-double-sonameless.so"
+         " to the name the library needs, as it has no SONAME. Start the program with "
+         "LD_LIBRARY_PATH='<folder>' so that the loader finds it there."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout.library);
+        FakeInstallation installation(c.layout);
+        if (!c.loadedSibling.empty()) {
+            EXPECT_NO_THROW(TCubeProgrammerAPI api(installation.LibraryPath()));
+            EXPECT_THAT(installation.Calls(),
+                        ElementsAre("load cwd=" + installation.LibraryFolder() + " sibling=" + c.loadedSibling, "unload"));
+            continue;
+        }
+        std::string reason = c.reason;
+        for (std::size_t at; (at = reason.find("<folder>")) != std::string::npos;)
+            reason.replace(at, 8, installation.LibraryFolder());
+        EXPECT_THAT([&] { TCubeProgrammerAPI api(installation.LibraryPath()); },
+                    ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + installation.LibraryPath() + "\r\n\r\n" + reason));
+        EXPECT_THAT(installation.Calls(), ::testing::IsEmpty());
+    }
+}
+#endif
+
 TEST_F(CubeProgrammerAPITest, GetStLinkListRunsInTheLibraryFolderAndReturnsTheResultUntested) {
     installation.Set("probes", "3");
     const std::string before = platform::GetWorkingDirectory();

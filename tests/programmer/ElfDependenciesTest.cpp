@@ -82,7 +82,7 @@ private:
 
 std::vector<std::string> Needed(const std::string& bytes) {
     std::istringstream file(bytes);
-    return ElfNeededLibraries(file);
+    return ReadElfLibraryNames(file).Needed;
 }
 
 TEST(ElfDependencies, ReadsTheNeededNamesInEveryWidthAndByteOrder) {
@@ -95,9 +95,14 @@ TEST(ElfDependencies, ReadsTheNeededNamesInEveryWidthAndByteOrder) {
     }
 }
 
-TEST(ElfDependencies, ReadsWhatTheLinkerWroteIntoTheSiblingDouble) {
-    std::ifstream file(test::kSiblingDouble, std::ios::binary);
-    EXPECT_THAT(ElfNeededLibraries(file), Contains("libcubeprog-double-sibling.so"));
+TEST(ElfDependencies, ReadsWhatTheLinkerWroteIntoTheDoubles) {
+    std::ifstream withSibling(test::kSiblingDouble, std::ios::binary);
+    const ElfLibraryNames names = ReadElfLibraryNames(withSibling);
+    EXPECT_THAT(names.Needed, Contains("libcubeprog-double-sibling.so"));
+    EXPECT_EQ(names.Soname, "libcubeprog-double-with-sibling.so");
+
+    std::ifstream withoutSoname(test::kSonamelessSibling, std::ios::binary);
+    EXPECT_EQ(ReadElfLibraryNames(withoutSoname).Soname, std::nullopt);
 }
 
 // A damaged file gives no more than the names before the damage and never fails.

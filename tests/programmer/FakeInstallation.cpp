@@ -16,6 +16,15 @@ const char* const kSiblingDouble = CUBEPROG_DOUBLE_WITH_SIBLING;
 
 namespace fs = std::filesystem;
 
+#ifndef _WIN32
+const SiblingLayout kUnderlinkedLayout{CUBEPROG_DOUBLE_WITH_UNDERLINKED, {CUBEPROG_DOUBLE_UNDERLINKED}};
+const SiblingLayout kUnderlinkedWithoutRunpathLayout{CUBEPROG_DOUBLE_WITH_UNDERLINKED_NO_RUNPATH,
+                                                     {CUBEPROG_DOUBLE_UNDERLINKED}};
+const SiblingLayout kCycleLayout{CUBEPROG_DOUBLE_WITH_CYCLE, {CUBEPROG_DOUBLE_CYCLE_A, CUBEPROG_DOUBLE_CYCLE_B}};
+const SiblingLayout kSonamelessLayout{CUBEPROG_DOUBLE_WITH_SONAMELESS, {CUBEPROG_DOUBLE_SONAMELESS}};
+const char* const kSonamelessSibling = CUBEPROG_DOUBLE_SONAMELESS;
+#endif
+
 std::string SiblingFileName() { return Utf8FromPath(PathFromUtf8(CUBEPROG_DOUBLE_SIBLING).filename()); }
 
 std::string OpenOcdDouble() { return platform::AbsolutePath(OPENOCD_DOUBLE); }
@@ -38,6 +47,13 @@ FakeInstallation::FakeInstallation(const std::string& doubleLibrary)
     std::ofstream(PathFromUtf8(scenarioPath_)) << "log " << logPath_ << '\n';
     SetEnvironment("QUILLMARK_CUBEPROG_DOUBLE", scenarioPath_);
 }
+
+#ifndef _WIN32
+FakeInstallation::FakeInstallation(const SiblingLayout& layout) : FakeInstallation(layout.library) {
+    for (const std::string& sibling : layout.siblings)
+        fs::copy_file(PathFromUtf8(sibling), PathFromUtf8(InLibraryFolder(Utf8FromPath(PathFromUtf8(sibling).filename()))));
+}
+#endif
 
 FakeInstallation::~FakeInstallation() { ClearEnvironment("QUILLMARK_CUBEPROG_DOUBLE"); }
 

@@ -17,6 +17,23 @@ extern const char* const kPartialDouble;  // lacks downloadFile and reset
 extern const char* const kEmptyDouble;    // lacks every entry point
 // Needs the sibling library from its own folder and has no RUNPATH to find it.
 extern const char* const kSiblingDouble;
+#ifndef _WIN32
+// Libraries whose siblings the loader must find: the library, then its siblings.
+struct SiblingLayout {
+    const char* library;
+    std::vector<std::string> siblings;
+};
+// A sibling that uses a symbol of the library that needs it; the library carries RUNPATH
+// $ORIGIN, or none.
+extern const SiblingLayout kUnderlinkedLayout;
+extern const SiblingLayout kUnderlinkedWithoutRunpathLayout;
+// Two siblings that need each other; the library carries RUNPATH $ORIGIN.
+extern const SiblingLayout kCycleLayout;
+// A sibling without SONAME; the library carries no RUNPATH.
+extern const SiblingLayout kSonamelessLayout;
+// The built file that is the sibling without SONAME.
+extern const char* const kSonamelessSibling;
+#endif
 // The full path of the double of the openocd program (see tools/openocd-double).
 std::string OpenOcdDouble();
 
@@ -32,6 +49,9 @@ std::string LibraryPathUnder(const std::string& folder);
 class FakeInstallation {
 public:
     explicit FakeInstallation(const std::string& doubleLibrary = kFullDouble);
+#ifndef _WIN32
+    explicit FakeInstallation(const SiblingLayout& layout);
+#endif
     ~FakeInstallation();
     FakeInstallation(const FakeInstallation&) = delete;
     FakeInstallation& operator=(const FakeInstallation&) = delete;

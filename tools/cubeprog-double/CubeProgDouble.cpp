@@ -19,8 +19,8 @@
 //   hold PATH                    downloadFile stops half-way while that file exists (10 s at most)
 //
 // Which entry points exist is fixed when the double is linked (see CMakeLists.txt). Built
-// with CUBEPROG_DOUBLE_SIBLING, the double needs a shared library of its own folder, as the
-// vendor's library needs those beside it, and names it when it loads.
+// with CUBEPROG_DOUBLE_SIBLING, the double needs shared libraries of its own folder, as the
+// vendor's library needs those beside it, and names the one it calls when it loads.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -196,6 +196,12 @@ std::string FileSizeText(const wchar_t* path) {
 }
 
 #ifdef CUBEPROG_DOUBLE_SIBLING
+}  // namespace
+
+const char* cubeprog_double_library_name() { return "CubeProgrammer_API"; }
+
+namespace {
+
 std::string LoadLine() {
     return "load cwd=" + CurrentDirectory() + " sibling=" + cubeprog_double_sibling_name();
 }
