@@ -56,6 +56,8 @@ void CheckResult(std::int32_t result, std::string_view method) {
 
 TCubeProgrammerAPI::TCubeProgrammerAPI(const std::string& fileName) {
     FBinPath = DirectoryPart(fileName);
+    // The library may open files of its folder by relative paths as it starts; the loader
+    // finds its dependencies without the switch.
     const ScopedCurrentDirectory inBinPath(FBinPath);
 
     std::string reason;

@@ -110,6 +110,9 @@ LibraryHandle OpenSharedLibrary(const std::string& path, std::string& reason) {
     return library;
 }
 
+// The loader looks in the current directory only where LD_LIBRARY_PATH or a RUNPATH asks.
+void RestrictLibrarySearch() {}
+
 void* FindSymbol(LibraryHandle library, const char* name) { return dlsym(library, name); }
 
 void CloseSharedLibrary(LibraryHandle library) { dlclose(library); }

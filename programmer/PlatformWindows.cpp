@@ -32,13 +32,17 @@ std::string LoaderReason(DWORD error, const std::string& path) {
 
 }  // namespace
 
-// The library finds the libraries beside it because its folder is the current directory
-// while it loads.
+// The libraries that the library needs come from its own folder and the system folder
+// alone: never from the program's folder, the current directory or PATH, where anyone may
+// have left a DLL of such a name. The system wants the full path for that.
 LibraryHandle OpenSharedLibrary(const std::string& path, std::string& reason) {
-    const HMODULE library = LoadLibraryW(WideFromUtf8(path).c_str());
+    const HMODULE library = LoadLibraryExW(WideFromUtf8(AbsolutePath(path)).c_str(), nullptr,
+                                           LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (library == nullptr) reason = LoaderReason(GetLastError(), path);
     return library;
 }
+
+void RestrictLibrarySearch() { SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS); }
 
 void* FindSymbol(LibraryHandle library, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));

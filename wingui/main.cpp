@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "FormMain.h"
+#include "Platform.h"
 #include "WindowingThread.h"
 #include "WindowsText.h"
 
@@ -16,6 +17,7 @@ std::string ExecutablePath() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
+    quillmark::platform::RestrictLibrarySearch();
     const quillmark::wingui::WindowingThread windowing;
     quillmark::wingui::ModalRunner modals;
     quillmark::wingui::TFormMain form(modals, ExecutablePath());

@@ -16,7 +16,9 @@ const char* const kSiblingDouble = CUBEPROG_DOUBLE_WITH_SIBLING;
 
 namespace fs = std::filesystem;
 
-#ifndef _WIN32
+#ifdef _WIN32
+const char* const kPlantedSibling = CUBEPROG_DOUBLE_PLANTED;
+#else
 const SiblingLayout kUnderlinkedLayout{CUBEPROG_DOUBLE_WITH_UNDERLINKED, {CUBEPROG_DOUBLE_UNDERLINKED}};
 const SiblingLayout kUnderlinkedWithoutRunpathLayout{CUBEPROG_DOUBLE_WITH_UNDERLINKED_NO_RUNPATH,
                                                      {CUBEPROG_DOUBLE_UNDERLINKED}};

@@ -17,7 +17,11 @@ extern const char* const kPartialDouble;  // lacks downloadFile and reset
 extern const char* const kEmptyDouble;    // lacks every entry point
 // Needs the sibling library from its own folder and has no RUNPATH to find it.
 extern const char* const kSiblingDouble;
-#ifndef _WIN32
+#ifdef _WIN32
+// A DLL of the sibling's file name that names itself "planted" where the double names its
+// sibling.
+extern const char* const kPlantedSibling;
+#else
 // Libraries whose siblings the loader must find: the library, then its siblings.
 struct SiblingLayout {
     const char* library;

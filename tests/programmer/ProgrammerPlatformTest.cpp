@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "FakeInstallation.h"
 #include "ProgrammerTestPlatform.h"
 
@@ -67,19 +71,30 @@ TEST(ProgrammerPlatform, DebugOutputGoesOutOnlyWithTheSwitch) {
 }
 
 #ifdef _WIN32
-// The system looks for what a library needs in the current directory, not beside the
-// library: the binding makes the library's folder current while it loads (see
-// CubeProgrammerAPITest), and without that the sibling is not found.
-TEST(ProgrammerPlatform, LoaderFindsALibrarysSiblingOnlyThroughTheCurrentDirectory) {
+// What the library needs comes from the library's own folder, whatever the current directory.
+TEST(ProgrammerPlatform, LoaderFindsALibrarysSiblingInItsOwnFolderFromAnyCurrentDirectory) {
     test::FakeInstallation installation(test::kSiblingDouble);
     std::string reason;
-    EXPECT_EQ(platform::OpenSharedLibrary(installation.LibraryPath(), reason), nullptr);
-    EXPECT_EQ(reason, test::ReasonDependencyMissing(test::SiblingFileName()));
-
-    const test::ScopedCurrentFolder inLibraryFolder(installation.LibraryFolder());
     const platform::LibraryHandle library = platform::OpenSharedLibrary(installation.LibraryPath(), reason);
     ASSERT_NE(library, nullptr) << reason;
     platform::CloseSharedLibrary(library);
+    EXPECT_EQ(installation.Calls().front(), "load cwd=" + platform::GetWorkingDirectory() + " sibling=" + test::SiblingFileName());
+}
+
+// Once the search is restricted, a library named without its folder is no longer taken
+// from the current directory.
+TEST(ProgrammerPlatform, RestrictedLibrarySearchLeavesOutTheCurrentDirectory) {
+    test::FakeInstallation installation;
+    const test::ScopedCurrentFolder inLibraryFolder(installation.LibraryFolder());
+    const std::wstring name = platform::WideFromUtf8(test::kLibraryFileName);
+    const HMODULE unrestricted = LoadLibraryW(name.c_str());
+    ASSERT_NE(unrestricted, nullptr);
+    FreeLibrary(unrestricted);
+
+    platform::RestrictLibrarySearch();
+    const HMODULE restricted = LoadLibraryW(name.c_str());
+    EXPECT_EQ(restricted, nullptr);
+    if (restricted != nullptr) FreeLibrary(restricted);
 }
 #endif
 

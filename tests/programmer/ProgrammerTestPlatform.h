@@ -31,6 +31,11 @@ struct ProcessResult {
     std::string Output;  // standard output and standard error together
 };
 
+// The built quillmark-cli, full path.
+std::string CliProgram();
+// Runs `program` as a process of its own in `folder`.
+ProcessResult RunProgramProcess(const std::string& program, const std::string& folder,
+                                const std::vector<std::string>& arguments);
 // Runs the built quillmark-cli as a process of its own in `folder`.
 ProcessResult RunCliProcess(const std::string& folder, const std::vector<std::string>& arguments);
 

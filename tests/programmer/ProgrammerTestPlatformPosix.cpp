@@ -43,11 +43,18 @@ std::string ShellQuoted(const std::string& text) {
 
 }  // namespace
 
-ProcessResult RunCliProcess(const std::string& folder, const std::vector<std::string>& arguments) {
-    std::string command = "cd " + ShellQuoted(folder) + " && " + ShellQuoted(QUILLMARK_CLI);
+std::string CliProgram() { return QUILLMARK_CLI; }
+
+ProcessResult RunProgramProcess(const std::string& program, const std::string& folder,
+                                const std::vector<std::string>& arguments) {
+    std::string command = "cd " + ShellQuoted(folder) + " && " + ShellQuoted(program);
     for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
     const ShellResult run = RunShellCommand(command + " 2>&1");
     return {WIFEXITED(run.Status) ? WEXITSTATUS(run.Status) : -1, run.Output};
+}
+
+ProcessResult RunCliProcess(const std::string& folder, const std::vector<std::string>& arguments) {
+    return RunProgramProcess(CliProgram(), folder, arguments);
 }
 
 }  // namespace quillmark::test

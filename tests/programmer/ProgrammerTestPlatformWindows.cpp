@@ -91,17 +91,18 @@ std::wstring QuotedArgument(const std::wstring& argument) {
     return quoted + L"\"";
 }
 
-// The program lies at a fixed place relative to the test program (QUILLMARK_CLI).
-std::wstring CliPath() {
-    std::wstring own(MAX_PATH, L'\0');
-    own.resize(GetModuleFileNameW(nullptr, own.data(), static_cast<DWORD>(own.size())));
-    return own.substr(0, own.find_last_of(L'\\') + 1) + windows::WideFromUtf8(QUILLMARK_CLI);
-}
-
 }  // namespace
 
-ProcessResult RunCliProcess(const std::string& folder, const std::vector<std::string>& arguments) {
-    std::wstring commandLine = QuotedArgument(CliPath());
+// The program lies at a fixed place relative to the test program (QUILLMARK_CLI).
+std::string CliProgram() {
+    std::wstring own(MAX_PATH, L'\0');
+    own.resize(GetModuleFileNameW(nullptr, own.data(), static_cast<DWORD>(own.size())));
+    return windows::Utf8FromWide(own.substr(0, own.find_last_of(L'\\') + 1)) + QUILLMARK_CLI;
+}
+
+ProcessResult RunProgramProcess(const std::string& program, const std::string& folder,
+                                const std::vector<std::string>& arguments) {
+    std::wstring commandLine = QuotedArgument(windows::WideFromUtf8(program));
     for (const std::string& argument : arguments) commandLine += L" " + QuotedArgument(windows::WideFromUtf8(argument));
 
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -133,6 +134,10 @@ ProcessResult RunCliProcess(const std::string& folder, const std::vector<std::st
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return {static_cast<int>(status), output};
+}
+
+ProcessResult RunCliProcess(const std::string& folder, const std::vector<std::string>& arguments) {
+    return RunProgramProcess(CliProgram(), folder, arguments);
 }
 
 }  // namespace quillmark::test

@@ -138,6 +138,35 @@ TEST(UploadCommandProcessTest, UploadsThroughAVendorShapedLibraryFromARelativeFo
                                            "binPath=\"\" fileSize=131072"));
 }
 
+#ifdef _WIN32
+// A program kept in a downloads folder beside a DLL of the name of one that the library
+// needs: the library takes its own from its folder, and without one there it fails rather
+// than take the one beside the program (which is also the current directory).
+TEST(UploadCommandProcessTest, NoDllBesideTheProgramReachesTheLibrary) {
+    FakeInstallation installation(test::kSiblingDouble);
+    const std::string image = installation.FilePath("patched.bin");
+    test::WritePatchedImage(image);
+    const std::filesystem::path downloads = test::PathFromUtf8(installation.FilePath("Downloads"));
+    std::filesystem::create_directory(downloads);
+    std::filesystem::copy_file(test::PathFromUtf8(test::CliProgram()), downloads / "quillmark-cli.exe");
+    std::filesystem::copy_file(test::PathFromUtf8(test::kPlantedSibling),
+                               downloads / test::PathFromUtf8(test::SiblingFileName()));
+    const std::string program = test::Utf8FromPath(downloads / "quillmark-cli.exe");
+    const std::vector<std::string> arguments = {"upload", image, "--cubeprog", installation.Folder()};
+
+    auto result = test::RunProgramProcess(program, test::Utf8FromPath(downloads), arguments);
+    EXPECT_EQ(result.Status, 0) << result.Output;
+    EXPECT_THAT(installation.Calls(), ::testing::Contains("load cwd=" + installation.LibraryFolder() +
+                                                          " sibling=" + test::SiblingFileName()));
+
+    std::filesystem::remove(test::PathFromUtf8(installation.SiblingPath()));
+    installation.ClearCalls();
+    result = test::RunProgramProcess(program, test::Utf8FromPath(downloads), arguments);
+    EXPECT_THAT(result.Output, HasSubstr("LoadLibrary failed"));
+    EXPECT_THAT(installation.Calls(), IsEmpty());
+}
+#endif
+
 // Both ways refuse what is not a patched image, with the dump check's verdict as the
 // reason, before anything is started; --force lets it through.
 TEST_F(UploadCommandTest, OnlyAPatchedImageIsUploadedWithoutForce) {
