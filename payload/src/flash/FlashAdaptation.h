@@ -67,13 +67,14 @@ enum class AddressMode32 : uint8_t {
   TryEnterCommand,  // 32-bit addressing if the chip accepts command 0xB7
 };
 
+// Bit fields, so that a plan fits in one register.
 struct ProbePlan {
-  bool chipAnswered;
-  bool twoRegisterStatus;
-  bool replace38With32;
-  bool setDeviceSize;
-  uint8_t deviceSize;  // DEVSIZE: the chip holds 2^(deviceSize + 1) bytes
-  AddressMode32 addressMode;
+  bool chipAnswered : 1;
+  bool twoRegisterStatus : 1;
+  bool replace38With32 : 1;
+  bool setDeviceSize : 1;
+  uint8_t deviceSize : 5;  // DEVSIZE: the chip holds 2^(deviceSize + 1) bytes
+  AddressMode32 addressMode : 2;
 };
 
 ProbePlan PlanFromJedecId(const uint8_t jedecId[3]);
