@@ -7,6 +7,7 @@
 #include <lz4hc.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 
 #include "AtomicFile.h"
@@ -436,20 +437,19 @@ void AppendLengthExtension(ByteVector& block, std::uint32_t rest) {
     block.push_back(std::uint8_t(rest));
 }
 
-// Unpacks `block` (placed at Source + `sourceShift`) to Destination + `destinationShift`
-// with room for `capacity` bytes, over a destination filled with the Untouched marker.
+// Unpacks `block`, placed at `source`, to `destination` with room for `capacity` bytes,
+// over a destination filled with the Untouched marker.
 struct Unpacked {
     std::uint32_t written;
     ByteVector output;        // the `capacity` bytes of the section
     bool behindIntact;   // the 64 bytes behind the section
 };
 
-Unpacked Unpack(Device& device, const ByteVector& block, std::uint32_t capacity, std::uint32_t destinationShift = 0,
-                std::uint32_t sourceShift = 0) {
-    const std::uint32_t destination = Destination + destinationShift;
-    device.WriteBytes(Source + sourceShift, block);
+Unpacked Unpack(Device& device, const ByteVector& block, std::uint32_t capacity,
+                std::uint32_t destination = Destination, std::uint32_t source = Source) {
+    device.WriteBytes(source, block);
     device.WriteBytes(destination, ByteVector(capacity + 64, Untouched));
-    device.Call(PayloadSymbol("Lz4Unpack"), {Source + sourceShift, std::uint32_t(block.size()), destination, capacity});
+    device.Call(PayloadSymbol("Lz4Unpack"), {source, std::uint32_t(block.size()), destination, capacity});
     return {device.Reg(UC_ARM_REG_R0), device.ReadBytes(destination, capacity),
             AllEqual(device.ReadBytes(destination + capacity, 64), Untouched)};
 }
@@ -487,7 +487,7 @@ TEST(Lz4UnpackMatches, RepeatTheBytesBeforeThemAtEveryOffsetLengthAndAlignment) 
                     for (std::uint32_t i = 0; i < length; ++i) expected.push_back(expected[expected.size() - offset]);
                     AppendLastLiterals(block, expected, tail);
 
-                    const Unpacked result = Unpack(*device, block, std::uint32_t(expected.size()), misalignment);
+                    const Unpacked result = Unpack(*device, block, std::uint32_t(expected.size()), Destination + misalignment);
 
                     EXPECT_EQ(result.written, expected.size());
                     EXPECT_EQ(result.output, expected);
@@ -517,7 +517,7 @@ TEST(Lz4UnpackLiterals, LongRunsAtEveryAlignmentOfSourceAndDestination) {
                 AppendLastLiterals(block, expected, 33);
 
                 const Unpacked result =
-                    Unpack(*device, block, std::uint32_t(expected.size()), destinationShift, sourceShift);
+                    Unpack(*device, block, std::uint32_t(expected.size()), Destination + destinationShift, Source + sourceShift);
 
                 EXPECT_EQ(result.written, expected.size());
                 EXPECT_EQ(result.output, expected);
@@ -592,16 +592,79 @@ TEST(Lz4UnpackBounds, MalformedBlocksStopInsideTheSection) {
     }
 }
 
+// Every section size over a stretch of the output, so that sequences of every length end
+// just inside it, straddle its end or lie beyond it.
 TEST(Lz4UnpackBounds, LibraryBlockIntoATooSmallSectionFillsAtMostTheSection) {
     const ByteVector data = Fixture("LaunchTarget-code.bin");
     const ByteVector block = Compress(data, true);
     auto device = DeviceWithFile({});
-    for (std::uint32_t capacity : {0u, 1u, std::uint32_t(data.size() / 2), std::uint32_t(data.size() - 1)}) {
+    std::vector<std::uint32_t> capacities = {0, 1};
+    for (std::uint32_t capacity = std::uint32_t(data.size() / 2); capacity < data.size(); capacity += 7)
+        capacities.push_back(capacity);
+    for (const std::uint32_t capacity : capacities) {
         SCOPED_TRACE(capacity);
         const Unpacked result = Unpack(*device, block, capacity);
         EXPECT_TRUE(result.behindIntact);
         ASSERT_LE(result.written, capacity);
         EXPECT_TRUE(std::equal(result.output.begin(), result.output.begin() + result.written, data.begin()));
+    }
+}
+
+// The longest sequence without length extensions (14 literals, an 18-byte match) far
+// from the block's end, into every section size that ends before, inside or behind it:
+// the unpacking stops at the first of its runs that does not fit.
+TEST(Lz4UnpackBounds, SectionEndingInsideALongShortSequence) {
+    ByteVector block, data;
+    AppendLastLiterals(block, data, 40);
+    block.insert(block.end(), {1, 0});  // the 40 literals' match: four bytes from one back
+    data.insert(data.end(), 4, data.back());
+    const std::uint32_t sequenceStart = std::uint32_t(data.size());
+    block.push_back(0xEE);
+    for (int i = 0; i < 14; ++i) {
+        block.push_back(std::uint8_t('a' + i));
+        data.push_back(block.back());
+    }
+    block.insert(block.end(), {20, 0});
+    for (int i = 0; i < 18; ++i) data.push_back(data[data.size() - 20]);
+    AppendLastLiterals(block, data, 40);
+    auto device = DeviceWithFile({});
+    for (std::uint32_t capacity = sequenceStart; capacity <= data.size(); ++capacity) {
+        SCOPED_TRACE(capacity);
+        const Unpacked result = Unpack(*device, block, capacity);
+        const std::uint32_t expected = capacity < sequenceStart + 14   ? sequenceStart
+                                       : capacity < sequenceStart + 32 ? sequenceStart + 14
+                                       : capacity < data.size()        ? sequenceStart + 32
+                                                                       : capacity;
+        EXPECT_EQ(result.written, expected);
+        EXPECT_TRUE(result.behindIntact);
+        EXPECT_TRUE(std::equal(result.output.begin(), result.output.begin() + result.written, data.begin()));
+    }
+}
+
+// Blocks made by liblz4 with a few bytes changed or cut short, each ending on the last
+// byte of the external flash, where a read one byte too far faults: whatever they
+// claim, the unpacker reads nothing past the block and writes nothing past the section.
+TEST(Lz4UnpackBounds, CorruptedLibraryBlocksStayInsideTheBlockAndTheSection) {
+    const ByteVector inputs[] = {Text(3000), Fixture("LaunchTarget-code.bin")};
+    DeviceSetup setup;
+    auto device = MakeDevice(setup);
+    const std::uint32_t flashEnd = ExternalFlashBase + setup.external_flash_size;
+    std::mt19937 random(7);
+    for (int i = 0; i < 400; ++i) {
+        const ByteVector& data = inputs[i % 2];
+        ByteVector block = Compress(data, i % 4 < 2);
+        for (unsigned changes = 1 + random() % 4; changes > 0; --changes)
+            block[random() % block.size()] = std::uint8_t(random());
+        if (i % 3 == 0) block.resize(1 + random() % block.size());
+        SCOPED_TRACE(testing::Message() << "block " << i << " of " << block.size() << " bytes");
+
+        std::optional<Unpacked> result;
+        EXPECT_NO_THROW(result = Unpack(*device, block, std::uint32_t(data.size()), Destination,
+                                        flashEnd - std::uint32_t(block.size())));
+
+        ASSERT_TRUE(result);
+        EXPECT_LE(result->written, data.size());
+        EXPECT_TRUE(result->behindIntact);
     }
 }
 

@@ -216,10 +216,12 @@ Lz4Unpack:
   bl .Lextend
   subs r2, #1
 1:
-  .rept 8
-  ldrb byte, [r2], #1
-  strb byte, [out], #1
+  .irp k, 0, 1, 2, 3, 4, 5, 6, 7
+  ldrb byte, [r2, #\k]
+  strb byte, [out, #\k]
   .endr
+  adds r2, #8
+  adds out, #8
   subs r0, #8
   cmp r0, #15
   bhs 1b
