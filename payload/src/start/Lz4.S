@@ -95,9 +95,8 @@ Lz4Unpack:
 
 /* Reads the match offset and checks it; two block bytes are known to be left. */
 .Loffset:
-  ldrb r1, [in]
-  ldrb r2, [in, #1]
-  adds in, #2
+  ldrb r1, [in], #1
+  ldrb r2, [in], #1
   orr r1, r1, r2, lsl #8
   subs r2, out, dest
   /* Offset 0 wraps round and fails like one reaching before the destination. */
@@ -166,14 +165,16 @@ Lz4Unpack:
   ldrb token, [in], #1
   lsrs r0, token, #4
   cmp r0, #15
-  bne .LliteralsKnown
-.LlongLiterals:
-  sub r12, outEnd, out
-  bl .Lextend
-.LliteralsKnown:
+  beq .LlongLiterals
   sub r12, outEnd, out
   cmp r0, r12
   bhi .Ldone
+  b .LliteralsFitTheOutput
+.LlongLiterals:
+  /* The extension stops at the room left in the output. */
+  sub r12, outEnd, out
+  bl .Lextend
+.LliteralsFitTheOutput:
   sub r12, inEnd, in
   cmp r0, r12
   bhi .Ldone
