@@ -151,7 +151,7 @@ Lz4Unpack:
   ldrb byte, [r2, #17]; strb byte, [out, #18]
   adds out, #19
 
-/* Each sequence starts here: the short path when both lengths fit in any case. */
+/* Each sequence starts here, on the short path when it starts far enough from both ends. */
 .Lnext:
   cmp in, inShort
   bhs .LcheckedSequence
