@@ -14,8 +14,9 @@ using LibraryHandle = void*;
 // own folder; null when it cannot be loaded, and then `reason` holds the loader's words.
 LibraryHandle OpenSharedLibrary(const std::string& path, std::string& reason);
 // Called first at program start: libraries that the process loads later by their name
-// alone are looked for in the program's folder and the system's folders, not in the
-// current directory or PATH (on Windows; elsewhere the loader does not look there unasked).
+// alone are looked for in the system's folder and a loaded vendor library's folder, not in
+// the program's folder, the current directory or PATH (on Windows; elsewhere the loader
+// does not look there unasked).
 void RestrictLibrarySearch();
 // The address of an exported symbol, matched exactly; null when the library lacks it.
 void* FindSymbol(LibraryHandle library, const char* name);

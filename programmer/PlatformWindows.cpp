@@ -30,25 +30,45 @@ std::string LoaderReason(DWORD error, const std::string& path) {
     return reason;
 }
 
+// A loaded library, and its folder's entry in the search for DLLs loaded by name alone.
+struct LoadedLibrary {
+    HMODULE module;
+    DLL_DIRECTORY_COOKIE folder;
+};
+
 }  // namespace
 
 // The libraries that the library needs come from its own folder and the system folder
 // alone: never from the program's folder, the current directory or PATH, where anyone may
-// have left a DLL of such a name. The system wants the full path for that.
+// have left a DLL of such a name. The system wants the full path for that. While it is
+// loaded, the DLLs that the library itself loads by name alone are looked for in its folder
+// too, which the current directory no longer stands in for.
 LibraryHandle OpenSharedLibrary(const std::string& path, std::string& reason) {
-    const HMODULE library = LoadLibraryExW(WideFromUtf8(AbsolutePath(path)).c_str(), nullptr,
-                                           LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (library == nullptr) reason = LoaderReason(GetLastError(), path);
-    return library;
+    const std::wstring fullPath = WideFromUtf8(AbsolutePath(path));
+    const HMODULE module =
+        LoadLibraryExW(fullPath.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (module == nullptr) {
+        reason = LoaderReason(GetLastError(), path);
+        return nullptr;
+    }
+    const std::wstring folder = fullPath.substr(0, fullPath.find_last_of(L'\\'));
+    return new LoadedLibrary{module, AddDllDirectory(folder.c_str())};
 }
 
-void RestrictLibrarySearch() { SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS); }
+// Libraries loaded by name alone come from the system folder and the folders added for the
+// vendor's library; the program carries everything else of its own.
+void RestrictLibrarySearch() { SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_USER_DIRS); }
 
 void* FindSymbol(LibraryHandle library, const char* name) {
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<LoadedLibrary*>(library)->module, name));
 }
 
-void CloseSharedLibrary(LibraryHandle library) { FreeLibrary(static_cast<HMODULE>(library)); }
+void CloseSharedLibrary(LibraryHandle library) {
+    const auto* loaded = static_cast<LoadedLibrary*>(library);
+    FreeLibrary(loaded->module);
+    if (loaded->folder != nullptr) RemoveDllDirectory(loaded->folder);
+    delete loaded;
+}
 
 std::string GetWorkingDirectory() {
     const DWORD length = GetCurrentDirectoryW(0, nullptr);

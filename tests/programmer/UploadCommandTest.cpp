@@ -139,31 +139,52 @@ TEST(UploadCommandProcessTest, UploadsThroughAVendorShapedLibraryFromARelativeFo
 }
 
 #ifdef _WIN32
-// A program kept in a downloads folder beside a DLL of the name of one that the library
-// needs: the library takes its own from its folder, and without one there it fails rather
-// than take the one beside the program (which is also the current directory).
-TEST(UploadCommandProcessTest, NoDllBesideTheProgramReachesTheLibrary) {
-    FakeInstallation installation(test::kSiblingDouble);
-    const std::string image = installation.FilePath("patched.bin");
-    test::WritePatchedImage(image);
+// A copy of quillmark-cli kept in a downloads folder beside a DLL of the name of one that
+// the library needs; its full path.
+std::string ProgramBesidePlantedSibling(const FakeInstallation& installation) {
     const std::filesystem::path downloads = test::PathFromUtf8(installation.FilePath("Downloads"));
     std::filesystem::create_directory(downloads);
     std::filesystem::copy_file(test::PathFromUtf8(test::CliProgram()), downloads / "quillmark-cli.exe");
     std::filesystem::copy_file(test::PathFromUtf8(test::kPlantedSibling),
                                downloads / test::PathFromUtf8(test::SiblingFileName()));
-    const std::string program = test::Utf8FromPath(downloads / "quillmark-cli.exe");
+    return test::Utf8FromPath(downloads / "quillmark-cli.exe");
+}
+
+// The program's folder (also the current directory here) lends the library no DLL: the
+// library takes its own from its folder, and without one there it fails.
+TEST(UploadCommandProcessTest, NoDllBesideTheProgramReachesTheLibrary) {
+    FakeInstallation installation(test::kSiblingDouble);
+    const std::string image = installation.FilePath("patched.bin");
+    test::WritePatchedImage(image);
+    const std::string program = ProgramBesidePlantedSibling(installation);
+    const std::string folder = test::Utf8FromPath(test::PathFromUtf8(program).parent_path());
     const std::vector<std::string> arguments = {"upload", image, "--cubeprog", installation.Folder()};
 
-    auto result = test::RunProgramProcess(program, test::Utf8FromPath(downloads), arguments);
+    auto result = test::RunProgramProcess(program, folder, arguments);
     EXPECT_EQ(result.Status, 0) << result.Output;
     EXPECT_THAT(installation.Calls(), ::testing::Contains("load cwd=" + installation.LibraryFolder() +
                                                           " sibling=" + test::SiblingFileName()));
 
     std::filesystem::remove(test::PathFromUtf8(installation.SiblingPath()));
     installation.ClearCalls();
-    result = test::RunProgramProcess(program, test::Utf8FromPath(downloads), arguments);
+    result = test::RunProgramProcess(program, folder, arguments);
     EXPECT_THAT(result.Output, HasSubstr("LoadLibrary failed"));
     EXPECT_THAT(installation.Calls(), IsEmpty());
+}
+
+// A DLL that the library loads by its name alone, as it lists the probes, comes from the
+// library's folder, not from beside the program.
+TEST(UploadCommandProcessTest, LibraryLoadsDllsOfItsFolderByName) {
+    FakeInstallation installation;
+    installation.Set("loadLibrary", test::SiblingFileName());
+    const std::string image = installation.FilePath("patched.bin");
+    test::WritePatchedImage(image);
+    const std::string program = ProgramBesidePlantedSibling(installation);
+    const auto result = test::RunProgramProcess(program, installation.Folder(),
+                                                {"upload", image, "--cubeprog", installation.Folder()});
+    EXPECT_EQ(result.Status, 0) << result.Output;
+    EXPECT_THAT(installation.Calls(), ::testing::Contains("loadLibrary " + test::SiblingFileName() +
+                                                          " from=" + installation.LibraryFolder()));
 }
 #endif
 

@@ -17,6 +17,8 @@
 //                                board, as older libraries do, in a block of just that size
 //   externalLoader none          setExternalLoaderPath hands out no record
 //   hold PATH                    downloadFile stops half-way while that file exists (10 s at most)
+//   loadLibrary NAME             (Windows) getStLinkList loads the DLL NAME by its name alone,
+//                                as a library loads a driver of its folder, and logs whence
 //
 // Which entry points exist is fixed when the double is linked (see CMakeLists.txt). Built
 // with CUBEPROG_DOUBLE_SIBLING, the double needs shared libraries of its own folder, as the
@@ -39,6 +41,10 @@
 #include <vector>
 
 #include "VendorDeclarations.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #ifdef CUBEPROG_DOUBLE_SIBLING
 #include "CubeProgDoubleSibling.h"
@@ -220,10 +226,31 @@ VENDOR_EXPORT void VENDOR_CDECL setDisplayCallbacks(displayCallBacks c) {
         " logMessage=" + (c.logMessage ? "set" : "null") + " loadBar=" + (c.loadBar ? "set" : "null"));
 }
 
+#ifdef _WIN32
+namespace {
+
+// Loads the DLL by its name alone and keeps it; logs the folder it came from.
+void LoadByName(const std::string& name) {
+    const HMODULE module = LoadLibraryA(name.c_str());
+    if (module == nullptr) {
+        Log("loadLibrary " + name + " failed");
+        return;
+    }
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
+    Log("loadLibrary " + name + " from=" + Utf8(std::filesystem::path(std::wstring(path, length)).parent_path()));
+}
+
+}  // namespace
+#endif
+
 VENDOR_EXPORT int VENDOR_CDECL getStLinkList(debugConnectParameters** stLinkList, int shared) {
     const Scenario scenario = ReadScenario();
     const long probes = Number(scenario, "probes", 1);
     Log("getStLinkList shared=" + std::to_string(shared) + " cwd=" + CurrentDirectory());
+#ifdef _WIN32
+    if (const std::string name = Value(scenario, "loadLibrary", ""); !name.empty()) LoadByName(name);
+#endif
     for (int i = 0; i < kMaxProbes; ++i) probeList[i] = MakeProbe(scenario, i);
     const std::string shape = Value(scenario, "probeList", "");
     if (shape == "old") {
