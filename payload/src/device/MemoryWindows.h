@@ -30,8 +30,9 @@ inline bool IsRamWindow(uint32_t address) {
 // External flash size in bytes from OCTOSPI1_DCR1's DEVSIZE field: 2^(DEVSIZE + 1).
 inline uint64_t FlashSizeFromDcr1(uint32_t dcr1) { return 1ull << (((dcr1 >> 16) & 0x1F) + 1); }
 
-// The memory-mapped external flash, 0x90000000 onwards for `flashSize` bytes.
-inline AddressWindow MappedFlashWindow(uint64_t flashSize) {
+// The memory-mapped external flash, 0x90000000 onwards for `flashSize` bytes. Kept out
+// of line: the 64-bit arithmetic is larger than a call.
+[[gnu::noinline]] inline AddressWindow MappedFlashWindow(uint64_t flashSize) {
   const uint64_t last = kMappedFlashBase + flashSize - 1;
   return {kMappedFlashBase, last > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(last)};
 }
