@@ -3,8 +3,10 @@
    A launch unpacks whole program images with it, some eighteen output bytes per
    sequence, so it counts instructions. Most sequences have both lengths below 15 and
    start far enough from both ends that they cannot run past either: those take the
-   short path, which checks only the match offset and copies each run by a straight
-   line of byte moves entered at its length. Every other sequence takes the checked
+   short path, which checks only the match offset, copies the literals by a straight
+   line of byte moves entered at their length and the match two bytes a round (a
+   straight line for it too would be faster by about a third of an instruction per
+   output byte, and 100 bytes larger). Every other sequence takes the checked
    path, which tests each length against what is left of the block and the output.
    Byte accesses only, apart from memcpy (which aligns its own): the core may trap
    unaligned ones. */
@@ -103,53 +105,28 @@ Lz4Unpack:
   subs r1, #1
   cmp r1, r2
   bhs .Ldone
+  /* The carry is clear here, so this is out - (offset - 1) - 1: the match's source. */
+  sbc r2, out, r1
   and r0, token, #15
+  cmp r0, #15
+  beq .LlongMatch
+  adds r0, #4
 
-/* Copies the match whose length minus 4 is in r0; room for it is known to be left. A
-   match may overlap the bytes it produces, so it goes first byte first, each byte read
-   after every byte before it was written. With out moved to end - 19 the copy is the
-   run of moves below from move 19 - length on: out + k <- (out - offset + 1) + (k - 1). */
-.Lmatch:
-  add out, r0
-  subs out, #15
-  subs r2, out, r1
-  tbb [pc, r0]
-.LmatchTable:
-  .byte (.Lmatch4 - .LmatchTable) / 2
-  .byte (.Lmatch5 - .LmatchTable) / 2
-  .byte (.Lmatch6 - .LmatchTable) / 2
-  .byte (.Lmatch7 - .LmatchTable) / 2
-  .byte (.Lmatch8 - .LmatchTable) / 2
-  .byte (.Lmatch9 - .LmatchTable) / 2
-  .byte (.Lmatch10 - .LmatchTable) / 2
-  .byte (.Lmatch11 - .LmatchTable) / 2
-  .byte (.Lmatch12 - .LmatchTable) / 2
-  .byte (.Lmatch13 - .LmatchTable) / 2
-  .byte (.Lmatch14 - .LmatchTable) / 2
-  .byte (.Lmatch15 - .LmatchTable) / 2
-  .byte (.Lmatch16 - .LmatchTable) / 2
-  .byte (.Lmatch17 - .LmatchTable) / 2
-  .byte (.Lmatch18 - .LmatchTable) / 2
-  .byte (.LlongMatch - .LmatchTable) / 2
-.Lmatch18: ldrb byte, [r2, #0]; strb byte, [out, #1]
-.Lmatch17: ldrb byte, [r2, #1]; strb byte, [out, #2]
-.Lmatch16: ldrb byte, [r2, #2]; strb byte, [out, #3]
-.Lmatch15: ldrb byte, [r2, #3]; strb byte, [out, #4]
-.Lmatch14: ldrb byte, [r2, #4]; strb byte, [out, #5]
-.Lmatch13: ldrb byte, [r2, #5]; strb byte, [out, #6]
-.Lmatch12: ldrb byte, [r2, #6]; strb byte, [out, #7]
-.Lmatch11: ldrb byte, [r2, #7]; strb byte, [out, #8]
-.Lmatch10: ldrb byte, [r2, #8]; strb byte, [out, #9]
-.Lmatch9: ldrb byte, [r2, #9]; strb byte, [out, #10]
-.Lmatch8: ldrb byte, [r2, #10]; strb byte, [out, #11]
-.Lmatch7: ldrb byte, [r2, #11]; strb byte, [out, #12]
-.Lmatch6: ldrb byte, [r2, #12]; strb byte, [out, #13]
-.Lmatch5: ldrb byte, [r2, #13]; strb byte, [out, #14]
-.Lmatch4: ldrb byte, [r2, #14]; strb byte, [out, #15]
-  ldrb byte, [r2, #15]; strb byte, [out, #16]
-  ldrb byte, [r2, #16]; strb byte, [out, #17]
-  ldrb byte, [r2, #17]; strb byte, [out, #18]
-  adds out, #19
+/* Copies the match of length r0 from r2; room for it is known to be left. A match may
+   overlap the bytes it produces, so it goes first byte first, each byte read after
+   every byte before it was written: one odd byte, then two a round. */
+.LcopyMatch:
+  lsrs r0, #1
+  bcc 1f
+  ldrb byte, [r2], #1
+  strb byte, [out], #1
+1:
+  ldrb byte, [r2], #1
+  strb byte, [out], #1
+  ldrb byte, [r2], #1
+  strb byte, [out], #1
+  subs r0, #1
+  bne 1b
 
 /* Each sequence starts here, on the short path when it starts far enough from both ends. */
 .Lnext:
@@ -208,25 +185,14 @@ Lz4Unpack:
   subs r0, out, dest
   pop {r2, r4-r11, pc}
 
-/* The match table's entry for token nibble 15, with out back where it was and
-   r2 = out - offset + 1: eight bytes at a time until the rest is a short match. */
+/* A match whose length goes on in extension bytes, with r2 its source. */
 .LlongMatch:
   sub r12, outEnd, out
   subs r12, #4
   blo .Ldone
   bl .Lextend
-  subs r2, #1
-1:
-  .irp k, 0, 1, 2, 3, 4, 5, 6, 7
-  ldrb byte, [r2, #\k]
-  strb byte, [out, #\k]
-  .endr
-  adds r2, #8
-  adds out, #8
-  subs r0, #8
-  cmp r0, #15
-  bhs 1b
-  b .Lmatch
+  adds r0, #4
+  b .LcopyMatch
 
 /* Adds the bytes that extend the length in r0 (15), up to and including the first
    byte below 255. Ends the unpacking when the block ends inside the extension or the
