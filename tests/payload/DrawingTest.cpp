@@ -73,27 +73,6 @@ TEST_F(Drawing8Bit, DrawTextNStopsAtItsLength) {
   EXPECT_TRUE(ColumnUntouched(12));
 }
 
-TEST_F(Drawing8Bit, HexDumpDrawsDigitsAndSeparators) {
-  const std::uint8_t bytes[] = {0x0A, 0xFF};
-  DrawHex(0, 0, bytes, 2, ' ');
-  // Five cells: 0, A, blank, F, F; compare each cell with the glyph drawn alone.
-  const std::string expected = "0A FF";
-  for (std::size_t cell = 0; cell < expected.size(); ++cell) {
-    std::vector<std::uint8_t> reference(kWidth * kHeight, kUntouched);
-    LayerContext& context = Current();
-    context.DrawBuffer = reference.data();
-    const char single[] = {expected[cell], '\0'};
-    DrawText(static_cast<std::uint32_t>(6 * cell), 0, single);
-    context.DrawBuffer = frame.data();
-    for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 6; ++x) {
-        const int column = static_cast<int>(6 * cell) + x;
-        EXPECT_EQ(At(column, y), reference[y * kWidth + column]) << "cell " << cell;
-      }
-  }
-  EXPECT_TRUE(ColumnUntouched(30));
-}
-
 // Glyph rows are written a word and a byte at a time: every glyph at every alignment of
 // its first column must still show exactly its font bits and touch nothing around it.
 TEST_F(Drawing8Bit, EveryGlyphAtEveryAlignmentShowsItsFontBits) {

@@ -73,17 +73,3 @@ void DrawText(uint32_t x, uint32_t y, const char* text) { DrawTextN(x, y, text, 
 void DrawTextN(uint32_t x, uint32_t y, const char* text, uint32_t maxLength) {
   for (uint32_t i = 0; i < maxLength && text[i] != '\0'; ++i, x += kCellWidth) DrawCharThroughOps(x, y, text[i]);
 }
-
-void DrawHex(uint32_t x, uint32_t y, const uint8_t* bytes, uint32_t count, char separator) {
-  for (uint32_t i = 0; i < count; ++i) {
-    if (i > 0 && separator != '\0') {
-      DrawCharThroughOps(x, y, separator);
-      x += kCellWidth;
-    }
-    // The high nibble, then the low one, as characters of "0123456789ABCDEF".
-    for (int shift = 4; shift >= 0; shift -= 4, x += kCellWidth) {
-      const uint32_t digit = (bytes[i] >> shift) & 0x0F;
-      DrawCharThroughOps(x, y, static_cast<char>(digit < 10 ? '0' + digit : 'A' - 10 + digit));
-    }
-  }
-}

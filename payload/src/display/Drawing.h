@@ -48,5 +48,3 @@ void DrawCharThroughOps(uint32_t x, uint32_t y, char character);
 void DrawText(uint32_t x, uint32_t y, const char* text);
 // At most `maxLength` bytes of the text.
 void DrawTextN(uint32_t x, uint32_t y, const char* text, uint32_t maxLength);
-// Each byte as two hexadecimal digits, with `separator` (unless 0) between bytes.
-void DrawHex(uint32_t x, uint32_t y, const uint8_t* bytes, uint32_t count, char separator);

@@ -1,3 +1,5 @@
+#include <string.h>
+
 #include "Buttons.h"
 #include "DeviceMemory.h"
 #include "Display.h"
@@ -64,26 +66,33 @@ uint32_t FirstShown(const Region& region) { return static_cast<uint32_t>(region.
 ListMenu RegionList;
 ListItem RegionItems[kRegionCount];
 
+// A line of the page is one text: the address, two blanks, the bytes in hexadecimal
+// with a blank between them, two blanks and the bytes as characters. Blank cells show
+// the page's own colour, so the columns stand where they would drawn one by one.
+constexpr uint32_t kHexCell = 10;
+constexpr uint32_t kCharacterCell = kHexCell + 3 * kBytesPerLine + 1;
+constexpr uint32_t kLineSize = kCharacterCell + kBytesPerLine + 1;
+
+char HexDigit(uint32_t value) { return static_cast<char>(value < 10 ? '0' + value : 'A' - 10 + value); }
+
 void DrawViewerPage(uint32_t first) {
   BeginPage("MEMORY VIEWER");
   for (uint32_t line = 0; line < kLines; ++line) {
-    const uint32_t y = 27 + 10 * line;
     const uint32_t address = first + kBytesPerLine * line;
-    char text[kAddressSize];
-    Format(text, kAddressSize, "%08X", address);
-    DrawText(6, y, text);
-
-    // Read each shown byte once, then draw it as hex and as a character.
-    uint8_t bytes[kBytesPerLine];
-    char characters[kBytesPerLine + 1];
+    char text[kLineSize];
+    memset(text, ' ', kCharacterCell);
+    Format(text, kLineSize, "%08X", address);
+    text[8] = ' ';
+    // Read each shown byte once.
     const volatile uint8_t* memory = reinterpret_cast<const volatile uint8_t*>(address);
     for (uint32_t i = 0; i < kBytesPerLine; ++i) {
-      bytes[i] = memory[i];
-      characters[i] = ShownCharacter(bytes[i]);
+      const uint8_t byte = memory[i];
+      text[kHexCell + 3 * i] = HexDigit(byte >> 4);
+      text[kHexCell + 3 * i + 1] = HexDigit(byte & 0x0F);
+      text[kCharacterCell + i] = ShownCharacter(byte);
     }
-    characters[kBytesPerLine] = '\0';
-    DrawHex(66, y, bytes, kBytesPerLine, ' ');
-    DrawText(252, y, characters);
+    text[kLineSize - 1] = '\0';
+    DrawText(6, 27 + 10 * line, text);
   }
 }
 
