@@ -50,6 +50,7 @@ void LaunchAction(const ListActionArgs* args) {
   }
 }
 
+// Writes the entry's target whole, so the records need no clearing when the list is rebuilt.
 void AddEntry(const char* name, const LaunchTarget& target) {
   LaunchTarget& stored = LaunchTargets[LauncherList.Count];
   stored = target;
@@ -96,7 +97,6 @@ void AddFiles() {
 
 void OpenLauncher(const ListActionArgs*) {
   InitMenuList(LauncherList, "LAUNCHER", LauncherItems);
-  for (LaunchTarget& target : LaunchTargets) target = LaunchTarget{};
   AddFirmwareRows();
   AddFiles();
   if (LauncherList.Count == 0) {
