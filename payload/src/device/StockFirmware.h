@@ -33,6 +33,12 @@ inline int VPrint(char* buffer, uint32_t size, const char* format, va_list argum
   return RoutineAt<int(char*, uint32_t, const char*, va_list)>(STOCK_PRINT)(buffer, size, format, arguments);
 }
 
+// The print routine with its arguments in an array of words: on this ABI a va_list is
+// just the address of the next argument word.
+inline int PrintWords(char* buffer, uint32_t size, const char* format, const uint32_t* arguments) {
+  return RoutineAt<int(char*, uint32_t, const char*, const uint32_t*)>(STOCK_PRINT)(buffer, size, format, arguments);
+}
+
 inline int FlashInit(uint32_t argument) { return RoutineAt<int(uint32_t)>(STOCK_FLASH_INIT)(argument); }
 inline int OspiCommand(void* handle, void* record, uint32_t timeout) {
   return RoutineAt<int(void*, void*, uint32_t)>(STOCK_OSPI_COMMAND)(handle, record, timeout);

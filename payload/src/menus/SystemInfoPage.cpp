@@ -40,8 +40,9 @@ void DrawSpiFlash(char* value) {
 }
 
 void DrawClockTime(char* value, const RtcDateTime& now) {
-  Format(value, kValueSize, "%04u/%02u/%02u %02u:%02u:%02u", now.Year, now.Month, now.Day, now.Hours, now.Minutes,
-         now.Seconds);
+  // The fields are the format's arguments in order, so they go to it as they lie.
+  static_assert(sizeof(RtcDateTime) == 6 * sizeof(uint32_t));
+  stock::PrintWords(value, kValueSize, "%04u/%02u/%02u %02u:%02u:%02u", &now.Year);
   DrawLine(51, "REAL-TIME CLOCK", value);
 }
 
