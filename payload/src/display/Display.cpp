@@ -6,7 +6,8 @@
 namespace {
 
 volatile uint32_t& LayerRegister(uint8_t layer, uint32_t offset) {
-  return Reg32((layer == 0 ? LTDC_LAYER1 : LTDC_LAYER2) + offset);
+  // Layer 2's registers follow layer 1's at a fixed distance, so one base serves both.
+  return Reg32(LTDC_LAYER1 + layer * (LTDC_LAYER2 - LTDC_LAYER1) + offset);
 }
 
 uint32_t Field(uint32_t value, int shift, uint32_t mask) { return (value >> shift) & mask; }

@@ -18,6 +18,7 @@ uint8_t BytesPerPixel(uint8_t pixelFormat);
 void SetupLayer(uint8_t* bufferA, uint8_t* bufferB, uint16_t width, uint16_t height, uint8_t pixelFormat,
                 const DrawOps* ops, bool cleanCache);
 
+// `layer` is 0 for LTDC layer 1 and 1 for layer 2, as in LayerContext.
 void SetWindow(uint8_t layer, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
 void SetFrameAddress(uint8_t layer, const uint8_t* address);
 void SetPixelFormat(uint8_t layer, uint8_t pixelFormat);
