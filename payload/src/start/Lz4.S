@@ -169,8 +169,6 @@ Lz4Unpack:
   blo .Loffset
 .LcheckedMatch:
   /* The last sequence may hold only literals. */
-  cmp in, inEnd
-  beq .Ldone
   sub r12, inEnd, in
   cmp r12, #2
   blo .Ldone
