@@ -26,10 +26,16 @@ void RunMainList() {
 
 void ShowAbout(const ListActionArgs*) {
   BeginPage("ABOUT");
-  DrawText(6, 27, "VERSION  1.3.1");
-  DrawText(6, 45, "AUTHOR   Quillmark developers");
-  DrawText(6, 63, "E-MAIL   quillmark@example.org");
-  DrawText(6, 81, "WEBSITE  https://example.org/quillmark");
+  // The lines one after the other, each ending in its NUL; an empty one ends them.
+  static constexpr char kLines[] =
+      "VERSION  1.3.1\0AUTHOR   Quillmark developers\0E-MAIL   quillmark@example.org\0"
+      "WEBSITE  https://example.org/quillmark\0";
+  uint32_t y = 27;
+  for (const char* line = kLines; *line != '\0'; y += 18) {
+    DrawText(6, y, line);
+    while (*line++ != '\0') {
+    }
+  }
   Present(true);
 
   uint32_t previous = 0;
