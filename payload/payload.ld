@@ -35,7 +35,7 @@ SECTIONS
   .init_array : { *(.init_array .init_array.* .ctors .ctors.*) } > FLASH
 
   .bss (NOLOAD) : { *(.bss .bss.* COMMON) } > RAM_ZERO
-  .noinit (NOLOAD) : { *(.noinit .noinit.*) } > RAM_KEEP
+  .noinit (NOLOAD) : { *(.noinit) *(.noinit.*) } > RAM_KEEP
 
   /DISCARD/ : { *(.ARM.exidx*) *(.ARM.extab*) *(.comment) }
 }
