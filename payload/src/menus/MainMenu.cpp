@@ -31,11 +31,7 @@ void ShowAbout(const ListActionArgs*) {
       "VERSION  1.3.1\0AUTHOR   Quillmark developers\0E-MAIL   quillmark@example.org\0"
       "WEBSITE  https://example.org/quillmark\0";
   uint32_t y = 27;
-  for (const char* line = kLines; *line != '\0'; y += 18) {
-    DrawText(6, y, line);
-    while (*line++ != '\0') {
-    }
-  }
+  for (const char* line = kLines; *line != '\0'; line = NextText(line), y += 18) DrawText(6, y, line);
   Present(true);
 
   uint32_t previous = 0;

@@ -14,7 +14,6 @@ constexpr uint32_t kBytesPerLine = 10;
 constexpr uint32_t kLines = 20;
 constexpr uint32_t kPageBytes = kBytesPerLine * kLines;
 constexpr uint32_t kFastStep = 0x1000;
-constexpr uint32_t kAddressSize = 60;
 
 // A region shows first the address whose upper half is `FirstShownHigh` (the lower half
 // is 0). It is the memory block of 2^SizeLog2 bytes that holds that address (all of them
@@ -47,10 +46,7 @@ constexpr uint32_t kRegionNameSize = 35;
 
 const char* NamePart(uint32_t number) {
   const char* part = kNameParts;
-  for (; number != 0; --number) {
-    while (*part++ != '\0') {
-    }
-  }
+  for (; number != 0; --number) part = NextText(part);
   return part;
 }
 
