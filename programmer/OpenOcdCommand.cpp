@@ -9,11 +9,16 @@ namespace {
 
 constexpr std::string_view kTclSyntax = " \t{}[]$\\\";";
 
-// The SWD transport by its name for the adapter's driver, as OpenOCD's manual gives them;
-// the empty `list` at the end keeps OpenOCD from echoing the transport's name.
+// SWD by its name for the adapter's driver, as OpenOCD's manual gives them, selected only
+// where nothing is chosen yet and the adapter offers it: a one-transport adapter (JTAG-only
+// ones such as remote_bitbang) and an interface file that selected one keep theirs. The
+// refused selection would log an error, so the log is silent around it; the empty `list`
+// keeps OpenOCD from echoing a result.
 constexpr std::string_view kSelectSwd =
-    "switch [adapter name] {hla {transport select hla_swd} st-link {transport select dapdirect_swd} "
-    "default {transport select swd}}; list";
+    "switch [adapter name] {hla {set quillmark_swd hla_swd} st-link {set quillmark_swd dapdirect_swd} "
+    "default {set quillmark_swd swd}}; set quillmark_level [lindex [debug_level] 1]; debug_level -3; "
+    "catch {transport select $quillmark_swd}; debug_level $quillmark_level; unset quillmark_swd quillmark_level; "
+    "list";
 
 // OpenOCD's `program` steps with its phase lines; `IMAGE` stands for the quoted path.
 constexpr std::string_view kUploadScript =

@@ -23,6 +23,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 using Lines = std::vector<std::string>;
 
@@ -213,15 +214,47 @@ TEST(OpenOcdArgumentsTest, VectorForEachInterfaceChoice) {
         const Lines arguments = OpenOcdArguments(c.choice, "Gr\u00FC\u00DFe [1]/patched $x.bin");
         ASSERT_EQ(arguments.size(), 8u);
         EXPECT_THAT(Lines(arguments.begin(), arguments.begin() + 6),
-                    ElementsAre("-c", c.source, "-c",
-                                "switch [adapter name] {hla {transport select hla_swd} st-link {transport select "
-                                "dapdirect_swd} default {transport select swd}}; list",
-                                "-c", "source [find target/stm32h7x.cfg]"))
+                    ElementsAre("-c", c.source, "-c", HasSubstr("transport select"), "-c",
+                                "source [find target/stm32h7x.cfg]"))
             << c.choice;
         EXPECT_EQ(arguments[6], "-c");
         EXPECT_THAT(arguments[7],
                     HasSubstr("flash write_image erase /tmp/Gr\u00FC\u00DFe\\ \\[1\\]/patched\\ \\$x.bin 0x08000000 bin"));
         EXPECT_THAT(arguments[7], HasSubstr("verify_image /tmp/Gr\u00FC\u00DFe\\ \\[1\\]/patched\\ \\$x.bin 0x08000000 bin"));
+    }
+}
+
+// The transport the real OpenOCD settles on after the interface file and the selection:
+// SWD where the adapter offers it and nothing was chosen, else the adapter's or the file's
+// own choice; the refused selection leaves no error line.
+TEST(OpenOcdArgumentsTest, RealOpenOcdSelectsSwdOnlyWhereOffered) {
+    const std::string program = platform::FindProgramOnPath("openocd");
+    ASSERT_FALSE(program.empty()) << "scripts/setup installs the openocd package";
+    const test::TempFolder folder;
+    const struct {
+        const char* configuration;
+        const char* transport;
+    } cases[] = {
+        {"adapter driver remote_bitbang", "jtag"},
+        {"adapter driver ftdi", "swd"},
+        {"adapter driver ftdi\ntransport select jtag", "jtag"},
+        {"adapter driver cmsis-dap", "swd"},
+        {"adapter driver hla", "hla_swd"},
+        {"adapter driver st-link", "dapdirect_swd"},
+        {"adapter driver st-link\ntransport select dapdirect_jtag", "dapdirect_jtag"},
+    };
+    for (const auto& c : cases) {
+        const std::string cfg = folder.File("probe.cfg");
+        std::ofstream(cfg) << c.configuration << "\n";
+        Lines arguments = OpenOcdArguments(cfg, "patched.bin");
+        arguments.resize(4);  // the interface file and the selection
+        arguments.insert(arguments.end(), {"-c", "echo \"transport <[transport select]>\"; shutdown"});
+        std::string output;
+        const ChildEnding ending = RunChildProcess(program, arguments, std::chrono::seconds(30),
+                                                   [&](std::string_view piece) { output += piece; });
+        EXPECT_EQ(ending.How, ChildEnding::Kind::Exited) << c.configuration;
+        EXPECT_THAT(output, HasSubstr(std::string("transport <") + c.transport + ">\n")) << c.configuration;
+        EXPECT_THAT(output, Not(HasSubstr("Error"))) << c.configuration << "\n" << output;
     }
 }
 
