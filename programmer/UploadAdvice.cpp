@@ -36,14 +36,30 @@ constexpr std::string_view kMissingEnd = " missing";
 constexpr std::string_view kMissingAdvice =
     "this STM32CubeProgrammer's library lacks a function the upload needs: install a current STM32CubeProgrammer";
 
+constexpr std::string_view kAdviceLine = "\nAdvice: ";
+
+// The failure a message tells of last: what follows its last advice line.
+std::string_view LastFailure(std::string_view message) {
+    const std::size_t advice = message.rfind(kAdviceLine);
+    if (advice == std::string_view::npos) return message;
+    const std::size_t next = message.find('\n', advice + 1);
+    return next == std::string_view::npos ? std::string_view() : message.substr(next + 1);
+}
+
 }  // namespace
 
 std::string UploadAdvice(const std::string& message) {
+    const std::string_view failure = LastFailure(message);
     for (const AdviceRule& rule : kRules)
-        if (message.starts_with(rule.Start)) return std::string(rule.Advice);
-    if (message.ends_with(kMissingEnd) && message.find(' ') == message.size() - kMissingEnd.size())
+        if (failure.starts_with(rule.Start)) return std::string(rule.Advice);
+    if (failure.ends_with(kMissingEnd) && failure.find(' ') == failure.size() - kMissingEnd.size())
         return std::string(kMissingAdvice);
     return {};
+}
+
+std::string WithUploadAdvice(const std::string& message) {
+    const std::string advice = UploadAdvice(message);
+    return advice.empty() ? message : message + std::string(kAdviceLine) + advice;
 }
 
 }  // namespace quillmark

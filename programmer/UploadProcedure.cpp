@@ -6,17 +6,26 @@
 #include "Common.h"
 #include "CubeProg.h"
 #include "Error.h"
+#include "UploadAdvice.h"
 
 namespace quillmark {
 
 namespace {
 
-// Runs `body`, then `cleanup`, also when `body` fails. A failing clean-up replaces the
-// failure in flight.
+// Runs `body`, then `cleanup`, also when `body` fails. When the clean-up fails after a
+// failure of `body`, both are told: the first with its advice (a failed write may have left
+// a partial image), then the clean-up's.
 template <typename Body, typename Cleanup>
 void WithCleanup(Body&& body, Cleanup&& cleanup) {
     try {
         body();
+    } catch (const Error& failure) {
+        try {
+            cleanup();
+        } catch (const Error& cleanupFailure) {
+            throw Error(WithUploadAdvice(failure.what()) + "\n" + cleanupFailure.what());
+        }
+        throw;
     } catch (...) {
         cleanup();
         throw;

@@ -267,7 +267,8 @@ TEST(UploadCommandAdviceTest, EachLibraryFailureHasItsAdvice) {
     };
     const Case cases[] = {
         {test::kFullDouble, {}, true, "LoadLibrary failed", "name the folder of a 64-bit STM32CubeProgrammer"},
-        {test::kPartialDouble, {}, false, "Reset missing", "this STM32CubeProgrammer's library lacks"},
+        {test::kPartialDouble, {}, false, "DownloadFile missing\nAdvice: this STM32CubeProgrammer's library lacks",
+         "this STM32CubeProgrammer's library lacks"},
         {test::kFullDouble, {{"result.connectStLink", "-1"}}, false, "ConnectStLink failed (-1)",
          "check the wires to the device's debug pads"},
         {test::kFullDouble, {{"result.downloadFile", "7"}}, false, "DownloadFile failed (7)",
@@ -291,6 +292,21 @@ TEST(UploadCommandAdviceTest, EachLibraryFailureHasItsAdvice) {
         EXPECT_EQ(result.Err.back(), '\n');
         EXPECT_EQ(result.Err.find('\n', advice + 1), result.Err.size() - 1) << "the advice is the last line";
     }
+}
+
+// A write and then the reset failing: both failures, the write's first, each with its advice.
+TEST_F(UploadCommandTest, FailedWriteThenFailedResetTellsBothWithTheirAdvice) {
+    installation.Set("result.downloadFile", "7");
+    installation.Set("result.reset", "-3");
+    const auto result = test::RunCliProcess(installation.Folder(), {"upload", image, "--cubeprog", "."});
+    EXPECT_EQ(result.Status, 1);
+    const std::string end = test::kTextLineEnd;
+    EXPECT_THAT(result.Output,
+                ::testing::EndsWith("ST-LINK disconnect ..." + end + "DownloadFile failed (7)" + end +
+                                    "Advice: the flash may now hold a partly written image: keep the device powered "
+                                    "and the probe connected and upload again" + end + "Reset failed (-3)" + end +
+                                    "Advice: the device did not restart: power it off and on; the hardware reset "
+                                    "mode needs the NRST wire" + end));
 }
 
 #ifndef _WIN32  // a pseudo-terminal

@@ -150,14 +150,19 @@ TEST_F(UploadProcedureTest, FailedResetStillDisconnectsAndShowsNoDone) {
                                        {"reset rstMode=0x00000000"}, kCloseCalls})));
 }
 
-// A clean-up that fails while another failure is in flight replaces it.
-TEST_F(UploadProcedureTest, FailingCleanUpReplacesTheEarlierFailure) {
+// A reset that fails after a failed write is told after the write's failure, which keeps
+// its advice: the flash may hold a partial image. The disconnect still runs.
+TEST_F(UploadProcedureTest, FailedResetAfterAFailedWriteIsToldAfterTheWrite) {
     installation.Set("result.downloadFile", "-5");
     installation.Set("result.reset", "9");
-    Upload(0, "Reset failed (9)");
+    const std::string message =
+        "DownloadFile failed (-5)\nAdvice: the flash may now hold a partly written image: keep the device powered "
+        "and the probe connected and upload again\nReset failed (9)";
+    Upload(0, message);
     EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect, kDetails, {"WRITE 08000000 - 0801FFFF ..."},
-                                                    kReset, kDisconnect, ErrorReport("Reset failed (9)")})));
-    EXPECT_EQ(installation.Calls().back(), "unload");
+                                                    kReset, kDisconnect, ErrorReport(message)})));
+    const Lines calls = installation.Calls();
+    EXPECT_THAT(Lines(calls.end() - 4, calls.end()), ElementsAreArray(Join({{"reset rstMode=0x00000001"}, kCloseCalls})));
 }
 
 }  // namespace
