@@ -42,8 +42,10 @@ std::string AbsolutePath(const std::string& path);
 // has one; elsewhere, and otherwise, the path itself.
 std::string PathForAnsiProgram(const std::string& path);
 
-// The full path of the program `name` as the system finds it on PATH (on Windows with
-// ".exe" added); empty when it is nowhere there.
+// The full path of the program `name` (on Windows with ".exe" added) in the first
+// absolute folder of PATH that holds it, or of "/usr/bin:/bin" when PATH is not set on
+// POSIX systems; empty when it is nowhere there. The current folder and the program's own
+// are never searched, nor any relative or empty entry.
 std::string FindProgramOnPath(const std::string& name);
 
 // True when the character separates folders in a path on this platform.

@@ -163,15 +163,17 @@ std::string AbsolutePath(const std::string& path) {
 std::string PathForAnsiProgram(const std::string& path) { return path; }
 
 std::string FindProgramOnPath(const std::string& name) {
+    // Only absolute entries count: an empty or relative one would run whatever program of
+    // the name lies in the folder the user happens to be in.
     const char* variable = std::getenv("PATH");
-    const std::string path = variable != nullptr ? variable : "";
+    const std::string path = variable != nullptr ? variable : "/usr/bin:/bin";
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = path.find(':', start);
-        // An empty entry is the current directory.
         const std::string folder = path.substr(start, end - start);
-        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
-        if (IsExistingFile(candidate) && access(candidate.c_str(), X_OK) == 0) return candidate;
+        const std::string candidate = folder + (folder.ends_with('/') ? "" : "/") + name;
+        if (folder.starts_with('/') && IsExistingFile(candidate) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
         if (end == std::string::npos) return {};
         start = end + 1;
     }

@@ -130,15 +130,40 @@ std::string PathForAnsiProgram(const std::string& path) {
     return Utf8FromWide(shortPath);
 }
 
+namespace {
+
+// A folder that depends on neither the current drive nor the current directory: a drive
+// letter with its root ("C:\folder"), or a network share ("\\server\share").
+bool IsAbsoluteFolder(std::wstring_view folder) {
+    if (folder.size() >= 3 && folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/'))
+        return (folder[0] >= L'A' && folder[0] <= L'Z') || (folder[0] >= L'a' && folder[0] <= L'z');
+    return folder.starts_with(L"\\\\") || folder.starts_with(L"//");
+}
+
+}  // namespace
+
 std::string FindProgramOnPath(const std::string& name) {
-    const std::wstring wide = WideFromUtf8(name);
-    const DWORD length = SearchPathW(nullptr, wide.c_str(), L".exe", 0, nullptr, nullptr);
+    // PATH is walked here, not by SearchPathW, which looks in the program's folder and the
+    // current directory first; only absolute entries count.
+    const DWORD length = GetEnvironmentVariableW(L"PATH", nullptr, 0);
     if (length == 0) return {};
-    std::wstring found(length, L'\0');
-    const DWORD written = SearchPathW(nullptr, wide.c_str(), L".exe", length, found.data(), nullptr);
-    if (written == 0 || written >= length) return {};
-    found.resize(written);
-    return Utf8FromWide(found);
+    std::wstring path(length, L'\0');
+    path.resize(GetEnvironmentVariableW(L"PATH", path.data(), length));
+    const std::wstring file = WideFromUtf8(name) + L".exe";
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = path.find(L';', start);
+        std::wstring folder = path.substr(start, end - start);
+        // An entry may be quoted, as where it holds a ";".
+        if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"') folder = folder.substr(1, folder.size() - 2);
+        if (IsAbsoluteFolder(folder)) {
+            if (!folder.ends_with(L'\\') && !folder.ends_with(L'/')) folder += L'\\';
+            const std::string candidate = Utf8FromWide(folder + file);
+            if (IsExistingFile(candidate)) return candidate;
+        }
+        if (end == std::wstring::npos) return {};
+        start = end + 1;
+    }
 }
 
 bool IsPathDelimiter(char c) { return c == '\\' || c == '/'; }

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
 #include "FakeInstallation.h"
 #include "ProgrammerTestPlatform.h"
+#include "TestSupport.h"
 
 namespace quillmark {
 namespace {
@@ -68,6 +71,66 @@ TEST(ProgrammerPlatform, DebugOutputGoesOutOnlyWithTheSwitch) {
         EXPECT_EQ(test::CapturedDebugOutput([] { platform::DebugOutput(L"LoadBar 1 2"); }), c.output);
     }
     test::ClearEnvironment("QUILLMARK_DEBUG_OUTPUT");
+}
+
+#ifdef _WIN32
+const std::string kProgramFile = "quillmark-planted.exe";
+const char kListSeparator = ';';
+#else
+const std::string kProgramFile = "quillmark-planted";
+const char kListSeparator = ':';
+#endif
+
+// A program of the name in each folder: a copy of the OpenOCD double, which runs.
+void PlantPrograms(std::initializer_list<std::string> folders) {
+    for (const std::string& folder : folders) {
+        std::filesystem::create_directories(test::PathFromUtf8(folder));
+        std::filesystem::copy_file(test::PathFromUtf8(test::OpenOcdDouble()),
+                                   test::PathFromUtf8(folder) / test::PathFromUtf8(kProgramFile));
+    }
+}
+
+// A program is looked for in the absolute PATH entries alone, in their order: never in the
+// current folder, whether PATH is empty, names it or holds relative or quoted entries.
+TEST(ProgrammerPlatform, ProgramsAreFoundOnlyInAbsolutePathEntries) {
+    const test::TempFolder folder;
+    const std::string here = folder.File("here");
+    const std::string first = folder.File("first");
+    const std::string second = folder.File("second");
+    PlantPrograms({here, folder.File("here/sub"), first, second});
+    const test::ScopedCurrentFolder inHere(here);
+    const std::string s(1, kListSeparator);
+    const std::string inFirst = first + platform::PathDelimiter() + kProgramFile;
+    const struct {
+        std::string path;
+        std::string found;
+    } cases[] = {
+        {"", ""},
+        {".", ""},
+        {"sub", ""},
+        {"." + s + "sub" + s, ""},
+        {first, inFirst},
+        {"." + s + first + s + second, inFirst},
+        {second + s + first, second + platform::PathDelimiter() + kProgramFile},
+        {first + platform::PathDelimiter(), inFirst},
+#ifdef _WIN32
+        {"\"" + first + "\"", inFirst},
+        {"\\no-such-drive-relative" + s + first, inFirst},
+#endif
+    };
+    const char* saved = std::getenv("PATH");
+    const std::string path = saved != nullptr ? saved : "";
+    for (const auto& c : cases) {
+        test::SetEnvironment("PATH", c.path);
+        EXPECT_EQ(platform::FindProgramOnPath("quillmark-planted"), c.found) << c.path;
+    }
+#ifndef _WIN32
+    // Without PATH the system's own folders are searched, as the shell does.
+    test::ClearEnvironment("PATH");
+    EXPECT_EQ(platform::FindProgramOnPath("quillmark-planted"), "");
+    EXPECT_EQ(platform::FindProgramOnPath("sh"), "/usr/bin/sh");
+#endif
+    test::SetEnvironment("PATH", path);
 }
 
 #ifdef _WIN32

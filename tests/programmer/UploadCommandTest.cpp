@@ -231,6 +231,28 @@ TEST(UploadCommandProcessTest, UploadsThroughOpenOcdReportingEachPhase) {
                                                    "Verified OK" + end + "Resetting Target" + end + end + "DONE" + end));
 }
 
+// An openocd in the current folder is never run for one on PATH, also when PATH is empty
+// or names the current folder.
+TEST(UploadCommandProcessTest, OpenOcdInTheCurrentFolderIsNotRun) {
+    const test::TempFolder folder;
+    test::WritePatchedImage(folder.File("patched.bin"));
+    const std::filesystem::path openOcd = test::PathFromUtf8(test::OpenOcdDouble());
+    std::filesystem::copy_file(openOcd, test::PathFromUtf8(folder.Path()) / ("openocd" + openOcd.extension().string()));
+    const std::string ran = folder.File("ran.log");
+    test::SetEnvironment("OPENOCD_DOUBLE_LOG", ran);
+    const char* saved = std::getenv("PATH");
+    const std::string path = saved != nullptr ? saved : "";
+    for (const char* entries : {"", ".", "./"}) {
+        test::SetEnvironment("PATH", entries);
+        const auto result = test::RunCliProcess(folder.Path(), {"upload", "--programmer", "openocd", "patched.bin"});
+        EXPECT_EQ(result.Status, 1) << entries;
+        EXPECT_THAT(result.Output, HasSubstr("OpenOCD is not installed")) << entries;
+    }
+    test::SetEnvironment("PATH", path);
+    test::ClearEnvironment("OPENOCD_DOUBLE_LOG");
+    EXPECT_FALSE(std::filesystem::exists(test::PathFromUtf8(ran))) << "the planted openocd ran";
+}
+
 #ifndef _WIN32  // Debian's openocd
 // The real OpenOCD takes the arguments (its configuration files load) and, with no probe
 // attached, the run ends in the no-probe message, not in a parse error.
