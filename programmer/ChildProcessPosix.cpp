@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -22,6 +23,21 @@ using Clock = std::chrono::steady_clock;
 
 // A child asked to stop gets this long to release its probe before it is killed.
 constexpr auto kGraceAfterTerminate = std::chrono::seconds(2);
+// How long the output is waited for before `stop` is asked again.
+constexpr int kStopPollMilliseconds = 50;
+
+// The group of the running child, for KillRunningChildGroup; 0 when none runs.
+std::atomic<pid_t> runningGroup = 0;
+static_assert(std::atomic<pid_t>::is_always_lock_free, "read in a signal handler");
+
+// Keeps runningGroup naming the child from its start until it has been waited for.
+class RunningGroup {
+public:
+    explicit RunningGroup(pid_t pid) { runningGroup = pid; }
+    ~RunningGroup() { runningGroup = 0; }
+    RunningGroup(const RunningGroup&) = delete;
+    RunningGroup& operator=(const RunningGroup&) = delete;
+};
 
 class FileDescriptor {
 public:
@@ -107,23 +123,27 @@ ChildEnding EndingOf(int status) {
 
 ChildEnding RunChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                             std::chrono::milliseconds limit,
-                            const std::function<void(std::string_view)>& output) {
+                            const std::function<void(std::string_view)>& output,
+                            const std::function<bool()>& stop) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) throw Error("Cannot start \"" + program + "\". " + std::strerror(errno));
     FileDescriptor readEnd(ends[0]);
     FileDescriptor writeEnd(ends[1]);
     const auto deadline = Clock::now() + limit;
     const pid_t pid = Start(program, arguments, writeEnd.Get());
+    const RunningGroup running(pid);
     writeEnd.Close();
+    const auto stopAsked = [&] { return stop && stop(); };
 
     // Output until the child closes its end, then its exit; both within the limit.
     char buffer[4096];
     bool open = true;
-    while (open) {
+    bool stopped = false;
+    while (open && !(stopped = stopAsked())) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) break;
         pollfd ready{readEnd.Get(), POLLIN, 0};
-        const int polled = poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1000)));
+        const int polled = poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), kStopPollMilliseconds)));
         if (polled <= 0) continue;  // a timeout or a signal: look at the clock again
         const ssize_t got = read(readEnd.Get(), buffer, sizeof buffer);
         if (got > 0)
@@ -132,11 +152,19 @@ ChildEnding RunChildProcess(const std::string& program, const std::vector<std::s
             open = false;
     }
     int status = 0;
+    if (stopped) {
+        EndGroup(pid);
+        return {ChildEnding::Kind::Stopped, 0};
+    }
     if (open || !WaitUntil(pid, deadline, status)) {
         EndGroup(pid);
         return {ChildEnding::Kind::TimedOut, 0};
     }
     return EndingOf(status);
+}
+
+void KillRunningChildGroup() {
+    if (const pid_t group = runningGroup; group > 0) kill(-group, SIGKILL);
 }
 
 }  // namespace quillmark

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "Error.h"
 #include "Platform.h"
@@ -59,6 +60,43 @@ std::wstring CommandLine(const std::string& program, const std::vector<std::stri
     return line;
 }
 
+// How long the pipe is left alone before it and `stop` are looked at again.
+constexpr DWORD kPollMilliseconds = 10;
+
+// The job of the running child, for KillRunningChildGroup; null when none runs.
+std::atomic<HANDLE> runningJob = nullptr;
+
+// A job that holds the child and whatever it starts: ending the job ends them all, and so
+// does this process's end, however it comes, since the last handle to the job closes then.
+class ChildJob {
+public:
+    ChildJob() : job_(CreateJobObjectW(nullptr, nullptr)) {
+        if (job_.Get() == nullptr) return;
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job_.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
+    ~ChildJob() { runningJob = nullptr; }
+    ChildJob(const ChildJob&) = delete;
+    ChildJob& operator=(const ChildJob&) = delete;
+
+    // Takes the child, created suspended, into the job and lets it run.
+    void Hold(const PROCESS_INFORMATION& process) {
+        if (job_.Get() != nullptr && AssignProcessToJobObject(job_.Get(), process.hProcess)) runningJob = job_.Get();
+        ResumeThread(process.hThread);
+    }
+
+    // Ends the child and everything it started; waits for the child's end.
+    void End(HANDLE child) {
+        if (runningJob != nullptr) TerminateJobObject(job_.Get(), 1);
+        TerminateProcess(child, 1);
+        WaitForSingleObject(child, INFINITE);
+    }
+
+private:
+    Handle job_;
+};
+
 DWORD MillisecondsUntil(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return static_cast<DWORD>(std::max<long long>(left, 0));
@@ -68,7 +106,8 @@ DWORD MillisecondsUntil(Clock::time_point deadline) {
 
 ChildEnding RunChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                             std::chrono::milliseconds limit,
-                            const std::function<void(std::string_view)>& output) {
+                            const std::function<void(std::string_view)>& output,
+                            const std::function<bool()>& stop) {
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     Handle readEnd;
     Handle writeEnd;
@@ -86,25 +125,31 @@ ChildEnding RunChildProcess(const std::string& program, const std::vector<std::s
     PROCESS_INFORMATION process{};
     std::wstring commandLine = CommandLine(program, arguments);
     const auto deadline = Clock::now() + limit;
+    ChildJob job;
     // A group of its own and no console of the user's: Ctrl-C there does not reach it.
+    // Suspended until it is in the job, so that nothing it starts escapes the job.
     if (!CreateProcessW(platform::WideFromUtf8(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                        CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process))
+                        CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                        &process))
         CannotStart(program);
     const Handle child(process.hProcess);
+    job.Hold(process);
     CloseHandle(process.hThread);
     writeEnd.Close();
     nul.Close();
+    const auto stopAsked = [&] { return stop && stop(); };
 
     // Output until the child's end of the pipe is closed, then its exit; both within the
     // limit. The pipe is looked at, not waited on, so the clock is never out of sight.
     char buffer[4096];
     bool open = true;
-    while (open && Clock::now() < deadline) {
+    bool stopped = false;
+    while (open && Clock::now() < deadline && !(stopped = stopAsked())) {
         DWORD available = 0;
         if (!PeekNamedPipe(readEnd.Get(), nullptr, 0, nullptr, &available, nullptr)) {
             open = false;
         } else if (available == 0) {
-            Sleep(10);
+            Sleep(kPollMilliseconds);
         } else {
             DWORD got = 0;
             if (!ReadFile(readEnd.Get(), buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr))
@@ -113,14 +158,21 @@ ChildEnding RunChildProcess(const std::string& program, const std::vector<std::s
                 output(std::string_view(buffer, got));
         }
     }
+    if (stopped) {
+        job.End(child.Get());
+        return {ChildEnding::Kind::Stopped, 0};
+    }
     if (open || WaitForSingleObject(child.Get(), MillisecondsUntil(deadline)) != WAIT_OBJECT_0) {
-        TerminateProcess(child.Get(), 1);
-        WaitForSingleObject(child.Get(), INFINITE);
+        job.End(child.Get());
         return {ChildEnding::Kind::TimedOut, 0};
     }
     DWORD code = 0;
     GetExitCodeProcess(child.Get(), &code);
     return {ChildEnding::Kind::Exited, static_cast<int>(code)};
+}
+
+void KillRunningChildGroup() {
+    if (const HANDLE job = runningJob; job != nullptr) TerminateJobObject(job, 1);
 }
 
 }  // namespace quillmark

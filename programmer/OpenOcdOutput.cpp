@@ -21,44 +21,45 @@ constexpr std::string_view kVerifyFailed = "** Verify Failed **";
 constexpr std::array<std::string_view, 3> kNoProbeErrors = {
     "Error: open failed", "Error: No J-Link device found", "Error: unable to find a matching CMSIS-DAP device"};
 
+// Every line whose coming is remembered, wherever in the output it came.
+constexpr std::array<std::string_view, 12> kTellingLines = {
+    kPhaseLines[0], kPhaseLines[1], kPhaseLines[2], kPhaseLines[3], kPhaseLines[4], kInitFailed,
+    kResetFailed,   kProgrammingFailed, kVerifyFailed, kNoProbeErrors[0], kNoProbeErrors[1], kNoProbeErrors[2]};
+
 // What `find` says when OpenOCD has no configuration file of the name.
 constexpr std::string_view kConfigurationMissing = "Can't find ";
 
-constexpr std::size_t kLastLineCount = 8;
+constexpr std::string_view kCutMark = " [...]";
 
-bool Printed(const std::vector<std::string>& lines, std::string_view text) {
-    return std::find(lines.begin(), lines.end(), text) != lines.end();
+bool NoProbe(const OpenOcdOutput& output) {
+    return std::any_of(kNoProbeErrors.begin(), kNoProbeErrors.end(),
+                       [&](std::string_view error) { return output.Printed(error); });
 }
 
-bool PrintedStart(const std::vector<std::string>& lines, std::string_view start) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(start); });
-}
-
-bool NoProbe(const std::vector<std::string>& lines) {
-    return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-        return std::find(kNoProbeErrors.begin(), kNoProbeErrors.end(), line) != kNoProbeErrors.end();
-    });
-}
-
-std::string Reason(const std::vector<std::string>& lines, const ChildEnding& ending, std::chrono::milliseconds limit) {
+std::string Reason(const OpenOcdOutput& output, const ChildEnding& ending, std::chrono::milliseconds limit) {
     switch (ending.How) {
         case ChildEnding::Kind::TimedOut:
             return "OpenOCD took longer than " + std::to_string(limit.count() / 1000) + " s and was ended";
         case ChildEnding::Kind::Signalled:
             return "OpenOCD was stopped by signal " + std::to_string(ending.Code);
+        case ChildEnding::Kind::Stopped:
+            if (output.Flooded())
+                return "OpenOCD printed more than " + std::to_string(kOpenOcdOutputLimit / (1024 * 1024)) +
+                       " MB of output and was ended: the flash may hold a partial image; upload the image again";
+            return "OpenOCD was ended";
         case ChildEnding::Kind::Exited:
             break;
     }
     if (ending.Code == 0) return "OpenOCD ended without confirming that the image was written and verified";
-    if (PrintedStart(lines, kConfigurationMissing))
+    if (output.ConfigurationMissing())
         return "OpenOCD has no such configuration: check the name or the file given with --interface";
-    if (Printed(lines, kVerifyFailed)) return "Verify failed: the device's flash does not hold the image";
-    if (Printed(lines, kProgrammingFailed))
+    if (output.Printed(kVerifyFailed)) return "Verify failed: the device's flash does not hold the image";
+    if (output.Printed(kProgrammingFailed))
         return "Writing the flash failed: the flash may be protected, or the connection broke during the write";
-    if (Printed(lines, kInitFailed) && NoProbe(lines))
+    if (output.Printed(kInitFailed) && NoProbe(output))
         return "No probe found: check that the probe is plugged in, that --interface names it, and that you may "
                "use it";
-    if (Printed(lines, kInitFailed) || Printed(lines, kResetFailed))
+    if (output.Printed(kInitFailed) || output.Printed(kResetFailed))
         return "The probe answers but the device does not: check the wiring (SWDIO, SWCLK, GND), the device's "
                "power and the reset line";
     return "OpenOCD failed (exit status " + std::to_string(ending.Code) + ")";
@@ -73,11 +74,14 @@ std::optional<OpenOcdPhase> PhaseOfLine(std::string_view line) {
 }
 
 void OpenOcdOutput::Add(std::string_view piece) {
+    received_ += piece.size();
     for (const char c : piece) {
         if (c == '\n')
             EndLine();
-        else
+        else if (pending_.size() < kOpenOcdLineLimit)
             pending_ += c;
+        else
+            pendingCut_ = true;
     }
 }
 
@@ -85,25 +89,44 @@ void OpenOcdOutput::Finish() {
     if (!pending_.empty()) EndLine();
 }
 
+bool OpenOcdOutput::Printed(std::string_view text) const {
+    return std::find(printed_.begin(), printed_.end(), text) != printed_.end();
+}
+
+std::size_t OpenOcdOutput::KeptBytes() const {
+    std::size_t kept = pending_.size();
+    for (const std::string& line : lastLines_) kept += line.size();
+    return kept;
+}
+
 void OpenOcdOutput::EndLine() {
     // Text mode on Windows may have made "\r\n" of a line end that already was one.
     while (pending_.ends_with('\r')) pending_.pop_back();
-    lines_.push_back(std::move(pending_));
+    if (pendingCut_) pending_ += kCutMark;
+    pendingCut_ = false;
+    const std::string line = std::move(pending_);
     pending_.clear();
-    line_(lines_.back());
+
+    if (const auto telling = std::find(kTellingLines.begin(), kTellingLines.end(), line);
+        telling != kTellingLines.end() && !Printed(*telling))
+        printed_.push_back(*telling);
+    if (line.starts_with(kConfigurationMissing)) configurationMissing_ = true;
+    if (line.find_first_not_of(" \t") != std::string::npos) {
+        if (lastLines_.size() == kOpenOcdLastLineCount) lastLines_.pop_front();
+        lastLines_.push_back(line);
+    }
+    line_(line);
 }
 
-std::optional<std::string> OpenOcdFailure(const std::vector<std::string>& lines, const ChildEnding& ending,
+std::optional<std::string> OpenOcdFailure(const OpenOcdOutput& output, const ChildEnding& ending,
                                           std::chrono::milliseconds limit) {
-    if (ending.How == ChildEnding::Kind::Exited && ending.Code == 0 && Printed(lines, kPhaseLines[static_cast<int>(OpenOcdPhase::VerifiedOk)]))
+    if (ending.How == ChildEnding::Kind::Exited && ending.Code == 0 &&
+        output.Printed(kPhaseLines[static_cast<int>(OpenOcdPhase::VerifiedOk)]))
         return std::nullopt;
-    std::string message = Reason(lines, ending, limit);
-    std::vector<std::string> shown;
-    for (auto line = lines.rbegin(); line != lines.rend() && shown.size() < kLastLineCount; ++line)
-        if (line->find_first_not_of(" \t") != std::string::npos) shown.push_back(*line);
-    if (shown.empty()) return message;
+    std::string message = Reason(output, ending, limit);
+    if (output.LastLines().empty()) return message;
     message += "\nOpenOCD's last lines:";
-    for (auto line = shown.rbegin(); line != shown.rend(); ++line) message += "\n  " + *line;
+    for (const std::string& line : output.LastLines()) message += "\n  " + line;
     return message;
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 // Reading OpenOCD's output as it arrives: whole lines out of pieces cut anywhere, the
 // phase lines of an upload, and the one message that tells a user why an upload failed.
+// What is kept of the output is bounded, however much OpenOCD prints.
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,28 +23,51 @@ inline constexpr int kOpenOcdPhaseCount = 5;
 // The phase a line announces, if any.
 std::optional<OpenOcdPhase> PhaseOfLine(std::string_view line);
 
+// A line longer than this is kept cut to it, " [...]" after it.
+inline constexpr std::size_t kOpenOcdLineLimit = 1000;
+// How many of the last lines that are not blank are kept to be shown.
+inline constexpr std::size_t kOpenOcdLastLineCount = 8;
+// More output than any upload prints: OpenOCD is flooding it.
+inline constexpr std::uint64_t kOpenOcdOutputLimit = 4 * 1024 * 1024;
+
 // Collects the output; every whole line goes to `line` as soon as its end arrives.
 // Line ends are "\n" with any "\r" before it; a line end cut between reads is still one.
+// Kept are the last lines, cut to the line limit, and which of the lines that tell how an
+// upload went (the script's phase and failure lines, the adapters' no-probe errors, a
+// missing configuration) came anywhere in the output.
 class OpenOcdOutput {
 public:
     explicit OpenOcdOutput(std::function<void(const std::string&)> line) : line_(std::move(line)) {}
     void Add(std::string_view piece);
     // The output has ended: a last line without a line end counts too.
     void Finish();
-    const std::vector<std::string>& Lines() const { return lines_; }
+
+    // The last lines that are not blank, oldest first.
+    const std::deque<std::string>& LastLines() const { return lastLines_; }
+    // Whether a line of exactly this text came (for the telling lines above).
+    bool Printed(std::string_view text) const;
+    // Whether a line starting with OpenOCD's "Can't find " came.
+    bool ConfigurationMissing() const { return configurationMissing_; }
+    // True once more than kOpenOcdOutputLimit bytes came.
+    bool Flooded() const { return received_ > kOpenOcdOutputLimit; }
+    // The bytes of text kept: at most the last lines and one line being read, each cut.
+    std::size_t KeptBytes() const;
 
 private:
     void EndLine();
 
     std::function<void(const std::string&)> line_;
     std::string pending_;
-    std::vector<std::string> lines_;
+    bool pendingCut_ = false;
+    std::deque<std::string> lastLines_;
+    std::vector<std::string_view> printed_;  // telling lines seen, each once
+    bool configurationMissing_ = false;
+    std::uint64_t received_ = 0;
 };
 
-// Why an upload failed, for a run that ended as `ending` after printing `lines`, with
-// OpenOCD's last lines beneath; nothing when it succeeded (exit status 0 after the image
-// was verified).
-std::optional<std::string> OpenOcdFailure(const std::vector<std::string>& lines, const ChildEnding& ending,
+// Why an upload failed, for a run that ended as `ending` with this output, OpenOCD's last
+// lines beneath; nothing when it succeeded (exit status 0 after the image was verified).
+std::optional<std::string> OpenOcdFailure(const OpenOcdOutput& output, const ChildEnding& ending,
                                           std::chrono::milliseconds limit);
 
 }  // namespace quillmark

@@ -32,10 +32,11 @@ void Upload(const OpenOcdUploadFields& fields, ProcedureHost& host) {
     OpenOcdOutput output([&](const std::string& line) {
         if (const auto phase = PhaseOfLine(line)) ReportPhase(*phase, line, host);
     });
-    const ChildEnding ending = RunChildProcess(program, arguments, fields.TimeLimit,
-                                               [&](std::string_view piece) { output.Add(piece); });
+    const ChildEnding ending = RunChildProcess(
+        program, arguments, fields.TimeLimit, [&](std::string_view piece) { output.Add(piece); },
+        [&] { return output.Flooded(); });
     output.Finish();
-    if (const auto failure = OpenOcdFailure(output.Lines(), ending, fields.TimeLimit)) throw Error(*failure);
+    if (const auto failure = OpenOcdFailure(output, ending, fields.TimeLimit)) throw Error(*failure);
     host.Log("");
     host.Log("DONE");
 }

@@ -178,18 +178,54 @@ TEST(OpenOcdOutputTest, LinesCutAnywhereComeOutWhole) {
         output.Add(std::string_view(text).substr(cut));
         EXPECT_THAT(seen, ElementsAre("Info : a", "** Programming Started **")) << cut;
         output.Finish();
-        EXPECT_THAT(output.Lines(), ElementsAre("Info : a", "** Programming Started **", "last")) << cut;
+        EXPECT_THAT(seen, ElementsAre("Info : a", "** Programming Started **", "last")) << cut;
+        EXPECT_THAT(output.LastLines(), ElementsAre("Info : a", "** Programming Started **", "last")) << cut;
     }
+}
+
+OpenOcdOutput OutputOf(const std::string& text) {
+    OpenOcdOutput output([](const std::string&) {});
+    output.Add(text);
+    output.Finish();
+    return output;
 }
 
 // Success needs a clean exit after the image was verified; a clean exit without that is no
 // success.
 TEST(OpenOcdOutputTest, SuccessNeedsTheVerifiedLine) {
     const ChildEnding clean{ChildEnding::Kind::Exited, 0};
-    EXPECT_EQ(OpenOcdFailure({"** Programming Started **", "** Verified OK **"}, clean, kOpenOcdTimeLimit),
+    EXPECT_EQ(OpenOcdFailure(OutputOf("** Programming Started **\n** Verified OK **\n"), clean, kOpenOcdTimeLimit),
               std::nullopt);
-    EXPECT_THAT(OpenOcdFailure({"** Programming Started **"}, clean, kOpenOcdTimeLimit).value_or(""),
+    EXPECT_THAT(OpenOcdFailure(OutputOf("** Programming Started **\n"), clean, kOpenOcdTimeLimit).value_or(""),
                 StartsWith("OpenOCD ended without confirming that the image was written and verified\n"));
+}
+
+// However much comes, and in whatever lines, the output keeps at most its last lines, each
+// cut to the line limit, and one line being read; what came early still counts, and the
+// flood is noticed once the output passes its limit.
+TEST(OpenOcdOutputTest, KeptTextStaysBoundedHoweverMuchComes) {
+    OpenOcdOutput output([](const std::string&) {});
+    const std::size_t bound = (kOpenOcdLastLineCount + 1) * (kOpenOcdLineLimit + 6);
+    std::size_t most = 0;
+    const auto feed = [&](const std::string& piece, std::size_t times) {
+        for (std::size_t i = 0; i < times; ++i) {
+            output.Add(piece);
+            most = std::max(most, output.KeptBytes());
+        }
+    };
+    output.Add("** Programming Started **\n** Verify Failed **\n");
+    feed(std::string(64 * 1024, 'x'), 63);  // a line of nearly 4 MB without an end yet
+    EXPECT_FALSE(output.Flooded());
+    output.Add("\n");
+    EXPECT_EQ(output.LastLines().back(), std::string(kOpenOcdLineLimit, 'x') + " [...]");
+    std::string lines;
+    while (lines.size() < 64 * 1024) lines += "Info : flood\n\n";
+    feed(lines, 64);
+    EXPECT_TRUE(output.Flooded());
+    EXPECT_LE(most, bound);
+    EXPECT_THAT(output.LastLines(), ElementsAreArray(Lines(kOpenOcdLastLineCount, "Info : flood")));
+    EXPECT_TRUE(output.Printed("** Verify Failed **"));
+    EXPECT_FALSE(output.Printed("** Verified OK **"));
 }
 
 #ifndef _WIN32  // the real OpenOCD and exact POSIX paths

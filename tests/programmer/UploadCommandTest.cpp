@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "CliRunner.h"
 #include "FakeInstallation.h"
@@ -229,6 +232,49 @@ TEST(UploadCommandProcessTest, UploadsThroughOpenOcdReportingEachPhase) {
     EXPECT_THAT(result.Output, ::testing::EndsWith("WRITE 08000000 - 0801FFFF ..." + end + "Programming Started" + end +
                                                    "Programming Finished" + end + "Verify Started" + end +
                                                    "Verified OK" + end + "Resetting Target" + end + end + "DONE" + end));
+}
+
+#ifndef _WIN32
+// Whether the process has ended: gone, or a zombie that nobody waited for yet.
+bool ProcessEnded(const std::string& pid) {
+    for (int tries = 0; tries < 100; ++tries) {
+        std::ifstream stat("/proc/" + pid + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        if (const std::size_t name = line.rfind(')'); name != std::string::npos && line.compare(name, 3, ") Z") == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+#endif
+
+// An OpenOCD that floods its output is ended with its whole group once the output passes
+// its limit; the message says that the flash may hold a partial image, above the last
+// lines, and what the command printed stays small.
+TEST(UploadCommandProcessTest, FloodingOpenOcdIsEndedWithItsGroup) {
+    const test::TempFolder folder;
+    test::WritePatchedImage(folder.File("patched.bin"));
+    const std::string helper = folder.File("helper.pid");
+    test::SetEnvironment("OPENOCD_DOUBLE_SCENARIO", "flood");
+    test::SetEnvironment("OPENOCD_DOUBLE_HELPER", helper);
+    const auto result = test::RunCliProcess(
+        folder.Path(), {"upload", "--programmer", "openocd", "--openocd", test::OpenOcdDouble(), "patched.bin"});
+    test::ClearEnvironment("OPENOCD_DOUBLE_SCENARIO");
+    test::ClearEnvironment("OPENOCD_DOUBLE_HELPER");
+    EXPECT_EQ(result.Status, 1);
+    const std::string end = test::kTextLineEnd;
+    EXPECT_THAT(result.Output, HasSubstr("Programming Started" + end +
+                                         "OpenOCD printed more than 4 MB of output and was ended: the flash may hold "
+                                         "a partial image; upload the image again" + end +
+                                         "OpenOCD's last lines:" + end + "  Info : flood"));
+    EXPECT_LT(result.Output.size(), 4096u);
+#ifndef _WIN32
+    std::ifstream record(helper);
+    std::string pid;
+    ASSERT_TRUE(std::getline(record, pid)) << "the double started no helper";
+    EXPECT_TRUE(ProcessEnded(pid)) << "the helper in OpenOCD's group still runs";
+#endif
 }
 
 // An openocd in the current folder is never run for one on PATH, also when PATH is empty

@@ -2,10 +2,13 @@
 // as its manual and its own runs show it, along the scenario named in the environment.
 //
 //   OPENOCD_DOUBLE_SCENARIO  success (the default), split, verify-failure, write-failure,
-//                            no-probe, no-target, hang or signal
+//                            no-probe, no-target, hang, signal or flood (after "** Programming
+//                            Started **" a line too long, then lines without end)
 //   OPENOCD_DOUBLE_LOG       a file that receives the arguments, each ended by a zero byte
 //   OPENOCD_DOUBLE_HOLD      a file: while it exists (up to a minute) the write is held
 //                            half-way, after "** Programming Started **"
+//   OPENOCD_DOUBLE_HELPER    a file that receives the process id of a helper the double
+//                            starts in its own process group (POSIX), which sleeps a minute
 //
 // Like OpenOCD it takes its arguments as narrow texts (the ANSI code page on Windows) and
 // opens the image named in the upload script after undoing the script's Tcl quoting, so a
@@ -19,6 +22,11 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "ToolHelp.h"
 
@@ -98,6 +106,34 @@ void HoldTheWrite() {
     for (int waited = 0; hold != nullptr && Exists(hold) && waited < 60000; waited += 20) Pause(20);
 }
 
+// A helper process in the double's group, as a program may start one: it leaves the output
+// pipe alone and sleeps a minute.
+void StartHelper() {
+#ifndef _WIN32
+    const char* record = std::getenv("OPENOCD_DOUBLE_HELPER");
+    if (record == nullptr) return;
+    const pid_t helper = fork();
+    if (helper == 0) {
+        const int none = open("/dev/null", O_WRONLY);
+        dup2(none, STDOUT_FILENO);
+        dup2(none, STDERR_FILENO);
+        Pause(60000);
+        _exit(0);
+    }
+    if (std::FILE* file = std::fopen(record, "wb")) {
+        std::fprintf(file, "%d", static_cast<int>(helper));
+        std::fclose(file);
+    }
+#endif
+}
+
+[[noreturn]] void Flood() {
+    Print(std::string(3 * 1024, 'x') + "\n");
+    std::string lines;
+    while (lines.size() < 64 * 1024) lines += "Info : flood flood flood flood flood flood flood flood\n";
+    for (;;) Print(lines);
+}
+
 int Stop(std::string_view phase) {
     Print(std::string(phase) + "\nshutdown command invoked\n");
     return 1;
@@ -125,6 +161,8 @@ int Run(const std::string& scenario, const std::string& image) {
     }
     Print("** Programming Started **\nInfo : Device: STM32H7Ax/7Bx\nInfo : flash size probed value 128k\n");
     HoldTheWrite();
+    StartHelper();
+    if (scenario == "flood") Flood();
     if (scenario == "hang") {
         Pause(600000);
         return 0;
@@ -162,8 +200,10 @@ an upload along a scenario, and reads the image named in the last argument's
 "flash write_image erase" command.
 
   OPENOCD_DOUBLE_SCENARIO  success (the default), split, verify-failure, write-failure,
-                           no-probe, no-target, hang or signal
+                           no-probe, no-target, hang, signal or flood
   OPENOCD_DOUBLE_LOG       a file that receives the arguments, each ended by a zero byte
+  OPENOCD_DOUBLE_HOLD      a file: while it exists the write is held half-way
+  OPENOCD_DOUBLE_HELPER    a file that receives the process id of a sleeping helper
 )";
 
 int main(int argc, char** argv) {
