@@ -100,6 +100,9 @@ TEST(UploadSweep, EveryFailureAtEveryStep) {
     const auto noLibrary = [](const FakeInstallation& installation, const std::string&) {
         std::filesystem::remove(installation.LibraryPath());
     };
+    const std::string kWriteFailedWithAdvice =
+        "DownloadFile failed (-5)\nAdvice: the flash may now hold a partly written image: keep the device powered "
+        "and the probe connected and upload again";
     const Case cases[] = {
         // Loading and opening: Close has nothing to disconnect.
         {"no library", "", {}, noLibrary,
@@ -145,12 +148,16 @@ TEST(UploadSweep, EveryFailureAtEveryStep) {
          Then(kOpened, {"download", "reset", "unload"})},
         {"no deleteInterfaceList", "deleteInterfaceList", {}, {}, "DeleteInterfaceList missing", Reached::WriteLine,
          Then(kOpened, {"download", "reset", "disconnect", "unload"})},
-        // A clean-up that fails while a failure is in flight replaces it.
-        {"write and reset fail", "", {"result.downloadFile -5", "result.reset 9"}, {}, "Reset failed (9)",
-         Reached::WriteLine, Then(kOpened, {"download", "reset", "disconnect", "deleteInterfaceList", "unload"})},
-        {"write fails, no disconnect", "disconnect", {"result.downloadFile -5"}, {}, "Disconnect missing",
-         Reached::WriteLine, Then(kOpened, {"download", "reset", "unload"})},
-        {"image gone, no reset", "reset", {}, vanish, "Reset missing", Reached::Details,
+        // A clean-up that fails while a failure is in flight is told after it, the earlier
+        // failure keeping its advice.
+        {"write and reset fail", "", {"result.downloadFile -5", "result.reset 9"}, {},
+         kWriteFailedWithAdvice + "\nReset failed (9)", Reached::WriteLine,
+         Then(kOpened, {"download", "reset", "disconnect", "deleteInterfaceList", "unload"})},
+        {"write fails, no disconnect", "disconnect", {"result.downloadFile -5"}, {},
+         kWriteFailedWithAdvice + "\nDisconnect missing", Reached::WriteLine,
+         Then(kOpened, {"download", "reset", "unload"})},
+        {"image gone, no reset", "reset", {}, vanish,
+         "Cannot open file \"<image>\". No such file or directory\nReset missing", Reached::Details,
          Then(kOpened, {"disconnect", "deleteInterfaceList", "unload"})},
         {"no probe, no deleteInterfaceList", "deleteInterfaceList", {"probes 0"}, {}, "DeleteInterfaceList missing",
          Reached::Open, {"load", "callbacks", "list", "unload"}},
