@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <random>
 
 #include "Error.h"
 
@@ -9,6 +10,7 @@ namespace quillmark::sim {
 
 namespace {
 constexpr std::uint32_t Erased = 0xFF;
+constexpr MemoryWindow Rams[] = {Itcm, Dtcm, AxiSram, AhbSram, SrdSram};
 
 bool IsBl(std::uint16_t first, std::uint16_t second) {
     return (first & 0xF800) == 0xF000 && (second & 0xD000) == 0xD000;
@@ -52,7 +54,7 @@ void Device::MapMemories() {
         engine_.MapMemory(flash.base, flash.size, Engine::Access::ReadExecute);
         engine_.WriteMemory(flash.base, std::vector<std::uint8_t>(flash.size, Erased));
     }
-    for (const MemoryWindow& ram : {Itcm, Dtcm, AxiSram, AhbSram, SrdSram})
+    for (const MemoryWindow& ram : Rams)
         engine_.MapMemory(ram.base, ram.size, Engine::Access::All);
 }
 
@@ -82,6 +84,8 @@ void Device::WatchCallerStack() {
 void Device::WatchMemoryAccesses() {
     engine_.HookLoads(0, 0xFFFFFFFF, [this](std::uint32_t address, unsigned size, std::uint32_t) {
         CheckAlignment("load", address, size);
+        // Loads the data cache serves from its lines do not reach the RAM.
+        if (!(data_cache_.Covers(address) && system_control_.DataCacheOn())) sram_ecc_.Load(address, size);
     });
     engine_.HookStores(0, 0xFFFFFFFF, [this](std::uint32_t address, unsigned size, std::uint32_t value) {
         CheckAlignment("store", address, size);
@@ -210,9 +214,13 @@ void Device::PerformSystemReset() {
     data_cache_.DropAll();
     for (const SramEcc::Pending& lost : sram_ecc_.Drop()) {
         bytes_lost_at_reset_ += lost.WrittenBytes();
-        for (std::uint32_t i = 0; i < lost.sram->word; ++i)
+        for (std::uint32_t i = 0; i < lost.block->word; ++i)
             if (lost.written >> i & 1) WriteBytes(lost.word + i, std::span(&lost.before[i], 1));
     }
+    StartFromResetState();
+}
+
+void Device::StartFromResetState() {
     stock_.Polls().DropPoll();
     for (MmioDevice* peripheral : std::initializer_list<MmioDevice*>{&system_control_, &gpio_, &ltdc_, &octospi_,
                                                                      &rtc_, &adc_})
@@ -262,6 +270,22 @@ RunResult Device::Continue(std::uint64_t budget) {
 
 RunResult Device::ResetAndRun(std::uint64_t budget) {
     PerformSystemReset();
+    return Run(engine_.Reg(UC_ARM_REG_PC), CallerState::ReturnTrap, budget);
+}
+
+RunResult Device::PowerOnAndRun(std::uint64_t seed, std::uint64_t budget) {
+    data_cache_.DropAll();
+    sram_ecc_.Drop();
+    std::mt19937_64 random(seed);
+    for (const MemoryWindow& ram : Rams) {
+        std::vector<std::uint8_t> bits(ram.size);
+        for (std::size_t i = 0; i < bits.size(); i += 8) {
+            const std::uint64_t value = random();
+            for (std::size_t b = 0; b < 8; ++b) bits[i + b] = static_cast<std::uint8_t>(value >> 8 * b);
+        }
+        WriteBytes(ram.base, bits);
+    }
+    StartFromResetState();
     return Run(engine_.Reg(UC_ARM_REG_PC), CallerState::ReturnTrap, budget);
 }
 

@@ -74,6 +74,9 @@ public:
 
     // System reset (memories kept), then run from the vector table at 0x08000000.
     RunResult ResetAndRun(std::uint64_t budget = DefaultBudget);
+    // Power-on, then the same run: every RAM holds random bits drawn from `seed` (a
+    // failing seed can be run again) and no write waits in an ECC buffer.
+    RunResult PowerOnAndRun(std::uint64_t seed, std::uint64_t budget = DefaultBudget);
     // Executes the BL or B.W at a stock call site with the caller's registers; stops
     // when control returns behind a BL site, or to state.lr for a B.W site.
     RunResult EnterCallSite(std::uint32_t site, const CallerState& state = {},
@@ -140,6 +143,7 @@ public:
 private:
     RunResult Run(std::uint32_t pc, std::uint32_t return_address, std::uint64_t budget);
     void PerformSystemReset();
+    void StartFromResetState();
     void SetCallerRegisters(const CallerState& state);
     void MapMemories();
     void MapPeripherals();

@@ -1,11 +1,17 @@
 #pragma once
-// The error-correcting code of the SRAMs. Each SRAM keeps its code per word: 64 bits in
-// AXI SRAM, 32 bits in the others. A store that does not fill a whole aligned code word
-// waits in a buffer of one word inside that SRAM; the buffer reaches memory when the
-// SRAM takes a partial store to another word, or when every byte of the buffered word has
-// been written (an aligned read and full-width rewrite of it, say). A system reset drops
-// the buffer: memory keeps what the word held before. The emulator reports a 64-bit
-// store as two 32-bit ones, so in AXI SRAM both halves count as partial stores.
+// The error-correcting code of the RAMs. Every RAM block has its own ECC controller: ITCM
+// (64-bit ECC words), D0TCM and D1TCM (the even and the odd 32-bit words of DTCM), AXI
+// SRAM1, SRAM2 and SRAM3 (64 bits), AHB SRAM1 and SRAM2 and SRD SRAM (32 bits).
+//
+// A store narrower than its block's ECC word waits in that block's one-word buffer. Only
+// two things move the waiting word into the RAM: a partial store to another word of the
+// same block, or an aligned full-width read of the waiting word followed by a full-width
+// store to it. A full-width store elsewhere leaves it waiting, and so do partial stores
+// that happen to fill it. A system reset drops the buffers: the RAM keeps what each
+// waiting word held before.
+//
+// The emulator reports a 64-bit access as two 32-bit ones; the two halves of one aligned
+// doubleword from the same instruction (LDRD, STRD, a pair of LDM/STM) count as one.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -19,36 +25,54 @@ namespace quillmark::sim {
 
 class SramEcc {
 public:
-    struct Sram {
+    struct Block {
         const char* name;
         MemoryWindow window;
-        std::uint32_t word;  // bytes per code word
+        std::uint32_t word;    // bytes per ECC word
+        std::int8_t lane = -1;  // DTCM: the block holds the 32-bit words whose address bit 2 is `lane`
+        bool Holds(std::uint32_t address) const;
     };
-    static const std::array<Sram, 5>& Srams();
+    static constexpr std::size_t BlockCount = 9;
+    static const std::array<Block, BlockCount>& Blocks();
 
     explicit SramEcc(Engine& engine) : engine_(engine) {}
 
-    // A store of the core that reaches an SRAM, before it lands.
+    // Accesses of the core that reach a RAM, before they land.
     void Store(std::uint32_t address, unsigned size);
+    void Load(std::uint32_t address, unsigned size);
 
-    // A write waiting in its SRAM's buffer.
+    // A write waiting in its block's buffer.
     struct Pending {
-        const Sram* sram;
-        std::uint32_t word;                 // address of the code word
-        std::uint8_t written = 0;           // bit i: byte i of the word stored while waiting
-        std::array<std::uint8_t, 8> before{};  // what memory holds of the word
+        const Block* block;
+        std::uint32_t word;                    // address of the ECC word
+        std::uint8_t written = 0;              // bit i: byte i of the word stored while waiting
+        std::array<std::uint8_t, 8> before{};  // what the RAM holds of the word
+        bool read_whole = false;               // read whole and aligned since its last partial store
         std::string Describe() const;
         unsigned WrittenBytes() const;
     };
-    std::vector<Pending> PendingWrites() const;
-    // Empties every buffer, returning what they held; memory keeps `before` of each.
+    std::vector<Pending> PendingWrites();
+    // Empties every buffer, returning what they held; the RAM keeps `before` of each.
     std::vector<Pending> Drop();
 
 private:
-    void StoreInWord(std::size_t sram, std::uint32_t word, std::uint8_t bytes);
+    // The first half of a doubleword access, kept until it is known whether the same
+    // instruction accesses the second half too.
+    struct Half {
+        bool store;
+        std::uint32_t address;
+        std::uint64_t instruction;
+        std::array<std::uint8_t, 8> before;
+    };
+
+    void Access(bool store, std::uint32_t address, unsigned size);
+    void Settle();
+    void AccessWord(bool store, std::size_t block, std::uint32_t word, std::uint8_t bytes,
+                    const std::array<std::uint8_t, 8>* before = nullptr);
 
     Engine& engine_;
-    std::array<std::optional<Pending>, 5> buffers_;  // one per SRAM, in Srams() order
+    std::optional<Half> half_;
+    std::array<std::optional<Pending>, BlockCount> buffers_;  // one per block, in Blocks() order
 };
 
 }  // namespace quillmark::sim

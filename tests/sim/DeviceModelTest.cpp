@@ -234,10 +234,16 @@ TEST(AlignmentRule, AnUnalignedAccessOfThePayloadsCodeFaultsNamingAddressAndInst
     }
 }
 
-// Stores to r0 (of r1), then a system reset request through AIRCR (r2, r3).
-TEST(EccRule, ARequestedResetWithAPartialWriteInAnSramBufferFaultsAndLosesIt) {
-    constexpr std::uint16_t StrbR1R0 = 0x7001, StrbR1R0Plus8 = 0x7201, StrR1R0 = 0x6001, StrR1R0Plus4 = 0x6041,
-                            StrR1R0Plus8 = 0x6081, StrR3R2 = 0x6013, Loop = 0xE7FE;
+// Accesses through r0 (storing r1, moving r4 and r5), then a system reset request through
+// AIRCR (r2, r3). Each RAM block has its own buffer; only a partial store to another word
+// of the block, or an aligned whole read and a whole store of the waiting word, move it
+// into the RAM.
+TEST(EccRule, ARequestedResetWithAPartialWriteInAnEccBufferFaultsAndLosesIt) {
+    constexpr std::uint16_t StrbR1R0 = 0x7001, StrbR1R0Plus8 = 0x7201, StrbR1R0Plus4 = 0x7101,
+                            StrbR1R0Plus16 = 0x7401, StrR1R0 = 0x6001, StrR1R0Plus4 = 0x6041, StrR1R0Plus8 = 0x6081,
+                            LdrR4R0 = 0x6804, LdrR4R0Plus4 = 0x6844, StrR4R0 = 0x6004, StrR3R2 = 0x6013,
+                            Loop = 0xE7FE;
+    const std::vector<std::uint16_t> ldrd = {0xE9D0, 0x4500}, strd = {0xE9C0, 0x4500}, strd_r1 = {0xE9C0, 0x1100};
     struct Case {
         const char* name;
         std::uint32_t address;
@@ -246,15 +252,37 @@ TEST(EccRule, ARequestedResetWithAPartialWriteInAnSramBufferFaultsAndLosesIt) {
         unsigned lost;        // bytes the reset drops
         std::uint8_t after;   // the byte at `address` after the reset (memory held 0)
     };
+    const auto join = [](std::initializer_list<std::vector<std::uint16_t>> parts) {
+        std::vector<std::uint16_t> code;
+        for (const auto& part : parts) code.insert(code.end(), part.begin(), part.end());
+        return code;
+    };
     const Case cases[] = {
-        {"ByteInAxiSram", 0x24001000, {StrbR1R0}, "1 of the 8 bytes of the ECC word at 0x24001000 in AXI SRAM", 1, 0},
-        {"WordInAxiSram", 0x24001000, {StrR1R0}, "4 of the 8 bytes of the ECC word at 0x24001000 in AXI SRAM", 4, 0},
-        {"BothWordsOfAnAxiSramWord", 0x24001000, {StrR1R0, StrR1R0Plus4}, "", 0, 0x5A},
+        {"ByteInAxiSram1", 0x24001000, {StrbR1R0}, "1 of the 8 bytes of the ECC word at 0x24001000 in AXI SRAM1", 1, 0},
+        {"WordInAxiSram1", 0x24001000, {StrR1R0}, "4 of the 8 bytes of the ECC word at 0x24001000 in AXI SRAM1", 4, 0},
+        {"WordInItcm", 0x00008000, {StrR1R0}, "4 of the 8 bytes of the ECC word at 0x00008000 in ITCM", 4, 0},
+        {"TwoWordStoresFillingAnAxiWordStillWait", 0x24001000, {StrR1R0, StrR1R0Plus4},
+         "8 of the 8 bytes of the ECC word at 0x24001000 in AXI SRAM1", 8, 0},
+        {"OneDoublewordStoreIsWhole", 0x24001000, strd_r1, "", 0, 0x5A},
         {"WordInDtcm", 0x20010000, {StrR1R0}, "", 0, 0x5A},
-        {"ByteInDtcm", 0x20010000, {StrbR1R0}, "1 of the 4 bytes of the ECC word at 0x20010000 in DTCM", 1, 0},
-        {"ByteInAhbSram", 0x30000004, {StrbR1R0}, "at 0x30000004 in AHB SRAM", 1, 0},
+        {"ByteInD0tcm", 0x20010000, {StrbR1R0}, "1 of the 4 bytes of the ECC word at 0x20010000 in D0TCM", 1, 0},
+        {"ByteInD0tcmThenD1tcmBothWait", 0x20010000, {StrbR1R0, StrbR1R0Plus4}, "at 0x20010000 in D0TCM", 2, 0},
+        {"ByteInD1tcm", 0x20010004, {StrbR1R0}, "at 0x20010004 in D1TCM", 1, 0},
+        {"ANextByteOfD0tcmWritesTheFirstOut", 0x20010000, {StrbR1R0, StrbR1R0Plus8}, "at 0x20010008 in D0TCM", 1, 0x5A},
+        {"ByteInAhbSram1", 0x30000004, {StrbR1R0}, "at 0x30000004 in AHB SRAM1", 1, 0},
+        {"BytesInAxiSram1And2BothWait", 0x2403FFF0, {StrbR1R0, StrbR1R0Plus16}, "at 0x2403FFF0 in AXI SRAM1", 2, 0},
+        {"BytesInAhbSram1And2BothWait", 0x3000FFF0, {StrbR1R0, StrbR1R0Plus16}, "at 0x3000FFF0 in AHB SRAM1", 2, 0},
         {"APartialStoreElsewhereWritesTheFirstOut", 0x24001000, {StrbR1R0, StrbR1R0Plus8}, "at 0x24001008", 1, 0x5A},
         {"AFullStoreElsewhereLeavesItWaiting", 0x20010000, {StrbR1R0, StrR1R0Plus8}, "at 0x20010000", 1, 0},
+        {"AlignedReadThenWholeStoreWritesItOut", 0x24001000, join({{StrbR1R0}, ldrd, strd}), "", 0, 0x5A},
+        {"AlignedReadThenWholeStoreInDtcm", 0x20010000, {StrbR1R0, LdrR4R0, StrR4R0}, "", 0, 0x5A},
+        {"WholeStoreWithoutTheReadWaits", 0x24001000, join({{StrbR1R0}, strd}),
+         "8 of the 8 bytes of the ECC word at 0x24001000 in AXI SRAM1", 8, 0},
+        {"HalfReadThenWholeStoreWaits", 0x24001000, join({{StrbR1R0, LdrR4R0}, strd}), "at 0x24001000", 8, 0},
+        {"TwoHalfReadsAreNoAlignedRead", 0x24001000, join({{StrbR1R0, LdrR4R0, LdrR4R0Plus4}, strd}),
+         "at 0x24001000", 8, 0},
+        {"AStoreAfterTheReadNeedsANewRead", 0x24001000, join({{StrbR1R0}, ldrd, {StrbR1R0Plus4}, strd}),
+         "at 0x24001000", 8, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -59,28 +59,34 @@ void Quiesce() {
 
 namespace {
 
-// Each SRAM keeps a write narrower than its ECC word (64 bits in AXI SRAM, 32 in the
-// others) in a one-word buffer that a reset drops. A byte store into the doubleword at
-// `address` moves any other waiting word of that SRAM into memory; rewriting the
-// doubleword whole then completes its own. Values are written back as read.
-void FlushEccBuffer(uint32_t address) {
-  auto* const bytes = reinterpret_cast<volatile uint8_t*>(address);
-  auto* const words = reinterpret_cast<volatile uint32_t*>(address);
-  bytes[0] = bytes[0];
-  const uint32_t low = words[0];
-  const uint32_t high = words[1];
-  words[0] = low;
-  words[1] = high;
+// Each RAM block keeps a store narrower than its ECC word (64 bits in ITCM and AXI SRAM,
+// 32 in the others; DTCM is two blocks, its even and its odd words) in a one-word buffer
+// that a reset drops. Only a partial store to another word of the same block moves the
+// waiting word into the RAM, or an aligned read of the waiting word followed by a whole
+// store to it. So a byte store into each word of the doubleword at `address` moves out
+// whatever else waits in its blocks, and reading and writing the doubleword back whole
+// moves out those bytes too. Every value is written back as read.
+void FlushEccBuffers(uint32_t address) {
+  uint32_t low;
+  uint32_t high;
+  asm volatile(
+      "ldrb %0, [%2]\n\tstrb %0, [%2]\n\tldrb %0, [%2, #4]\n\tstrb %0, [%2, #4]\n\t"
+      "ldrd %0, %1, [%2]\n\tstrd %0, %1, [%2]"
+      : "=&r"(low), "=&r"(high)
+      : "r"(address)
+      : "memory");
 }
 
 }  // namespace
 
 void SystemReset() {
-  // The caches are off by now (Quiesce), so these stores reach the SRAMs: flush the
-  // ECC buffer of each SRAM a launch may have written, through the boot mailbox and the
-  // top doubleword of ITCM, AXI SRAM (above the launch stack) and AHB SRAM.
-  static constexpr uint32_t kFlushedDoublewords[] = {0x0000FFF8, BOOT_MAILBOX_MAGIC_ADDR, 0x240FFFF8, 0x3001FFF8};
-  for (const uint32_t address : kFlushedDoublewords) FlushEccBuffer(address);
+  // The caches are off by now (Quiesce), so these stores reach the RAMs: flush the ECC
+  // buffers of every RAM block a launch may have written, through the top doubleword of
+  // ITCM, the boot mailbox (D0TCM and D1TCM), the top doublewords of AXI SRAM1, SRAM2 and
+  // SRAM3 (above the launch stack) and of AHB SRAM1 and SRAM2.
+  static constexpr uint32_t kFlushedDoublewords[] = {0x0000FFF8, BOOT_MAILBOX_MAGIC_ADDR, 0x2403FFF8, 0x2409FFF8,
+                                                     0x240FFFF8, 0x3000FFF8, 0x3001FFF8};
+  for (const uint32_t address : kFlushedDoublewords) FlushEccBuffers(address);
   // Request the reset, keeping the priority grouping.
   DataSyncBarrier();
   Reg32(SCB_AIRCR) = (Reg32(SCB_AIRCR) & SCB_AIRCR_PRIGROUP_MASK) | SCB_AIRCR_VECTKEY | SCB_AIRCR_SYSRESETREQ;
