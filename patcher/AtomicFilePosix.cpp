@@ -67,6 +67,12 @@ int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     return 0;
 }
 
+// Makes the descriptor's reads and writes wait; 0 or the failing errno.
+int ClearNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? errno : 0;
+}
+
 // Writes the bytes, flushes them to the disk and closes the file; 0 or the failing errno.
 int WriteFlushAndClose(FileDescriptor& file, std::span<const std::uint8_t> bytes) {
     int error = WriteAll(file.Get(), bytes);
@@ -234,20 +240,19 @@ void ReplaceRegularFile(const std::string& path, const struct stat& existing, st
     CopyInPlace(path, target, existing, bytes, *temporary);
 }
 
-// A terminal, a device, a pipe or a socket takes the bytes as they come. Standard output
-// is written directly: a socket there could not be opened again by its name.
-void WriteStream(const std::string& path, const struct stat& existing, std::span<const std::uint8_t> bytes) {
+// True when the file is the one standard output writes to.
+bool IsStandardOutput(const struct stat& existing) {
     struct stat standardOutput {};
-    if (::fstat(STDOUT_FILENO, &standardOutput) == 0 && standardOutput.st_dev == existing.st_dev &&
-        standardOutput.st_ino == existing.st_ino) {
-        if (const int error = WriteAll(STDOUT_FILENO, bytes)) FailCreate(path, error);
-        return;
-    }
+    return ::fstat(STDOUT_FILENO, &standardOutput) == 0 && standardOutput.st_dev == existing.st_dev &&
+           standardOutput.st_ino == existing.st_ino;
+}
+
+// A terminal, a device, a pipe or a socket takes the bytes as they come.
+void WriteStream(const std::string& path, std::span<const std::uint8_t> bytes) {
     // Without O_NONBLOCK, opening a named pipe would wait for a reader, for ever.
     FileDescriptor stream(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     if (stream.Get() < 0) FailCreate(path, errno);
-    const int flags = ::fcntl(stream.Get(), F_GETFL);
-    int error = flags < 0 || ::fcntl(stream.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0 ? errno : 0;
+    int error = ClearNonBlocking(stream.Get());
     if (error == 0) error = WriteAll(stream.Get(), bytes);
     if (error == 0) error = stream.Close();
     if (error != 0) FailCreate(path, error);
@@ -263,9 +268,11 @@ std::string RefusedKindReason(mode_t mode) {
 }  // namespace
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-    // Without O_NONBLOCK, opening a named pipe would wait for a writer, for ever.
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer, for ever. Once open,
+    // reads block: a pipe whose writer is slower than this reader is read to its end.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.Get() < 0) throw FileError("Cannot open file", path, SystemReason(errno));
+    if (const int error = ClearNonBlocking(file.Get())) throw FileError("Cannot open file", path, SystemReason(error));
 
     struct stat status {};
     if (::fstat(file.Get(), &status) != 0) throw FileError("Cannot open file", path, SystemReason(errno));
@@ -294,8 +301,15 @@ void WriteFileAtomicallyOrInPlace(const std::string& path, std::span<const std::
         if (errno != ENOENT) FailCreate(path, errno);
         return CreateNewFile(path, bytes);
     }
+    // Standard output is written as the shell set it up, appending or at its offset: a
+    // file opened with ">>" keeps its earlier lines, and a socket could not be opened again
+    // by its name.
+    if (IsStandardOutput(existing)) {
+        if (const int error = WriteAll(STDOUT_FILENO, bytes)) FailCreate(path, error);
+        return;
+    }
     if (S_ISCHR(existing.st_mode) || S_ISFIFO(existing.st_mode) || S_ISSOCK(existing.st_mode))
-        return WriteStream(path, existing, bytes);
+        return WriteStream(path, bytes);
     if (!S_ISREG(existing.st_mode)) throw FileError("Cannot create file", path, RefusedKindReason(existing.st_mode));
     ReplaceRegularFile(path, existing, bytes);
 }

@@ -185,6 +185,13 @@ void ReplaceDiskFile(const std::string& path, const std::wstring& target, const 
     CopyInPlace(path, target, oldSize, bytes, *temporary);
 }
 
+bool IsSameFile(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& file) {
+    BY_HANDLE_FILE_INFORMATION other{};
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK &&
+           GetFileInformationByHandle(handle, &other) && other.dwVolumeSerialNumber == file.dwVolumeSerialNumber &&
+           other.nFileIndexHigh == file.nFileIndexHigh && other.nFileIndexLow == file.nFileIndexLow;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
@@ -231,6 +238,12 @@ void WriteFileAtomicallyOrInPlace(const std::string& path, std::span<const std::
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(existing.Get(), &information)) FailCreate(path, GetLastError());
     existing.Close();
+    // Standard output redirected to this file is written as the shell set it up: a file
+    // opened with ">>" keeps its earlier lines.
+    if (const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE); IsSameFile(output, information)) {
+        if (const DWORD error = WriteAll(output, bytes)) FailCreate(path, error);
+        return;
+    }
     ReplaceDiskFile(path, target, information, bytes);
 }
 

@@ -203,6 +203,33 @@ TEST_F(PatchCommandTest, StandardOutputTakesTheImage) {
     }
 }
 
+// Standard output redirected to a file is written where the shell left it: ">>" appends the
+// image behind the lines already there, whether OUTPUT names /dev/stdout or the file itself.
+TEST_F(PatchCommandTest, StandardOutputAppendingToAFileKeepsItsEarlierLines) {
+    const Bytes image = PatchOk({});
+    const std::string log = folder_.File("app.log");
+    for (const std::string& output : {std::string("/dev/stdout"), log}) {
+        SCOPED_TRACE(output);
+        test::WriteBytes(log, Bytes{'e', 'a', 'r', 'l', 'i', 'e', 'r', '\n'});
+        const auto result = test::RunShellCommand(std::string(QUILLMARK_CLI) + " patch " + input_ + " " + output +
+                                                  " >> " + log + " 2>/dev/null");
+        EXPECT_EQ(result.Status, 0);
+        Bytes expected{'e', 'a', 'r', 'l', 'i', 'e', 'r', '\n'};
+        expected.insert(expected.end(), image.begin(), image.end());
+        EXPECT_EQ(test::ReadBytes(log), expected);
+    }
+}
+
+// A pipe whose writer is slower than the reader is read to its end, not refused because
+// nothing has arrived yet.
+TEST_F(PatchCommandTest, SlowPipeAsInputIsReadToItsEnd) {
+    const auto result = test::RunShellCommand("(sleep 0.3; cat " + input_ + ") | " + QUILLMARK_CLI +
+                                              " patch /dev/stdin " + output_ + " 2>&1");
+    EXPECT_EQ(result.Status, 0) << result.Output;
+    const Bytes piped = test::ReadBytes(output_);
+    EXPECT_EQ(piped, PatchOk({}));
+}
+
 // A whole-bank dump is refused with a command that cuts the stock image out of it; run as
 // the user would run it, the command gives a dump that patches.
 TEST_F(PatchCommandTest, WholeBankDumpAdviceGivesAStockDump) {
