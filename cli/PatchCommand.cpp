@@ -48,6 +48,13 @@ std::set<std::string> OptionNames() {
     return names;
 }
 
+// An address option may start with "0x", as the size options and the tools take it; the
+// window's field takes the digits alone.
+std::string AddressDigits(const std::string& text) {
+    if (text.size() > 2 && (text.starts_with("0x") || text.starts_with("0X"))) return text.substr(2);
+    return text;
+}
+
 // Each option replaces its own field's first-start text; every other field keeps its own.
 void FillRows(PatchFields& fields, const std::map<std::string, std::string>& options) {
     const auto textOf = [&options](const std::string& option, const char* firstStartText) {
@@ -55,14 +62,15 @@ void FillRows(PatchFields& fields, const std::map<std::string, std::string>& opt
         return given != options.end() ? given->second : std::string(firstStartText);
     };
     for (auto& row : Rows(fields)) {
-        row.First = textOf(row.FirstOption, row.FirstDefault);
+        row.First = AddressDigits(textOf(row.FirstOption, row.FirstDefault));
         row.Second = textOf(row.SecondOption, row.SecondDefault);
     }
 }
 
-// A file system row needs both its fields or neither: the field left empty, named with
-// its row and option, since the parser's message quotes only the empty text.
-std::string HalfFilledFileSystemRow(PatchFields& fields) {
+// A file system row needs both its fields or neither, and a name given for a firmware row
+// needs its address (the patch would drop it): the field left empty, named with its row
+// and option, since the parser's message quotes only the empty text.
+std::string HalfFilledRow(PatchFields& fields, const std::map<std::string, std::string>& options) {
     const std::vector<RowFields> rows = Rows(fields);
     for (int i = 0; i < kRows; ++i) {
         const RowFields& row = rows[i];
@@ -71,6 +79,12 @@ std::string HalfFilledFileSystemRow(PatchFields& fields) {
             return name + " has the address \"" + row.First + "\" but no size: give --" + row.SecondOption;
         if (row.First.empty() && !row.Second.empty())
             return name + " has the size \"" + row.Second + "\" but no address: give --" + row.FirstOption;
+    }
+    for (int i = kRows; i < 2 * kRows; ++i) {
+        const RowFields& row = rows[i];
+        if (row.First.empty() && !row.Second.empty() && options.count(row.SecondOption))
+            return "firmware " + std::to_string(i - kRows + 1) + " has the name \"" + row.Second +
+                   "\" but no address: give --" + row.FirstOption;
     }
     return {};
 }
@@ -94,7 +108,7 @@ int RunPatch(const CliCommand& self, const std::vector<std::string>& arguments, 
     fields.FileInput = commandLine.Positionals[0];
     fields.FileOutput = commandLine.Positionals[1];
     FillRows(fields, commandLine.Options);
-    if (const std::string problem = HalfFilledFileSystemRow(fields); !problem.empty())
+    if (const std::string problem = HalfFilledRow(fields, commandLine.Options); !problem.empty())
         return ReportUsageError(self, problem, context);
     // With the image on standard output, the report goes to standard error.
     std::ostream& report = NamesStandardOutput(fields.FileOutput) ? context.Err : context.Out;
@@ -119,10 +133,12 @@ dump is then kept beside it first, as INPUT.stock (INPUT.stock-2 and on when tha
 exists). OUTPUT may be standard output (/dev/stdout), a pipe or a device; a
 regular file keeps its owner and mode.
 
-  --fsN-addr ADDR   file system N: address, hexadecimal (e.g. 90100000)
+  --fsN-addr ADDR   file system N: address, hexadecimal (e.g. 90100000 or
+                    0x90100000)
   --fsN-size SIZE   file system N: size, e.g. "15 MB", "256 KB" or 0F000000
   --fwN-addr ADDR   firmware N: address of its vector table (e.g. 08020000)
-  --fwN-name NAME   firmware N: name shown in the menu
+  --fwN-name NAME   firmware N: name shown in the menu; needs --fwN-addr unless
+                    the row has its address already (firmware 1)
 
 The options take the same texts as the window's fields. Each option replaces only
 its own field's first-start text; every other field keeps its own: file system 1

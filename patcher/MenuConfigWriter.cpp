@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "FieldParsers.h"
+#include "HexText.h"
 #include "ImageBytes.h"
 #include "SystemEncoding.h"
 
@@ -12,8 +13,13 @@ std::optional<FileSystemRow> ParseFileSystemRow(const std::string& addrText, con
     if (addrText.empty() && sizeText.empty()) return std::nullopt;
     const std::uint32_t addr = ParseFileSystemAddr(addrText);
     const std::uint32_t size = ParseFileSystemSize(sizeText);
-    // The area's last byte must lie in an allowed window too; the sum wraps at 32 bits.
-    CheckFileSystemAddr(addr + size - 1);
+    // An empty area holds no file, and its "last byte" would lie before its start.
+    if (size == 0) throw Error("\"" + sizeText + "\" is not a valid file system size");
+    const std::uint64_t last = std::uint64_t{addr} + size - 1;
+    if (last > 0xFFFFFFFF)
+        throw Error("The file system area from " + Hex8(addr) + " of \"" + sizeText + "\" runs past FFFFFFFF");
+    // The area's last byte must lie in an allowed window too.
+    CheckFileSystemAddr(static_cast<std::uint32_t>(last));
     return FileSystemRow{addr, size};
 }
 
@@ -22,7 +28,7 @@ std::string StoredName(const std::string& name, std::size_t row) {
     NameBytes bytes = ToNameEncoding(name);
     if (bytes.refused)
         throw Error("The name of Firmware " + std::to_string(row) + " holds \"" + *bytes.refused +
-                    "\", which Windows-1252 cannot hold");
+                    "\", which " + bytes.encoding + " cannot hold");
     return std::move(bytes.text8);
 }
 

@@ -18,12 +18,17 @@ std::string FromSystemEncoding(std::string_view text8);
 // a double-byte code page).
 bool SystemEncodingIsMultiByte();
 
+// The system's 8-bit encoding by name, for messages: "ANSI_X3.4-1968", "code page 1252".
+std::string SystemEncodingName();
+
 // A firmware name as the device stores it, one byte per character: in the system's
-// encoding (as ToSystemEncoding) where that is a single-byte one, in Windows-1252 where
-// it is multi-byte. `refused` holds the first character (UTF-8) that Windows-1252 lacks.
+// encoding where that is a single-byte one, in Windows-1252 where it is multi-byte.
+// `refused` holds the first character (UTF-8) that the encoding, named in `encoding`,
+// cannot hold.
 struct NameBytes {
     std::string text8;
     std::optional<std::string> refused;
+    std::string encoding;
 };
 NameBytes ToNameEncoding(std::string_view utf8);
 

@@ -119,6 +119,8 @@ std::string FromSystemEncoding(std::string_view text8) {
     return converter.Convert(text8, kReplacementCharacter, [](std::string_view) { return std::size_t{1}; });
 }
 
+std::string SystemEncodingName() { return SystemCodeset(); }
+
 bool SystemEncodingIsMultiByte() {
     const UserLocale locale;
     if (!locale.IsKnown()) return false;

@@ -38,6 +38,8 @@ std::string FromSystemEncoding(std::string_view text8) {
     return windows::Utf8FromWide(windows::WideFromCodePage(text8, CP_ACP));
 }
 
+std::string SystemEncodingName() { return "code page " + std::to_string(GetACP()); }
+
 bool SystemEncodingIsMultiByte() {
     CPINFO info{};
     return GetCPInfo(CP_ACP, &info) && info.MaxCharSize > 1;

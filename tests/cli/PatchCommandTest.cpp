@@ -108,7 +108,6 @@ TEST_F(PatchCommandTest, EachOptionReplacesOnlyItsOwnField) {
         {{"--fw1-name", ""}, Replaced(rows, "RETRO-GO", "?")},
         {{"--fw1-addr", ""}, Replaced(rows, "08020000 # RETRO-GO", "-")},
         {{"--fs2-addr", "", "--fs2-size="}, Replaced(rows, "08100000 # 256 KB", "-")},
-        {{"--fw3-name", "NO ADDRESS"}, rows},
         {{"--fw2-addr", "08100000"}, Replaced(rows, "FIRMWARE 2         -", "FIRMWARE 2         08100000 # ?")},
         {{"--fw2-addr", "08100000", "--fw2-name", "B"}, Replaced(rows, "FIRMWARE 2         -", "FIRMWARE 2         08100000 # B")},
     };
@@ -142,6 +141,46 @@ TEST_F(PatchCommandTest, AFieldLeftEmptyBesideAGivenOneIsRefusedNamingItsRow) {
         EXPECT_EQ(result.Err, c.Err);
         EXPECT_FALSE(std::filesystem::exists(output_));
     }
+}
+
+#ifndef _WIN32  // a POSIX shell runs the program
+// Rows the patch would drop or the device could not use, and names the locale cannot
+// encode, run as a user runs the tool: a name without its address is a wrong command
+// line; an empty area, an area wrapping past 4 GB and such a name fail.
+TEST_F(PatchCommandTest, RowsThatWouldBeDroppedOrCannotBeHeldAreRefused) {
+    const std::string usage = " (see quillmark-cli patch --help)\n";
+    const struct {
+        std::string Arguments;
+        int Status;
+        std::string Err;
+    } cases[] = {
+        {"--fw2-name X", 2, "quillmark-cli patch: firmware 2 has the name \"X\" but no address: give --fw2-addr" + usage},
+        {"--fw1-addr '' --fw1-name 'MY FW'", 2,
+         "quillmark-cli patch: firmware 1 has the name \"MY FW\" but no address: give --fw1-addr" + usage},
+        {"--fs3-addr 08000004 --fs3-size '0 KB'", 1, "\"0 KB\" is not a valid file system size\n"},
+        {"--fs3-addr 9FF00000 --fs3-size 68100000", 1,
+         "The file system area from 9FF00000 of \"68100000\" runs past FFFFFFFF\n"},
+        {"--fw1-name M\xC3\xBCller", 1, "The name of Firmware 1 holds \"\xC3\xBC\", which ANSI_X3.4-1968 cannot hold\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Arguments);
+        const auto result = test::RunShellCommand("LC_ALL= LANG=C " QUILLMARK_CLI " patch " + input_ + " " + output_ +
+                                                  " " + c.Arguments + " 2>&1 >/dev/null");
+        EXPECT_TRUE(WIFEXITED(result.Status) && WEXITSTATUS(result.Status) == c.Status) << result.Status;
+        EXPECT_EQ(result.Output, c.Err);
+        EXPECT_FALSE(std::filesystem::exists(output_));
+    }
+    // Emptying a row's address drops the name it had at first start without a word.
+    EXPECT_EQ(test::RunShellCommand(QUILLMARK_CLI " patch " + input_ + " " + output_ + " --fw1-addr '' >/dev/null").Status, 0);
+}
+#endif
+
+// Address options take an optional "0x", as the size options do.
+TEST_F(PatchCommandTest, AddressOptionsTakeAnOptionalHexPrefix) {
+    const Bytes image = PatchOk({"--fs3-addr", "0x90800000", "--fs3-size", "0x100000", "--fw2-addr", "0X08100000"});
+    EXPECT_EQ(FileSystemAddr(image, 3), 0x90800000u);
+    EXPECT_EQ(FirmwareAddr(image, 2), 0x08100000u);
+    EXPECT_EQ(Patch({"--fw2-addr", "0x"}).Err, "\"0x\" is not a valid firmware address\n");
 }
 
 TEST_F(PatchCommandTest, NamesAreStoredInRowOrderBehindThePayload) {
@@ -336,7 +375,6 @@ TEST_F(PatchCommandTest, CollidingAreasAreWrittenWithWarnings) {
         {{"--fs3-addr", "98000000", "--fs3-size", "1 MB"},
          {"File system 3 (98000000-980FFFFF) runs past 93FFFFFF, the end of the largest external flash the menu "
           "supports (64 MB)"}},
-        {{"--fs3-addr", "08000004", "--fs3-size", "0 KB"}, {}},
         // A firmware row starts a program at its address: anywhere the patch placed something,
         // or where another row starts, it would start the wrong code.
         {{"--fw2-addr", "08000000"}, {"Firmware 2 at 08000000 lies inside the stock firmware (08000000-08019FFF)"}},

@@ -141,14 +141,14 @@ TEST_F(PatchProcedureTest, EmptyRowsLeaveThePayloadAsBuilt) {
 
 TEST_F(PatchProcedureTest, RowEdgeCases) {
     fields_.FileSystemAddr = {"", "08000004", "0803F000", "08100000"};
-    fields_.FileSystemSize = {"", "0 KB", "773 KB", "256 KB"};  // 0 KB ends one byte before its start
+    fields_.FileSystemSize = {"", "1 KB", "773 KB", "256 KB"};
     fields_.FirmwareAddr = {"", "08020000", "08100000", "0813FF00"};
     fields_.FirmwareName = {"SKIPPED", "", "FW3", "FW4"};
     const Bytes image = PatchOk();
     EXPECT_EQ(FileSystemAddr(image, 1), 0u);
     EXPECT_EQ(EntryDataWord(image), 0u) << "only file system row 1 sets the data word";
     EXPECT_EQ(FileSystemAddr(image, 2), 0x08000004u);
-    EXPECT_EQ(FileSystemSize(image, 2), 0u);
+    EXPECT_EQ(FileSystemSize(image, 2), 0x400u);
     EXPECT_EQ(FileSystemSize(image, 3), 773u * 1024) << "an area may span the gap between the windows";
     EXPECT_EQ(FileSystemSize(image, 4), 0x40000u);
     EXPECT_EQ(FirmwareAddr(image, 1), 0u) << "a name without an address is not stored";
@@ -182,11 +182,14 @@ TEST_F(PatchProcedureTest, NameCharacterWithoutAByteIsRefusedNamingItsRow) {
     fields_.FirmwareAddr[1] = "0803000G";
     ExpectFailure("\"0803000G\" is not a valid firmware address");
 
-    // A single-byte locale keeps the system's encoding: what it lacks becomes "?".
+    // A single-byte locale keeps the system's encoding, and what it lacks is refused too,
+    // not stored as "?".
     test::ScopedLocale ascii("C");
     fields_.FirmwareAddr[1] = "08030000";
+    ExpectFailure("The name of Firmware 2 holds \"\xCE\xA9\", which ANSI_X3.4-1968 cannot hold");
+    fields_.FirmwareName[1] = "mega?";
     const Bytes image = PatchOk();
-    EXPECT_EQ(TextAt(image, FirmwareNameAddr(image, 2)), "?mega ?");
+    EXPECT_EQ(TextAt(image, FirmwareNameAddr(image, 2)), "mega?");
 }
 #endif
 
@@ -202,8 +205,11 @@ TEST_F(PatchProcedureTest, RowFailuresInTheirOrder) {
         {{"900FFFFF"}, {"big"}, {}, "900FFFFF is not a valid file system address"},
         {{"90100000"}, {"big"}, {}, "\"big\" is not a valid file system size"},
         {{"", "08100000"}, {"", "257 KB"}, {}, "081403FF is not a valid file system address"},
-        {{"90100000"}, {"0 KB"}, {}, "900FFFFF is not a valid file system address"},
-        {{"08000000"}, {"-1 KB"}, {}, "07FFFBFF is not a valid file system address"},  // the sum wraps
+        // An empty area, and one whose end wraps past 4 GB, even into a window.
+        {{"90100000"}, {"0 KB"}, {}, "\"0 KB\" is not a valid file system size"},
+        {{"08000004"}, {"0"}, {}, "\"0\" is not a valid file system size"},
+        {{"08000000"}, {"-1 KB"}, {}, "The file system area from 08000000 of \"-1 KB\" runs past FFFFFFFF"},
+        {{"9FF00000"}, {"68100000"}, {}, "The file system area from 9FF00000 of \"68100000\" runs past FFFFFFFF"},
         {{"", "", "", "1"}, {"", "", "", "1"}, {"x"}, "00000001 is not a valid file system address"},
         {{"", "1"}, {"", "1"}, {"08040000"}, "00000001 is not a valid file system address"},
         {{}, {}, {"08040000"}, "08040000 is not a valid firmware address"},
