@@ -58,6 +58,8 @@ const char* VerdictKey(DumpVerdict verdict) {
         case DumpVerdict::Stock: return "stock";
         case DumpVerdict::Patched: return "patched";
         case DumpVerdict::StockThenErased: return "stock-then-erased";
+        case DumpVerdict::StockThenData: return "stock-then-data";
+        case DumpVerdict::NotADump: return "not-a-dump";
         case DumpVerdict::FailedRead: return "failed-read";
         case DumpVerdict::DifferentImage: return "different-image";
         case DumpVerdict::Unknown: break;
@@ -68,6 +70,31 @@ const char* VerdictKey(DumpVerdict verdict) {
 std::string JsonArea(const FlashArea& area) {
     return "{\"first\": \"" + Hex8(static_cast<std::uint32_t>(area.First)) + "\", \"size\": " +
            std::to_string(area.End - area.First) + ", \"label\": " + JsonString(area.Label) + "}";
+}
+
+// A row as info's text shows it, with its values for scripts.
+std::string JsonFileSystemRow(std::size_t row, const FileSystemEntry& entry) {
+    std::string json = "{\"row\": " + std::to_string(row) + ", ";
+    if (entry.Addr != 0)
+        json += "\"addr\": \"" + Hex8(entry.Addr) + "\", \"size\": " + std::to_string(entry.Size) + ", ";
+    return json + "\"shown\": " + JsonString(FileSystemText(entry)) + "}";
+}
+
+std::string JsonFirmwareRow(std::size_t row, const FirmwareEntry& entry, std::span<const std::uint8_t> image) {
+    std::string json = "{\"row\": " + std::to_string(row) + ", ";
+    const std::string shown = FirmwareText(entry, image);
+    if (entry.Addr != 0) {
+        const std::string name = shown.substr(shown.find(" # ") + 3);
+        json += "\"addr\": \"" + Hex8(entry.Addr) + "\", \"name\": " + (name == "?" ? "null" : JsonString(name)) + ", ";
+    }
+    return json + "\"shown\": " + JsonString(shown) + "}";
+}
+
+template <typename Item, typename ToJson>
+void PrintJsonList(std::ostream& out, const char* name, const std::vector<Item>& items, ToJson toJson) {
+    out << ",\n  \"" << name << "\": [";
+    for (std::size_t i = 0; i < items.size(); ++i) out << (i ? "," : "") << "\n    " << toJson(i, items[i]);
+    out << (items.empty() ? "]" : "\n  ]");
 }
 
 }  // namespace
@@ -128,6 +155,11 @@ void PrintInfoJson(std::ostream& out, const std::string& path, std::span<const s
         << ",\n  \"crc32\": \"" << Hex8(StreamCrc32(image)) << "\",\n  \"verdict\": \"" << VerdictKey(check.Verdict)
         << "\",\n  \"finding\": " << JsonString(check.Finding) << ",\n  \"advice\": " << JsonString(check.Advice);
     if (check.Verdict == DumpVerdict::Patched) {
+        const MenuConfig config = ReadMenuConfig(image);
+        PrintJsonList(out, "file_systems", std::vector(config.FileSystems.begin(), config.FileSystems.end()),
+                      [](std::size_t i, const FileSystemEntry& entry) { return JsonFileSystemRow(i + 1, entry); });
+        PrintJsonList(out, "firmwares", std::vector(config.Firmwares.begin(), config.Firmwares.end()),
+                      [&image](std::size_t i, const FirmwareEntry& entry) { return JsonFirmwareRow(i + 1, entry, image); });
         const FlashMap map = PatchedImageFlashMap(image);
         out << ",\n  \"memories\": [";
         for (std::size_t m = 0; m < map.Memories.size(); ++m) {
@@ -139,10 +171,9 @@ void PrintInfoJson(std::ostream& out, const std::string& path, std::span<const s
                 out << (a ? "," : "") << "\n      " << JsonArea(memory.Areas[a]);
             out << "\n    ]}";
         }
-        out << "\n  ],\n  \"warnings\": [";
-        for (std::size_t w = 0; w < map.Warnings.size(); ++w)
-            out << (w ? "," : "") << "\n    " << JsonString(map.Warnings[w]);
-        out << (map.Warnings.empty() ? "]" : "\n  ]");
+        out << "\n  ]";
+        PrintJsonList(out, "warnings", map.Warnings,
+                      [](std::size_t, const std::string& warning) { return JsonString(warning); });
     }
     out << "\n}\n";
 }

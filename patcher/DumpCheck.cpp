@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "Crc32.h"
@@ -11,6 +12,7 @@
 #include "KeepFirstBytes.h"
 #include "PatchTable.h"
 #include "PayloadLayout.h"
+#include "Unicode.h"
 
 namespace quillmark {
 namespace {
@@ -113,13 +115,63 @@ bool HasPlausibleVectorTable(std::span<const std::uint8_t> image) {
     return stackInRam && (resetHandler & 1) != 0 && entry >= kFlashBase && entry - kFlashBase < image.size();
 }
 
-// A read of more than the stock image, such as the whole flash bank: the stock image, then
-// erased flash up to the end.
-bool IsStockThenErased(std::span<const std::uint8_t> image) {
-    if (image.size() <= kStockImageLength) return false;
-    const auto erased = image.subspan(kStockImageLength);
-    return StreamCrc32(image.first(kStockImageLength)) == kStockImageCrc &&
-           std::ranges::all_of(erased, [](std::uint8_t byte) { return byte == 0xFF; });
+// A read of more than the stock image, such as the whole flash bank: the stock image first.
+bool StartsWithStockImage(std::span<const std::uint8_t> image) {
+    return image.size() > kStockImageLength && StreamCrc32(image.first(kStockImageLength)) == kStockImageCrc;
+}
+
+bool IsErased(std::span<const std::uint8_t> bytes) {
+    return std::ranges::all_of(bytes, [](std::uint8_t byte) { return byte == 0xFF; });
+}
+
+struct FileSignature {
+    std::string_view Start;
+    const char* Kind;
+};
+
+// Files that are plainly no flash dump, by their first bytes. The stock image starts with
+// its stack pointer, whose bytes none of these begin with.
+constexpr FileSignature kOtherFiles[] = {
+    {"\x7F" "ELF", "an ELF file"},
+    {"\x89PNG\r\n\x1A\n", "a PNG picture"},
+    {"\xFF\xD8\xFF", "a JPEG picture"},
+    {"GIF87a", "a GIF picture"},
+    {"GIF89a", "a GIF picture"},
+    {"%PDF-", "a PDF document"},
+    {"PK\x03\x04", "a ZIP archive"},
+    {"\x1F\x8B", "a gzip archive"},
+    {"GWX", "a GWX image"},
+};
+
+// Lines of printable ASCII or UTF-8, with tabs; a flash dump has control bytes and bytes
+// that are no UTF-8 all over.
+bool IsText(std::span<const std::uint8_t> bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    for (std::size_t index = 0; index < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[index]);
+        if (byte >= 0x80) {
+            const std::size_t start = index;
+            if (NextUtf8CodePoint(text, index) == U'\uFFFD' && text.substr(start, index - start) != "\xEF\xBF\xBD")
+                return false;
+            continue;
+        }
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') return false;
+        if (byte == 0x7F) return false;
+        ++index;
+    }
+    return true;
+}
+
+// What a file that plainly is no flash dump is; none when it may be one. One byte
+// repeated throughout is a failed read, even where that byte is a printable one.
+std::optional<std::string> OtherFileKind(std::span<const std::uint8_t> image) {
+    const std::string_view start(reinterpret_cast<const char*>(image.data()), std::min<std::size_t>(image.size(), 16));
+    for (const FileSignature& signature : kOtherFiles)
+        if (start.starts_with(signature.Start)) return signature.Kind;
+    const bool oneByte =
+        std::ranges::all_of(image, [first = image.empty() ? 0 : image[0]](std::uint8_t byte) { return byte == first; });
+    if (!oneByte && IsText(image)) return "text";
+    return std::nullopt;
 }
 
 const std::string kOnlyTheStockImage = "this tool supports only the image with CRC-32 " + Hex8(kStockImageCrc);
@@ -135,12 +187,21 @@ DumpCheck CheckDump(std::span<const std::uint8_t> image) {
         case ImageKind::Unknown:
             break;
     }
-    if (IsStockThenErased(image))
-        return {DumpVerdict::StockThenErased,
-                "a dump of more than the stock image (the first 131072 bytes are the stock image, the rest is "
-                "erased flash)",
-                "keep only its first 131072 bytes, for example with " +
-                    KeepFirstBytesCommand(kStockImageLength, "DUMP", "stock-128k.bin") + " (DUMP: this file)"};
+    if (StartsWithStockImage(image)) {
+        const bool erased = IsErased(image.subspan(kStockImageLength));
+        // Other data of whole KB behind it is more of the flash; broken KB tell a failed read.
+        if (erased || image.size() % kDumpUnit == 0)
+            return {erased ? DumpVerdict::StockThenErased : DumpVerdict::StockThenData,
+                    std::string("a dump of more than the stock image (the first 131072 bytes are the stock image, "
+                                "the rest is ") +
+                        (erased ? "erased flash)" : "other data)"),
+                    "keep only its first 131072 bytes, for example with " +
+                        KeepFirstBytesCommand(kStockImageLength, "DUMP", "stock-128k.bin") + " (DUMP: this file)"};
+    }
+    if (const auto kind = OtherFileKind(image))
+        return {DumpVerdict::NotADump, "not a flash dump (" + *kind + ")",
+                "give a dump of the device's internal flash from 08000000: the stock image is 131072 bytes with "
+                "CRC-32 " + Hex8(kStockImageCrc)};
     if (const auto reason = FailedReadReason(image))
         return {DumpVerdict::FailedRead, "a failed read (" + *reason + ")", "dump again and check the wiring"};
     if (HasPlausibleVectorTable(image))

@@ -11,6 +11,8 @@ enum class DumpVerdict {
     Stock,           // the known CRC-32
     Patched,         // the payload's reset vector and configuration block in place
     StockThenErased, // the stock image followed by erased flash (a whole-bank read)
+    StockThenData,   // the stock image followed by other data (a bank read with a firmware behind it)
+    NotADump,        // plainly another kind of file: a picture, an ELF file, text
     FailedRead,      // too short, not whole kilobytes, stopped early, or long stretches of one repeated word
     DifferentImage,  // a plausible Cortex-M vector table under another CRC-32
     Unknown,

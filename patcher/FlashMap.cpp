@@ -32,6 +32,11 @@ constexpr MemoryRange kMemories[] = {
 // The stock firmware's own data fills the external flash's first megabyte; file system
 // addresses start above it, at 90100000.
 const FlashArea kStockExternalData{0x90000000, 0x90100000, "kept for the stock firmware"};
+// That megabyte is all the stock device's chip holds; an area above it needs a larger one.
+constexpr std::uint64_t kStockExternalFlashEnd = 0x90100000;
+constexpr char kStockChipNote[] =
+    " lies past the first 1 MB of the external flash, all that the stock device's chip (JEDEC ID C2 25 34) holds: "
+    "it needs a larger chip";
 
 const MemoryRange* MemoryOf(std::uint64_t address) {
     for (const MemoryRange& memory : kMemories)
@@ -156,6 +161,13 @@ std::vector<std::string> Warnings(const std::vector<FlashArea>& placed, const st
             if (Overlap(area, other)) warnings.push_back(Described(area) + " overlaps " + DescribedPlaced(other));
         for (std::size_t j = i + 1; j < fileSystems.size(); ++j)
             if (Overlap(area, fileSystems[j])) warnings.push_back(Described(area) + " and " + Described(fileSystems[j]) + " overlap");
+    }
+    // Within the largest chip, but beyond the stock device's one.
+    for (const FlashArea& area : fileSystems) {
+        const MemoryRange* memory = MemoryOf(area.First);
+        if (memory != nullptr && memory->First == kStockExternalData.First && area.End > kStockExternalFlashEnd &&
+            area.End <= memory->End)
+            warnings.push_back(Described(area) + kStockChipNote);
     }
     // A firmware row starts a program at its address: inside an area the patch placed, a
     // file system or an earlier row's image, it would start something else.

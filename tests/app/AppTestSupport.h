@@ -20,6 +20,12 @@ inline void PrintTo(const QStringList& texts, std::ostream* out) {
 // The synthetic stock image made for the tests.
 QString StockImagePath();
 
+// The "DONE" box of a patch with the first-start rows: file system 1 lies above the stock
+// device's 1 MB chip.
+inline const QString kDoneWithFirstStartRows = QStringLiteral(
+    "DONE\nFile system 1 (90100000-90FFFFFF) lies past the first 1 MB of the external flash, all that the stock "
+    "device's chip (JEDEC ID C2 25 34) holds: it needs a larger chip");
+
 void WriteBytes(const QString& path, const QByteArray& bytes);
 // Types the text key by key, as a keyboard that has every character would (QTest::keyClicks
 // types Latin-1 characters only).

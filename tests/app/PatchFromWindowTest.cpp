@@ -41,7 +41,7 @@ TEST_F(PatchFromWindowTest, SuccessWritesTheOutputAndEndsInDoneWithUploadEnabled
     PressPatch();
     ASSERT_EQ(modals.boxes.size(), 1u);
     EXPECT_EQ(modals.boxes[0].caption, "Information");
-    EXPECT_EQ(modals.boxes[0].text, "DONE");
+    EXPECT_EQ(modals.boxes[0].text, kDoneWithFirstStartRows);
     EXPECT_FALSE(modals.boxes[0].waitCursorShown) << "the busy state ends before the box";
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
@@ -66,7 +66,7 @@ TEST_F(PatchFromWindowTest, EnterOnTheFocusedPatchButtonPatches) {
     patch.setFocus();
     QTest::keyClick(&patch, Qt::Key_Return);
     ASSERT_EQ(modals.boxes.size(), 1u);
-    EXPECT_EQ(modals.boxes[0].text, "DONE");
+    EXPECT_EQ(modals.boxes[0].text, kDoneWithFirstStartRows);
     EXPECT_TRUE(QFile::exists(output));
 }
 
@@ -113,7 +113,8 @@ TEST_F(PatchFromWindowTest, DoneBoxListsCollidingAreasAndAPatchedInputIsNamedAsS
     PressPatch();
     ASSERT_EQ(modals.boxes.size(), 1u);
     EXPECT_EQ(modals.boxes[0].caption, "Information");
-    EXPECT_EQ(modals.boxes[0].text, "DONE\nFirmware 2 at 08120000 lies inside file system 2 (08100000-0813FFFF)");
+    EXPECT_EQ(modals.boxes[0].text,
+              kDoneWithFirstStartRows + "\nFirmware 2 at 08120000 lies inside file system 2 (08100000-0813FFFF)");
 
     Edit("EditFileInput").setText(output);
     Edit("EditFileOutput").setText(Folder() + "/twice.bin");
@@ -135,8 +136,8 @@ TEST_F(PatchFromWindowTest, TypedNamesUnderAUtf8LocaleTakeOneBytePerCharacter) {
     ASSERT_EQ(modals.boxes.size(), 1u);
     // Stored all the same; the menu's font has no glyph for either.
     EXPECT_EQ(modals.boxes[0].text,
-              QStringLiteral("DONE\nThe name of firmware 1 holds characters that the device shows blank: "
-                             "\"\u00FC\", \"\u20AC\""));
+              kDoneWithFirstStartRows + QStringLiteral("\nThe name of firmware 1 holds characters that the device "
+                                                       "shows blank: \"\u00FC\", \"\u20AC\""));
     EXPECT_TRUE(ReadBytes(output).contains(QByteArray("M\xFCller \x80", 9)));
 
     Edit("EditFirmwareAddr2").setText("08030000");

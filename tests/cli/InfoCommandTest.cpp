@@ -121,7 +121,8 @@ TEST_F(InfoCommandTest, TellsWhatANonStockInputMostLikelyIs) {
          "a dump of more than the stock image (the first 131072 bytes are the stock image, the rest is erased flash)",
          "Advice: keep only its first 131072 bytes, for example with " + keepFirstBytes + " (DUMP: this file)\n"},
         {"a whole bank with a firmware behind the stock image", stockThen(stock),
-         "a different or damaged image (a plausible vector table, another CRC-32)", different},
+         "a dump of more than the stock image (the first 131072 bytes are the stock image, the rest is other data)",
+         "Advice: keep only its first 131072 bytes, for example with " + keepFirstBytes + " (DUMP: this file)\n"},
         {"a foreign vector table", with([](Bytes& b) {
              WriteLongLE(b, 0, 0x24080000);
              WriteLongLE(b, 4, 0x08000401);
@@ -272,9 +273,23 @@ TEST_F(InfoCommandTest, JsonCarriesTheVerdictAndTheFlashMap) {
                         "      {\"first\": \"90800000\", \"size\": 1048576, \"label\": \"file system 3\"},\n"),
               std::string::npos)
         << json;
+    EXPECT_NE(json.find("\n  \"file_systems\": [\n"
+                        "    {\"row\": 1, \"addr\": \"90100000\", \"size\": 15728640, \"shown\": \"90100000 # 15 MB\"},\n"
+                        "    {\"row\": 2, \"addr\": \"08100000\", \"size\": 262144, \"shown\": \"08100000 # 256 KB\"},\n"
+                        "    {\"row\": 3, \"addr\": \"90800000\", \"size\": 1048576, \"shown\": \"90800000 # 1 MB\"},\n"
+                        "    {\"row\": 4, \"shown\": \"-\"}\n  ],\n"
+                        "  \"firmwares\": [\n"
+                        "    {\"row\": 1, \"addr\": \"08020000\", \"name\": \"RETRO-GO\", \"shown\": \"08020000 # RETRO-GO\"},\n"
+                        "    {\"row\": 2, \"shown\": \"-\"},\n"),
+              std::string::npos)
+        << json;
     const std::string tail =
         "\n  ],\n  \"warnings\": [\n"
-        "    \"File system 1 (90100000-90FFFFFF) and file system 3 (90800000-908FFFFF) overlap\"\n  ]\n}\n";
+        "    \"File system 1 (90100000-90FFFFFF) and file system 3 (90800000-908FFFFF) overlap\",\n"
+        "    \"File system 1 (90100000-90FFFFFF) lies past the first 1 MB of the external flash, all that the stock "
+        "device's chip (JEDEC ID C2 25 34) holds: it needs a larger chip\",\n"
+        "    \"File system 3 (90800000-908FFFFF) lies past the first 1 MB of the external flash, all that the stock "
+        "device's chip (JEDEC ID C2 25 34) holds: it needs a larger chip\"\n  ]\n}\n";
     EXPECT_EQ(json.substr(json.size() - std::min(json.size(), tail.size())), tail);
 }
 
@@ -310,6 +325,46 @@ TEST_F(InfoCommandTest, JsonIsValidUtf8ForAnyFileName) {
         EXPECT_EQ(result.Status, 0);
         EXPECT_EQ(result.Output, hex(folder_.File(c.shownName)) + " " + (c.keepsBytes ? hex(path) : "-") + "\n");
     }
+}
+#endif
+
+#ifndef _WIN32  // a POSIX shell runs the program
+// Files that plainly are no flash dump are named as such, long or short, and not taken for
+// a failed read; the JSON verdict says the same.
+TEST_F(InfoCommandTest, FilesThatPlainlyAreNoDumpAreNamedSo) {
+    const auto padded = [](std::string start, std::size_t length) {
+        Bytes bytes(start.begin(), start.end());
+        for (std::size_t i = bytes.size(); i < length; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 7));
+        return bytes;
+    };
+    std::string lines;
+    while (lines.size() < 131072) lines += "Gr\xC3\xBC\xC3\x9F" "e, a line of text\tand a tab\r\n";
+    const struct {
+        const char* Name;
+        Bytes File;
+        std::string Kind;
+    } cases[] = {
+        {"an ELF file", padded("\x7F" "ELF\x01\x01\x01", 131072), "an ELF file"},
+        {"a PNG picture", padded("\x89PNG\r\n\x1A\n", 5000), "a PNG picture"},
+        {"a JPEG picture", padded("\xFF\xD8\xFF\xE0", 131072), "a JPEG picture"},
+        {"UTF-8 text", Bytes(lines.begin(), lines.end()), "text"},
+        {"a short text", {'h', 'i', '\n'}, "text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::WriteBytes(image_, c.File);
+        const auto text = test::RunShellCommand(QUILLMARK_CLI " info " + image_);
+        EXPECT_EQ(text.Status, 0);
+        EXPECT_EQ(text.Output, FactsOf(image_, c.File) + "not a flash dump (" + c.Kind +
+                                   ")\nAdvice: give a dump of the device's internal flash from 08000000: the stock "
+                                   "image is 131072 bytes with CRC-32 EFAAEFE6\n");
+        const auto json = test::RunShellCommand(QUILLMARK_CLI " info " + image_ + " --format json");
+        EXPECT_NE(json.Output.find("\n  \"verdict\": \"not-a-dump\",\n"), std::string::npos) << json.Output;
+    }
+    // One byte throughout, printable or not, is still a failed read.
+    test::WriteBytes(image_, Bytes(131072, ' '));
+    EXPECT_NE(test::RunShellCommand(QUILLMARK_CLI " info " + image_).Output.find("a failed read (every byte is 20)"),
+              std::string::npos);
 }
 #endif
 

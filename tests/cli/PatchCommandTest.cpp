@@ -51,6 +51,21 @@ protected:
     std::string output_ = folder_.File("patched.bin");
 };
 
+// The warning for a file system area above the stock device's 1 MB external flash chip.
+const std::string kNeedsALargerChip =
+    " lies past the first 1 MB of the external flash, all that the stock device's chip (JEDEC ID C2 25 34) holds: it "
+    "needs a larger chip";
+
+// The warnings that follow the flash map, but those of areas above the stock device's chip.
+std::string CollisionWarnings(const std::string& out) {
+    std::string warnings;
+    for (std::size_t at = out.find("Warning: "); at != std::string::npos; at = out.find("Warning: ", at + 1)) {
+        const std::string line = out.substr(at, out.find('\n', at) + 1 - at);
+        if (line.find(kNeedsALargerChip) == std::string::npos) warnings += line;
+    }
+    return warnings;
+}
+
 std::uint32_t PayloadEnd() { return static_cast<std::uint32_t>(0x0801A000 + HomebrewMenuPayload().size()); }
 std::uint32_t FirmwareAddr(const Bytes& image, int row) { return WordAt(image, kPayloadOffset + 0x64 + 8 * (row - 1)); }
 std::uint32_t FirmwareNameAddr(const Bytes& image, int row) { return WordAt(image, kPayloadOffset + 0x68 + 8 * (row - 1)); }
@@ -353,7 +368,32 @@ TEST_F(PatchCommandTest, SummaryMapsTheMemories) {
                   line("08100000-0813FFFF", "256 KB", "file system 2") +
                   "\nEXTERNAL FLASH         90000000-93FFFFFF\n" +
                   line("90000000-900FFFFF", "1 MB", "kept for the stock firmware") +
-                  line("90100000-90FFFFFF", "15 MB", "file system 1") + line("91000000-93FFFFFF", "48 MB", "free"));
+                  line("90100000-90FFFFFF", "15 MB", "file system 1") + line("91000000-93FFFFFF", "48 MB", "free") +
+                  "Warning: File system 1 (90100000-90FFFFFF)" + kNeedsALargerChip + "\n");
+}
+
+// The stock device's external flash chip holds 1 MB, which the stock firmware keeps: each
+// area above it needs a larger chip, and says so once, unless it runs past the largest.
+TEST_F(PatchCommandTest, AreasBeyondTheStockChipNeedALargerOne) {
+    const struct {
+        std::vector<std::string> Options;
+        std::string Warnings;
+    } cases[] = {
+        {{"--fs1-addr", "", "--fs1-size", ""}, ""},
+        {{"--fs3-addr", "93F00000", "--fs3-size", "1 MB"},
+         "Warning: File system 1 (90100000-90FFFFFF)" + kNeedsALargerChip +
+             "\nWarning: File system 3 (93F00000-93FFFFFF)" + kNeedsALargerChip + "\n"},
+        {{"--fs1-size", "64 MB"},
+         "Warning: File system 1 (90100000-940FFFFF) runs past 93FFFFFF, the end of the largest external flash the "
+         "menu supports (64 MB)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Options[0] + " " + c.Options[1]);
+        const auto result = Patch(c.Options);
+        EXPECT_EQ(result.Status, 0) << result.Err;
+        const std::size_t first = result.Out.find("Warning: ");
+        EXPECT_EQ(first == std::string::npos ? "" : result.Out.substr(first), c.Warnings);
+    }
 }
 
 // Areas that collide are written as given, with a warning each.
@@ -395,8 +435,7 @@ TEST_F(PatchCommandTest, CollidingAreasAreWrittenWithWarnings) {
         EXPECT_EQ(result.Status, 0);
         std::string warnings;
         for (const std::string& warning : c.Warnings) warnings += "Warning: " + warning + "\n";
-        const std::size_t first = result.Out.find("Warning: ");
-        EXPECT_EQ(first == std::string::npos ? "" : result.Out.substr(first), warnings);
+        EXPECT_EQ(CollisionWarnings(result.Out), warnings);
         EXPECT_TRUE(std::filesystem::exists(output_));
     }
 }
@@ -424,8 +463,7 @@ TEST_F(PatchCommandTest, FirmwareRowsTheDeviceCannotUseAsMeantAreWrittenWithWarn
         SCOPED_TRACE(c.Options.back());
         const auto result = Patch(c.Options);
         EXPECT_EQ(result.Status, 0) << result.Err;
-        const std::size_t first = result.Out.find("Warning: ");
-        EXPECT_EQ(first == std::string::npos ? "" : result.Out.substr(first), c.Warnings);
+        EXPECT_EQ(CollisionWarnings(result.Out), c.Warnings);
     }
 }
 

@@ -317,7 +317,8 @@ TEST_F(ProcedureTest, PatchEndsInDoneAfterTheBusyStateAndEnablesUpload) {
     EXPECT_THAT(view.events, ElementsAre("busy:1", "busy:0"));
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].kind, "information");
-    EXPECT_EQ(view.boxes[0].text, "DONE");
+    EXPECT_EQ(view.boxes[0].text.rfind("DONE\nFile system 1 (90100000-90FFFFFF) lies past the first 1 MB", 0), 0u)
+        << view.boxes[0].text;
     EXPECT_FALSE(view.boxes[0].busy);
     EXPECT_EQ(test::ReadBytes(output).size(), test::StockImage().size());
     EXPECT_TRUE(view.buttons.upload.enabled) << "the new output file is there";

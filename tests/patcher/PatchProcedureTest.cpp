@@ -24,6 +24,10 @@ using test::WriteBytes;
 constexpr std::size_t kPayloadOffset = 0x1A000;
 constexpr std::size_t kPayloadLength = 8732;  // the length of the payload built for the stock device
 const Bytes kOldOutput(64, 0x5A);
+// The first-start file system 1 lies above the 1 MB chip of the stock device.
+const std::string kLargerChipNeeded =
+    "File system 1 (90100000-90FFFFFF) lies past the first 1 MB of the external flash, all that the stock device's "
+    "chip (JEDEC ID C2 25 34) holds: it needs a larger chip";
 
 struct RunResult {
     std::string Message;  // empty on success
@@ -114,7 +118,7 @@ TEST_F(PatchProcedureTest, DefaultRowsFillTheBlockAndTheNamesArea) {
     const RunResult run = RunPatch();
     EXPECT_EQ(run.Message, "");
     EXPECT_EQ(run.Calls, (std::vector<std::string>{"busy:1", "log:PATCH ...", "log:", "log:DONE", "busy:0",
-                                                   "info:DONE"}));
+                                                   "info:DONE\n" + kLargerChipNeeded}));
     const Bytes image = Output();
     EXPECT_EQ(WordAt(image, 4), 0x0801A001u);
     EXPECT_EQ(FileSystemAddr(image, 1), 0x90100000u);
@@ -266,8 +270,11 @@ TEST_F(PatchProcedureTest, DoneBoxListsTheCollidingAreas) {
     EXPECT_EQ(run.Calls, (std::vector<std::string>{
                              "busy:1", "log:PATCH ...", "log:", "log:DONE", "busy:0",
                              "info:DONE\n"
-                             "File system 1 (90100000-90FFFFFF) and file system 3 (90800000-908FFFFF) overlap\n"
-                             "Firmware 2 at 08120000 lies inside file system 2 (08100000-0813FFFF)"}));
+                             "File system 1 (90100000-90FFFFFF) and file system 3 (90800000-908FFFFF) overlap\n" +
+                                 kLargerChipNeeded +
+                                 "\nFile system 3 (90800000-908FFFFF) lies past the first 1 MB of the external flash, "
+                                 "all that the stock device's chip (JEDEC ID C2 25 34) holds: it needs a larger chip\n"
+                                 "Firmware 2 at 08120000 lies inside file system 2 (08100000-0813FFFF)"}));
 }
 
 TEST_F(PatchProcedureTest, UnreadableInputNamesTheFile) {
@@ -309,7 +316,7 @@ TEST_F(PatchProcedureTest, OutputThatIsTheInputKeepsTheStockDumpBesideIt) {
         EXPECT_EQ(ReadBytes(input_), expected);
         EXPECT_EQ(ReadBytes(c.copy), test::StockImage());
         if (c.earlierCopy) EXPECT_EQ(ReadBytes(input_ + ".stock"), kOldOutput);
-        EXPECT_EQ(run.Calls.back(), "info:DONE\nThe stock dump is kept as \"" + c.copy + "\".");
+        EXPECT_EQ(run.Calls.back(), "info:DONE\nThe stock dump is kept as \"" + c.copy + "\".\n" + kLargerChipNeeded);
     }
 }
 
