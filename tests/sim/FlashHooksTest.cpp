@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SimTestSupport.h"
+#include "StockRun.h"
 
 namespace quillmark::sim::test {
 namespace {
@@ -44,9 +45,16 @@ FlashInfo ReadFlashInfo(Device& device) {
     return {{b[0], b[1], b[2]}, b[3], b[4], b[5], b[6], b[7]};
 }
 
-void WriteFlags(Device& device, bool use32, bool extra_dummy, bool two_register, bool replace38) {
-    const std::vector<std::uint8_t> info = {0xEF, 0x40, 0x18, 0, use32, extra_dummy, two_register, replace38};
+// FlashInfo as a probe of this power cycle leaves it: with the check value the probe
+// stores beside it (its two words and a key, combined).
+void WriteProbedFlashInfo(Device& device, const std::vector<std::uint8_t>& info) {
+    constexpr std::uint32_t Key = 0x9F5A3CC3;
     device.WriteBytes(PayloadSymbol("FlashInfo"), info);
+    device.Write32(PayloadSymbol("FlashInfoCheck"), WordAt(info, 0) ^ WordAt(info, 4) ^ Key);
+}
+
+void WriteFlags(Device& device, bool use32, bool extra_dummy, bool two_register, bool replace38) {
+    WriteProbedFlashInfo(device, {0xEF, 0x40, 0x18, 0, use32, extra_dummy, two_register, replace38});
 }
 
 OspiCommand Command(std::uint32_t instruction, std::uint32_t data_bytes) {
@@ -171,6 +179,7 @@ TEST(ProbeFailures, AFailedIdentificationLeavesEveryFlagClear) {
 // --- FlashCommandHook ---
 
 constexpr std::uint32_t RecordAddress = 0x2001E000;
+constexpr std::uint32_t StatusByte = 0x2001E100;
 
 std::vector<std::uint8_t> Record(std::uint32_t instruction, std::uint32_t address_mode, std::uint32_t address_size,
                                  std::uint32_t dummy) {
@@ -258,8 +267,6 @@ TEST_P(FlashCommandSite, ReachesTheHookAndPassesTheStockResultBack) {
 INSTANTIATE_TEST_SUITE_P(AllTen, FlashCommandSite, testing::ValuesIn(FlashCommandSites));
 
 // --- Status read and write ---
-
-constexpr std::uint32_t StatusByte = 0x2001E100;
 
 TEST(FlashStatusReadHook, OneRegisterChipsUseTheStockRoutine) {
     for (const std::uint32_t site : StatusReadSites) {
@@ -388,6 +395,98 @@ INSTANTIATE_TEST_SUITE_P(
                     StatusWriteCase{"SendFails", 0x40, 100 + 0x01, Failure, {}},
                     StatusWriteCase{"TransmitFails", 0x40, 200 + 0x01, Failure, {}}),
     [](const testing::TestParamInfo<StatusWriteCase>& info) { return std::string(info.param.name); });
+
+// --- Power-on ---
+
+// Commands the stock driver sends through the hooks, as during its own set-up: a quad
+// fast read, a fast read, a quad program, a status read and a status write. Returns the
+// commands that reached the chip, and how often the stock status routines were called.
+struct DriverTraffic {
+    std::vector<OspiCommand> commands;
+    std::size_t stock_status_calls;
+    bool operator==(const DriverTraffic&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const DriverTraffic& traffic) {
+    for (const OspiCommand& c : traffic.commands)
+        out << Hex32(c.Instruction) << "/" << Hex32(c.AddressMode) << "/" << Hex32(c.AddressSize) << "/" << c.DummyCycles
+            << " ";
+    return out << "stock status calls " << traffic.stock_status_calls;
+}
+
+const std::vector<std::uint8_t> DriverRecords[] = {Record(0xEB, 0x300, Address24Bit, 4),
+                                                   Record(0x6B, 0x100, Address24Bit, 8),
+                                                   Record(0x38, 0x300, Address24Bit, 0)};
+
+DriverTraffic SendDriverCommands(Device& device) {
+    device.ExternalFlashChip().ClearOperations();
+    device.Stock().ClearCalls();
+    CallerState caller;
+    for (const std::vector<std::uint8_t>& record : DriverRecords) {
+        device.WriteBytes(RecordAddress, record);
+        caller.r = {DriverHandle, RecordAddress, Timeout};
+        device.EnterCallSite(FlashCommandSites[0], caller);
+    }
+    caller.r = {DriverHandle, StatusByte};
+    device.EnterCallSite(StatusReadSites[0], caller);
+    caller.r = {DriverHandle, 0x40};
+    device.EnterCallSite(StatusWriteSite, caller);
+    DriverTraffic traffic{{}, device.Stock().CallsOf(stock::FlashStatusRead).size() +
+                                  device.Stock().CallsOf(stock::FlashStatusWrite).size()};
+    for (const SpiNorFlash::Operation& op : device.ExternalFlashChip().Operations())
+        if (op.step == Step::Command) traffic.commands.push_back(op.command);
+    return traffic;
+}
+
+OspiCommand Sent(std::uint32_t instruction, std::uint32_t address_mode, std::uint32_t address_size,
+                 std::uint32_t dummy) {
+    return OspiCommand::FromRecord(std::span<const std::uint8_t, OspiCommand::RecordSize>(
+        Record(instruction, address_mode, address_size, dummy).data(), OspiCommand::RecordSize));
+}
+
+// At power-on the kept RAM holds random bits: no flag may act before this power cycle's
+// probe, whatever they are. After the probe the flags act, and they keep acting across a
+// warm reset until the next probe.
+TEST(PowerOn, NoDriverCommandIsChangedBeforeTheProbeAndTheProbedFlagsActAfterItAndAfterAWarmReset) {
+    const DriverTraffic unchanged{{Sent(0xEB, 0x300, Address24Bit, 4), Sent(0x6B, 0x100, Address24Bit, 8),
+                                   Sent(0x38, 0x300, Address24Bit, 0)},
+                                  2};
+    struct Chip {
+        std::array<std::uint8_t, 3> jedec_id;
+        DriverTraffic adapted;
+    };
+    const Chip chips[] = {
+        // 32-bit addresses, program 0x38 as 0x32, two status registers.
+        {{0xEF, 0x40, 0x19},
+         {{Sent(0xEB, 0x300, Address32Bit, 4), Sent(0x6B, 0x100, Address32Bit, 8), Sent(0x32, 0x100, Address32Bit, 0),
+           Command(0x05, 1), Command(0x35, 1), Command(0x01, 2)},
+          0}},
+        // 32-bit addresses and more dummy cycles.
+        {{0xC2, 0x95, 0x3A},
+         {{Sent(0xEB, 0x300, Address32Bit, 8), Sent(0x6B, 0x100, Address32Bit, 10), Sent(0x38, 0x300, Address32Bit, 0)},
+          2}}};
+    for (std::uint64_t seed = 1; seed <= 32; ++seed) {
+        SCOPED_TRACE(testing::Message() << "power-on seed " << seed);
+        const Chip& chip = chips[seed % 2];
+        auto device = MakeDevice({.stock_running = false});
+        device->ExternalFlashChip().SetJedecId(chip.jedec_id);
+
+        ASSERT_EQ(device->PowerOnAndRun(seed).stop, RunResult::Stop::StockStart);
+        ASSERT_EQ(device->EnterCallSite(StockRun::DataInitSite).stop, RunResult::Stop::Returned);
+        device->SetUpRunningStockFirmware();
+        EXPECT_EQ(SendDriverCommands(*device), unchanged) << "before the probe";
+
+        CallerState caller;
+        caller.r[0] = DriverHandle;
+        ASSERT_EQ(device->EnterCallSite(StockRun::FlashInitSite, caller).stop, RunResult::Stop::Returned);
+        EXPECT_EQ(SendDriverCommands(*device), chip.adapted) << "after the probe";
+
+        ASSERT_EQ(device->ResetAndRun().stop, RunResult::Stop::StockStart);
+        ASSERT_EQ(device->EnterCallSite(StockRun::DataInitSite).stop, RunResult::Stop::Returned);
+        device->SetUpRunningStockFirmware();
+        EXPECT_EQ(SendDriverCommands(*device), chip.adapted) << "after a warm reset, before the next probe";
+    }
+}
 
 }  // namespace
 }  // namespace quillmark::sim::test

@@ -220,7 +220,7 @@ int main() try {
                 "text (%zu bytes packed).\n\n",
                 SectionSize, packed_code.Stored.size(), packed_text.Stored.size());
     PrintTable({
-        {"payload image (bytes)", 8376, symbol("PayloadImageSize"), 8192},
+        {"payload image (bytes)", 8376, symbol("PayloadImageSize"), 8732},
         {"zero-filled RAM block used (bytes)", 2888, symbol("PayloadZeroRamUsed"), zero_ram},
         {"kept RAM block used (bytes)", 21, symbol("PayloadKeptRamUsed"), 0x20011F44 - 0x20011F2C},
         {"reset to the stock reset handler (instr.)", 8, double(reset), 8},

@@ -4,6 +4,3 @@
 // marked PAYLOAD_NOINIT go to the small block that is never cleared, so they must be
 // written before they are read.
 #define PAYLOAD_NOINIT __attribute__((section(".noinit")))
-// A byte of that block: linked after its word-aligned objects, so no padding falls
-// between them.
-#define PAYLOAD_NOINIT_BYTE __attribute__((section(".noinit.bytes")))

@@ -6,11 +6,23 @@
 #include "StockFirmware.h"
 
 extern "C" {
-// Rewritten by every successful stock flash initialisation; never cleared otherwise.
+// Rewritten by every successful stock flash initialisation; never cleared otherwise, so
+// a system reset keeps it. At power-on both hold whatever bits the RAM came up with.
 PAYLOAD_NOINIT TFlashInfo FlashInfo;
+PAYLOAD_NOINIT uint32_t FlashInfoCheck;
 }
 
 namespace {
+
+const TFlashInfo kNotProbed{};
+
+// FlashInfo's two words and a key, combined: random RAM matches it by chance only.
+constexpr uint32_t kFlashInfoKey = 0x9F5A3CC3;
+uint32_t CheckValue(const TFlashInfo& info) {
+  uint32_t words[2];
+  __builtin_memcpy(words, &info, sizeof words);
+  return words[0] ^ words[1] ^ kFlashInfoKey;
+}
 
 constexpr uint32_t kTimeout = 100;
 constexpr int kFailure = -1;
@@ -41,31 +53,44 @@ void SetDeviceSize(uint8_t deviceSize) {
                          (static_cast<uint32_t>(deviceSize) << OCTOSPI_DCR1_DEVSIZE_SHIFT);
 }
 
-void ProbeFlash() {
-  FlashInfo = TFlashInfo{};
+// Identifies the chip and sets the controller's device size; a failing step leaves
+// the flags clear.
+void Identify(TFlashInfo& info) {
   void* handle = stock::OspiHandle();
-  if (ReadRegister(handle, flash::kReadJedecId, FlashInfo.JedecId, sizeof FlashInfo.JedecId) != 0) return;
+  if (ReadRegister(handle, flash::kReadJedecId, info.JedecId, sizeof info.JedecId) != 0) return;
 
-  const flash::ProbePlan plan = flash::PlanFromJedecId(FlashInfo.JedecId);
+  const flash::ProbePlan plan = flash::PlanFromJedecId(info.JedecId);
   if (!plan.chipAnswered) return;
-  FlashInfo.TwoRegisterStatus = plan.twoRegisterStatus;
-  FlashInfo.Replace38With32 = plan.replace38With32;
+  info.TwoRegisterStatus = plan.twoRegisterStatus;
+  info.Replace38With32 = plan.replace38With32;
   if (plan.setDeviceSize) SetDeviceSize(plan.deviceSize);
 
   switch (plan.addressMode) {
     case flash::AddressMode32::Keep:
       break;
     case flash::AddressMode32::UseWithExtraDummy:
-      FlashInfo.Use32BitAddress = 1;
-      FlashInfo.ExtraDummyCycles = 1;
+      info.Use32BitAddress = 1;
+      info.ExtraDummyCycles = 1;
       break;
     case flash::AddressMode32::TryEnterCommand:
-      FlashInfo.Use32BitAddress = SendCommand(handle, flash::kEnter4ByteAddressMode, 0) == 0;
+      info.Use32BitAddress = SendCommand(handle, flash::kEnter4ByteAddressMode, 0) == 0;
       break;
   }
 }
 
+// Stored by whole words, so no byte of it waits in an ECC buffer that a reset drops.
+void ProbeFlash() {
+  TFlashInfo info{};
+  Identify(info);
+  FlashInfo = info;
+  FlashInfoCheck = CheckValue(info);
+}
+
 }  // namespace
+
+const TFlashInfo& ProbedFlashInfo() {
+  return FlashInfoCheck == CheckValue(FlashInfo) ? FlashInfo : kNotProbed;
+}
 
 extern "C" int FlashInitHook(uint32_t argument) {
   const int result = stock::FlashInit(argument);
@@ -74,12 +99,12 @@ extern "C" int FlashInitHook(uint32_t argument) {
 }
 
 extern "C" int FlashCommandHook(void* handle, OspiCommandRecord* record, uint32_t timeout) {
-  flash::AdaptCommand(FlashInfo, *record);
+  flash::AdaptCommand(ProbedFlashInfo(), *record);
   return stock::OspiCommand(handle, record, timeout);
 }
 
 extern "C" int FlashStatusReadHook(void* handle, uint8_t* status) {
-  if (!FlashInfo.TwoRegisterStatus) return stock::FlashStatusRead(handle, status);
+  if (!ProbedFlashInfo().TwoRegisterStatus) return stock::FlashStatusRead(handle, status);
   uint8_t status1;
   uint8_t status2;
   if (ReadRegister(handle, flash::kReadStatus1, &status1, 1) != 0) return kFailure;
@@ -89,7 +114,7 @@ extern "C" int FlashStatusReadHook(void* handle, uint8_t* status) {
 }
 
 extern "C" int FlashStatusWriteHook(void* handle, uint32_t value) {
-  if (!FlashInfo.TwoRegisterStatus) return stock::FlashStatusWrite(handle, value);
+  if (!ProbedFlashInfo().TwoRegisterStatus) return stock::FlashStatusWrite(handle, value);
   // Status register 1 is written as 0; status register 2 carries the one stock bit.
   const uint8_t registers[2] = {0x00, flash::StatusRegister2FromValue(value)};
   if (SendCommand(handle, flash::kWriteStatus, sizeof registers) != 0) return kFailure;

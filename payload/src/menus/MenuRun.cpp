@@ -14,7 +14,7 @@ extern "C" {
 // C names: the device model reads them from payload.elf.
 uint8_t MenuTriggerArmed;  // cleared at every start of the stock firmware
 PAYLOAD_NOINIT uint32_t MenuRunSavedIser[kNvicWords];
-PAYLOAD_NOINIT_BYTE uint8_t MenuRunPe3WasHigh;
+uint8_t MenuRunPe3WasHigh;  // written by every menu run before it is read
 }
 
 namespace {

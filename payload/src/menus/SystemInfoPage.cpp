@@ -32,7 +32,7 @@ void DrawClock(char* value) {
 
 void DrawSpiFlash(char* value) {
   const auto kilobytes = static_cast<uint32_t>(ExternalFlashSize() >> 10);
-  const uint8_t* id = FlashInfo.JedecId;
+  const uint8_t* id = ProbedFlashInfo().JedecId;
   const bool mega = kilobytes >= 1024;
   Format(value, kValueSize, "%02X %02X %02X # %u %s", id[0], id[1], id[2], mega ? kilobytes >> 10 : kilobytes,
          mega ? "MB" : "KB");
