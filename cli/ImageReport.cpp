@@ -57,6 +57,9 @@ const char* VerdictKey(DumpVerdict verdict) {
     switch (verdict) {
         case DumpVerdict::Stock: return "stock";
         case DumpVerdict::Patched: return "patched";
+        case DumpVerdict::PatchedCut: return "patched-cut";
+        case DumpVerdict::PatchedDamaged: return "patched-damaged";
+        case DumpVerdict::PatchedThenMore: return "patched-then-more";
         case DumpVerdict::StockThenErased: return "stock-then-erased";
         case DumpVerdict::StockThenData: return "stock-then-data";
         case DumpVerdict::NotADump: return "not-a-dump";
@@ -140,7 +143,7 @@ std::string ImageFacts(std::span<const std::uint8_t> image) {
 }
 
 void PrintInfoText(std::ostream& out, const std::string& path, std::span<const std::uint8_t> image) {
-    const DumpCheck check = CheckDump(image);
+    const DumpCheck check = CheckDump(image, HomebrewMenuPayload());
     // The facts beside the path, so that they never run into a finding's own brackets.
     out << path << " (" << ImageFacts(image) << "): " << check.Finding << '\n';
     if (check.Verdict == DumpVerdict::Patched)
@@ -150,7 +153,7 @@ void PrintInfoText(std::ostream& out, const std::string& path, std::span<const s
 }
 
 void PrintInfoJson(std::ostream& out, const std::string& path, std::span<const std::uint8_t> image) {
-    const DumpCheck check = CheckDump(image);
+    const DumpCheck check = CheckDump(image, HomebrewMenuPayload());
     out << "{\n  " << JsonPathFields(path) << ",\n  \"bytes\": " << image.size()
         << ",\n  \"crc32\": \"" << Hex8(StreamCrc32(image)) << "\",\n  \"verdict\": \"" << VerdictKey(check.Verdict)
         << "\",\n  \"finding\": " << JsonString(check.Finding) << ",\n  \"advice\": " << JsonString(check.Advice);

@@ -9,15 +9,16 @@
 #include "CliCommand.h"
 #include "CliHost.h"
 #include "CommandLine.h"
-#include "AtomicFile.h"
-#include "Common.h"
 #include "DeferredInterruption.h"
 #include "DumpCheck.h"
 #include "Error.h"
+#include "HomebrewMenu.h"
 #include "OpenOcdCommand.h"
 #include "OpenOcdUpload.h"
 #include "Platform.h"
+#include "PrivateCopy.h"
 #include "UploadAdvice.h"
+#include "UploadImage.h"
 #include "UploadProcedure.h"
 #include "VendorLibraryLocation.h"
 #include "VendorProgress.h"
@@ -85,13 +86,15 @@ void CheckVendorLibraryPresent(const std::string& installFolder) {
 }
 
 // Only a patched image goes to the device unless the user insists: a stock dump, a failed
-// read or another file would leave the device without the menu, or without firmware.
-void CheckPatchedImage(const std::string& image) {
-    GetFileSize(image);
-    const DumpCheck check = CheckDump(ReadWholeFile(image));
-    if (check.Verdict != DumpVerdict::Patched)
-        throw Error("Not uploaded: \"" + image + "\" looks like " + check.Finding +
-                    ", not a patched image; patch it first, or give --force to upload it as it is");
+// read or another file would leave the device without the menu, or without firmware. A
+// file of another length never goes.
+UploadImage CheckedImage(const std::string& path, bool force) {
+    UploadImage image = ReadUploadImage(path, HomebrewMenuPayload());
+    if (image.Check.Verdict != DumpVerdict::Patched && !force)
+        throw Error("Not uploaded: " + NotPatchedText(image) + "; " +
+                    (image.Check.Advice.empty() ? "patch it first" : image.Check.Advice) +
+                    ", or give --force to upload it as it is");
+    return image;
 }
 
 // The options that belong to one way of uploading only.
@@ -145,18 +148,16 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
 
     // As the window's Upload button needs the image and the library to exist, so does the
     // command: anything missing fails before the probe is touched.
-    const std::string& image = commandLine.Positionals[0];
-    if (commandLine.Flags.count("force"))
-        GetFileSize(image);
-    else
-        CheckPatchedImage(image);
+    const UploadImage checked = CheckedImage(commandLine.Positionals[0], commandLine.Flags.count("force") != 0);
+    // The programmer reads the bytes that were checked, from a copy no one else can change.
+    const PrivateCopy image(checked.Bytes);
     if (openOcd) {
-        const OpenOcdUploadFields fields{image, OptionOf(commandLine, "openocd", ""),
+        const OpenOcdUploadFields fields{image.Path(), OptionOf(commandLine, "openocd", ""),
                                          OptionOf(commandLine, "interface", std::string(kDefaultOpenOcdInterface))};
         OpenOcdProgram(fields.Program);
         return RunWithProgress(context, [&](ProcedureHost& host) { RunOpenOcdUploadProcedure(fields, host); });
     } else {
-        const UploadFields fields{image, OptionOf(commandLine, "cubeprog", DefaultCubeProgPath()), resetMode};
+        const UploadFields fields{image.Path(), OptionOf(commandLine, "cubeprog", DefaultCubeProgPath()), resetMode};
         CheckVendorLibraryPresent(fields.CubeProgPath);
         return RunWithProgress(context, [&](ProcedureHost& host) { RunUploadProcedure(fields, host); });
     }
@@ -197,8 +198,16 @@ in one of two ways:
                         a .cfg file of your own
   --openocd PATH        the openocd program; by default the one on PATH
   --force               upload IMAGE even when it does not look like a patched
-                        image (a stock dump, a failed read, another file);
+                        image (a stock dump, a damaged image, another file);
                         without it such a file is refused
+
+Only a file of exactly 131072 bytes is ever written (08000000 - 0801FFFF), also
+with --force: a cut file or a read of the whole flash bank is refused. IMAGE is
+read and checked once; the programmer writes a private copy of the bytes that
+were checked, which is removed afterwards.
+
+To go back to the stock firmware, upload the stock dump with --force:
+  quillmark-cli upload stock.bin --force
 
 Progress goes to standard output; on a terminal a progress bar follows the write.
 On failure the message goes to standard error, most with a line of advice, and

@@ -17,9 +17,7 @@
 namespace quillmark {
 namespace {
 
-// The stock image's length: a whole dump of the internal flash is at least this long, in
-// whole KB.
-constexpr std::size_t kStockImageLength = 131072;
+// A whole dump of the internal flash is at least kImageLength bytes long, in whole KB.
 constexpr std::size_t kDumpUnit = 1024;
 // No code or data holds this much of one repeated word; a read through a loose wire or a
 // stuck bus gives such stretches.
@@ -86,7 +84,7 @@ std::optional<std::size_t> StoppedReadOffset(std::span<const std::uint8_t> image
 
 std::optional<std::string> FailedReadReason(std::span<const std::uint8_t> image) {
     const std::string length = std::to_string(image.size()) + " bytes";
-    if (image.size() < kStockImageLength) return length + ", less than the 131072 of a whole dump";
+    if (image.size() < kImageLength) return length + ", less than the 131072 of a whole dump";
     if (image.size() % kDumpUnit != 0) return length + ", not a whole number of KB";
     const std::vector<Stretch> stretches = LongStretches(image);
     if (stretches.size() == 1 && stretches[0].Length == image.size()) return RepeatedText(stretches[0].Word);
@@ -117,7 +115,7 @@ bool HasPlausibleVectorTable(std::span<const std::uint8_t> image) {
 
 // A read of more than the stock image, such as the whole flash bank: the stock image first.
 bool StartsWithStockImage(std::span<const std::uint8_t> image) {
-    return image.size() > kStockImageLength && StreamCrc32(image.first(kStockImageLength)) == kStockImageCrc;
+    return image.size() > kImageLength && StreamCrc32(image.first(kImageLength)) == kStockImageCrc;
 }
 
 bool IsErased(std::span<const std::uint8_t> bytes) {
@@ -174,21 +172,58 @@ std::optional<std::string> OtherFileKind(std::span<const std::uint8_t> image) {
     return std::nullopt;
 }
 
+// What an image of kImageLength bytes with the patch's marks is when it is not one this
+// build wrote from the stock image; none when it is one. The stock image's own bytes are
+// known by their CRC-32 alone, so its part is judged by what no stock firmware holds: long
+// stretches of one repeated word in the code below the payload (an erased or overwritten
+// block).
+std::optional<std::string> PatchedImageFinding(std::span<const std::uint8_t> image,
+                                             std::span<const std::uint8_t> payload) {
+    for (const PatchWord& site : kPatchTable)
+        if (ReadLongLE(image, site.ImageOffset) != site.Word)
+            return "a damaged patched image (the patch word at " + Hex8(kFlashBase + site.ImageOffset) + " is " +
+                   Hex8(ReadLongLE(image, site.ImageOffset)) + ", not " + Hex8(site.Word) + ")";
+    if (const auto difference = PayloadDifference(image, payload))
+        return "a damaged patched image or one of another version (its homebrew menu differs from this "
+               "version's at " + Hex8(static_cast<std::uint32_t>(kFlashBase + *difference)) + ")";
+    const std::vector<Stretch> stretches = LongStretches(image.first(kPayloadImageOffset));
+    if (!stretches.empty()) {
+        const Stretch& stretch = stretches.front();
+        return "a damaged patched image (" + std::to_string(stretch.Length) + " bytes of the stock firmware at " +
+               Hex8(static_cast<std::uint32_t>(kFlashBase + stretch.Offset)) + " are erased or overwritten: " +
+               RepeatedText(stretch.Word) + ")";
+    }
+    return std::nullopt;
+}
+
+const std::string kPatchAgain = "patch the stock dump again and use the whole output file";
+
+// The verdicts for a file with the patch's marks.
+DumpCheck CheckPatchedDump(std::span<const std::uint8_t> image, std::span<const std::uint8_t> payload) {
+    if (image.size() < kImageLength)
+        return {DumpVerdict::PatchedCut,
+                "a cut patched image (" + std::to_string(image.size()) + " bytes, less than the 131072 of a patched image)",
+                kPatchAgain};
+    if (const auto finding = PatchedImageFinding(image.first(kImageLength), payload))
+        return {DumpVerdict::PatchedDamaged, *finding, kPatchAgain};
+    if (image.size() > kImageLength)
+        return {DumpVerdict::PatchedThenMore,
+                std::string("a dump of more than a patched image (the first 131072 bytes are a patched image, the rest ") +
+                    (IsErased(image.subspan(kImageLength)) ? "is erased flash)" : "is other data)"),
+                "keep only its first 131072 bytes, for example with " +
+                    KeepFirstBytesCommand(kImageLength, "DUMP", "patched-128k.bin") + " (DUMP: this file)"};
+    return {DumpVerdict::Patched, "an already patched image", "use the stock dump, not a patched image"};
+}
+
 const std::string kOnlyTheStockImage = "this tool supports only the image with CRC-32 " + Hex8(kStockImageCrc);
 
 }  // namespace
 
-DumpCheck CheckDump(std::span<const std::uint8_t> image) {
-    switch (ClassifyImage(image)) {
-        case ImageKind::Stock:
-            return {DumpVerdict::Stock, "the known stock image", ""};
-        case ImageKind::Patched:
-            return {DumpVerdict::Patched, "an already patched image", "use the stock dump, not a patched image"};
-        case ImageKind::Unknown:
-            break;
-    }
+DumpCheck CheckDump(std::span<const std::uint8_t> image, std::span<const std::uint8_t> payload) {
+    if (StreamCrc32(image) == kStockImageCrc) return {DumpVerdict::Stock, "the known stock image", ""};
+    if (HasPatchMarks(image)) return CheckPatchedDump(image, payload);
     if (StartsWithStockImage(image)) {
-        const bool erased = IsErased(image.subspan(kStockImageLength));
+        const bool erased = IsErased(image.subspan(kImageLength));
         // Other data of whole KB behind it is more of the flash; broken KB tell a failed read.
         if (erased || image.size() % kDumpUnit == 0)
             return {erased ? DumpVerdict::StockThenErased : DumpVerdict::StockThenData,
@@ -196,7 +231,7 @@ DumpCheck CheckDump(std::span<const std::uint8_t> image) {
                                 "the rest is ") +
                         (erased ? "erased flash)" : "other data)"),
                     "keep only its first 131072 bytes, for example with " +
-                        KeepFirstBytesCommand(kStockImageLength, "DUMP", "stock-128k.bin") + " (DUMP: this file)"};
+                        KeepFirstBytesCommand(kImageLength, "DUMP", "stock-128k.bin") + " (DUMP: this file)"};
     }
     if (const auto kind = OtherFileKind(image))
         return {DumpVerdict::NotADump, "not a flash dump (" + *kind + ")",

@@ -16,16 +16,8 @@ bool HasMenuConfigBlock(std::span<const std::uint8_t> image) {
     return std::equal(block.begin(), block.end(), kMagic.begin());
 }
 
-// The payload bytes a patch copies unchanged: all but the entry-table data word and the
-// configuration block's rows.
 bool CarriesPayload(std::span<const std::uint8_t> image, std::span<const std::uint8_t> payload) {
-    if (image.size() < kPayloadImageOffset + payload.size() || payload.size() < kMenuConfigEnd) return false;
-    const auto copy = image.subspan(kPayloadImageOffset, payload.size());
-    const auto same = [&](std::size_t first, std::size_t end) {
-        return std::equal(payload.begin() + first, payload.begin() + end, copy.begin() + first);
-    };
-    return same(0, kEntryDataWordOffset) && same(kEntryDataWordOffset + 4, kFileSystemRowsOffset) &&
-           same(kMenuConfigEnd, payload.size());
+    return payload.size() >= kMenuConfigEnd && !PayloadDifference(image, payload);
 }
 
 }  // namespace
@@ -34,6 +26,27 @@ ImageKind ClassifyImage(std::span<const std::uint8_t> image) {
     if (StreamCrc32(image) == kStockImageCrc) return ImageKind::Stock;
     if (HasMenuConfigBlock(image) && ReadLongLE(image, 4) == kPatchedResetVector) return ImageKind::Patched;
     return ImageKind::Unknown;
+}
+
+bool HasPatchMarks(std::span<const std::uint8_t> image) {
+    if (image.size() < 8 || ReadLongLE(image, 4) != kPatchedResetVector) return false;
+    return image.size() < kPayloadImageOffset + kMenuConfigEnd || HasMenuConfigBlock(image);
+}
+
+std::optional<std::size_t> PayloadDifference(std::span<const std::uint8_t> image,
+                                             std::span<const std::uint8_t> payload) {
+    // The payload bytes a patch copies unchanged: all but the entry-table data word and the
+    // configuration block's rows.
+    const auto copied = [&](std::size_t offset) {
+        return offset < kEntryDataWordOffset || (offset >= kEntryDataWordOffset + 4 && offset < kFileSystemRowsOffset) ||
+               offset >= kMenuConfigEnd;
+    };
+    for (std::size_t offset = 0; offset < payload.size(); ++offset) {
+        const std::size_t imageOffset = kPayloadImageOffset + offset;
+        if (imageOffset >= image.size()) return imageOffset;
+        if (copied(offset) && image[imageOffset] != payload[offset]) return imageOffset;
+    }
+    return std::nullopt;
 }
 
 MenuConfig ReadMenuConfig(std::span<const std::uint8_t> image) {

@@ -15,6 +15,16 @@ enum class ImageKind { Stock, Patched, Unknown };
 // Stock: the known CRC-32. Patched: the payload's reset vector and the "CFG" block in place.
 ImageKind ClassifyImage(std::span<const std::uint8_t> image);
 
+// The marks a patch leaves, also in a cut image: the payload's reset vector, and the "CFG"
+// block where the image reaches that far.
+bool HasPatchMarks(std::span<const std::uint8_t> image);
+
+// The first image offset at which the image's payload copy differs from the payload in a
+// byte that a patch copies unchanged (all but the entry-table data word and the rows);
+// none when the copy is whole and the same.
+std::optional<std::size_t> PayloadDifference(std::span<const std::uint8_t> image,
+                                             std::span<const std::uint8_t> payload);
+
 struct FileSystemEntry {
     std::uint32_t Addr;
     std::uint32_t Size;

@@ -40,7 +40,7 @@ std::string KeepStockCopy(const std::string& input, std::span<const std::uint8_t
 PatchOutcome PatchFile(const PatchFields& fields, std::span<const std::uint8_t> payload) {
     PatchOutcome outcome;
     outcome.Image = ReadWholeFile(fields.FileInput);
-    CheckStockImage(outcome.Image);
+    CheckStockImage(outcome.Image, payload);
     const MenuConfigRows rows = ParseMenuConfigRows(fields);
     if (NamesTheSameFile(fields.FileInput, fields.FileOutput))
         outcome.StockCopy = KeepStockCopy(fields.FileInput, outcome.Image);

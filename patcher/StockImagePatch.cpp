@@ -15,8 +15,8 @@ std::string ByteCount(std::size_t count) { return std::to_string(count) + (count
 
 }  // namespace
 
-void CheckStockImage(std::span<const std::uint8_t> image) {
-    if (StreamCrc32(image) != kStockImageCrc) throw Error("wrong firmware\n" + DumpHint(CheckDump(image)));
+void CheckStockImage(std::span<const std::uint8_t> image, std::span<const std::uint8_t> payload) {
+    if (StreamCrc32(image) != kStockImageCrc) throw Error("wrong firmware\n" + DumpHint(CheckDump(image, payload)));
 }
 
 void PatchImage(std::span<std::uint8_t> image, std::span<const std::uint8_t> payload, const MenuConfigRows& rows) {

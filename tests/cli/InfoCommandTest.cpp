@@ -211,19 +211,82 @@ TEST_F(InfoCommandTest, NamesThatCannotBeShownNeverCrash) {
     }
 }
 
-TEST_F(InfoCommandTest, PatchedOnlyWithTheResetVectorAndTheWholeBlock) {
+// A patched image is exactly what a patch of this build writes: the whole stock firmware
+// with every patch word and this build's payload. Anything else with the patch's marks
+// gets a verdict of its own, in text and in JSON.
+TEST_F(InfoCommandTest, OnlyAWholePatchedImageOfThisBuildIsPatched) {
     const Bytes image = EmptyPatchedImage();
-    EXPECT_NE(RowsOf(Bytes(image.begin(), image.begin() + 0x1A084)).find("FIRMWARE 4"), std::string::npos);
-    const std::string failedRead = ": a failed read (";
-    EXPECT_NE(FirstLineOf(Bytes(image.begin(), image.begin() + 0x1A083)).find(failedRead), std::string::npos);
-    EXPECT_NE(FirstLineOf(Bytes(image.begin(), image.begin() + 8)).find(failedRead), std::string::npos);
-    const std::string different = ": a different or damaged image";
-    Bytes noMagic = image;
-    noMagic[0x1A040] = 'X';
-    EXPECT_NE(FirstLineOf(noMagic).find(different), std::string::npos);
-    Bytes stockReset = image;
-    WriteLongLE(stockReset, 4, 0x08017A45);
-    EXPECT_NE(FirstLineOf(stockReset).find(different), std::string::npos);
+    const auto with = [&image](const std::function<void(Bytes&)>& change) {
+        Bytes changed = image;
+        change(changed);
+        return changed;
+    };
+    const auto cut = [&image](std::size_t length) { return Bytes(image.begin(), image.begin() + length); };
+    const auto then = [&image](std::uint8_t fill) {
+        Bytes bank = image;
+        bank.resize(262144, fill);
+        return bank;
+    };
+#ifdef _WIN32
+    const std::string keepFirstBytes =
+        "$b = [IO.File]::ReadAllBytes((Resolve-Path DUMP).ProviderPath); [IO.File]::WriteAllBytes((Join-Path "
+        "(Get-Location).ProviderPath patched-128k.bin), $b[0..131071])";
+#else
+    const std::string keepFirstBytes = "head -c 131072 DUMP > patched-128k.bin";
+#endif
+    const std::string patchAgain = "Advice: patch the stock dump again and use the whole output file\n";
+    const std::string keepFirst =
+        "Advice: keep only its first 131072 bytes, for example with " + keepFirstBytes + " (DUMP: this file)\n";
+    const std::string different = "a different or damaged image (a plausible vector table, another CRC-32)";
+    const struct {
+        const char* Name;
+        Bytes Image;
+        std::string Verdict;
+        std::string Finding;
+        std::string Advice;  // empty: the rows and the map follow
+    } cases[] = {
+        {"whole", image, "patched", "an already patched image", ""},
+        {"cut after the block", cut(0x1A084), "patched-cut",
+         "a cut patched image (106628 bytes, less than the 131072 of a patched image)", patchAgain},
+        {"cut after the reset vector", cut(8), "patched-cut",
+         "a cut patched image (8 bytes, less than the 131072 of a patched image)", patchAgain},
+        {"one byte short", cut(131071), "patched-cut",
+         "a cut patched image (131071 bytes, less than the 131072 of a patched image)", patchAgain},
+        {"4 KB of the stock part erased", with([](Bytes& b) { std::fill(b.begin() + 0xC000, b.begin() + 0xD000, 0xFF); }),
+         "patched-damaged",
+         "a damaged patched image (4096 bytes of the stock firmware at 0800C000 are erased or overwritten: every "
+         "byte is FF)",
+         patchAgain},
+        {"a call site back to stock", with([](Bytes& b) { WriteLongLE(b, 0x10602, 0xFC9BF7F4); }), "patched-damaged",
+         "a damaged patched image (the patch word at 08010602 is FC9BF7F4, not FD0DF009)", patchAgain},
+        {"a changed menu byte", with([](Bytes& b) { b[0x1A100] ^= 0x01; }), "patched-damaged",
+         "a damaged patched image or one of another version (its homebrew menu differs from this version's at "
+         "0801A100)",
+         patchAgain},
+        {"a read of the whole bank", then(0xFF), "patched-then-more",
+         "a dump of more than a patched image (the first 131072 bytes are a patched image, the rest is erased flash)",
+         keepFirst},
+        {"a bank with a firmware behind", then(0x5A), "patched-then-more",
+         "a dump of more than a patched image (the first 131072 bytes are a patched image, the rest is other data)",
+         keepFirst},
+        {"no block magic", with([](Bytes& b) { b[0x1A040] = 'X'; }), "different-image", different,
+         "Advice: this tool supports only the image with CRC-32 EFAAEFE6; if the dump comes from a stock device, "
+         "dump it again\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::WriteBytes(image_, c.Image);
+        const auto text = RunCliWith({"info", image_});
+        EXPECT_EQ(text.Status, 0);
+        EXPECT_EQ(FirstLine(text.Out), FactsOf(image_, c.Image) + c.Finding);
+        if (c.Advice.empty())
+            EXPECT_EQ(AfterFirstLine(text.Out).rfind("FILE SYSTEM 1 ", 0), 0u) << text.Out;
+        else
+            EXPECT_EQ(AfterFirstLine(text.Out), c.Advice);
+        const auto json = RunCliWith({"info", image_, "--format", "json"});
+        EXPECT_NE(json.Out.find("\n  \"verdict\": \"" + c.Verdict + "\",\n"), std::string::npos) << json.Out;
+        EXPECT_NE(json.Out.find("\n  \"finding\": \"" + c.Finding + "\",\n"), std::string::npos) << json.Out;
+    }
 }
 
 // Rows that no patch of this tool writes, but a file can hold: the map still tells the truth.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "HomebrewMenu.h"
 #include "Platform.h"
 #include "ProgrammerTestPlatform.h"
 #include "TestSupport.h"
@@ -103,7 +104,7 @@ void WritePatchedImage(const std::string& path) {
     const std::string stock = folder.File("stock.bin");
     WriteBytes(stock, StockImage());
     RecordingHost host;
-    RunPatchProcedure({stock, path, {}, {}, {}, {}}, FakePayload(8192), host);
+    RunPatchProcedure({stock, path, {}, {}, {}, {}}, HomebrewMenuPayload(), host);
 }
 
 }  // namespace quillmark::test

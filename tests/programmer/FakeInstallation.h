@@ -105,7 +105,8 @@ private:
 // Writes a file of `size` bytes.
 void WriteFile(const std::string& path, std::size_t size);
 
-// Writes a patched image of the synthetic stock image (131072 bytes), as upload wants one.
+// Writes a patched image of the synthetic stock image (131072 bytes) with the payload this
+// build carries, as upload wants one.
 void WritePatchedImage(const std::string& path);
 
 }  // namespace quillmark::test

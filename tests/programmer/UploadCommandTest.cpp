@@ -10,8 +10,12 @@
 #include "CliRunner.h"
 #include "FakeInstallation.h"
 #include "Platform.h"
+#include "PrivateCopy.h"
 #include "ProgrammerTestPlatform.h"
 #ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "TestSupportPosix.h"
 #endif
 
@@ -23,6 +27,14 @@ using test::RunCliWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
+
+// The path that the library's downloadFile was given; empty when it was not called.
+std::string WrittenPath(const std::vector<std::string>& calls) {
+    const std::string start = "downloadFile filePath=\"";
+    for (const std::string& call : calls)
+        if (call.rfind(start, 0) == 0) return call.substr(start.size(), call.find("\" address=") - start.size());
+    return {};
+}
 
 class UploadCommandTest : public ::testing::Test {
 protected:
@@ -114,14 +126,15 @@ TEST_F(UploadCommandTest, WithoutCubeProgTheDefaultFolderIsUsed) {
     const test::ScopedEnvironment homeHere("HOME", home);
     const auto result = RunCliWith({"upload", image});
     EXPECT_EQ(result.Status, 0) << result.Err;
-    EXPECT_THAT(installation.Calls(), ::testing::Contains(HasSubstr("downloadFile filePath=\"" + image)));
+    EXPECT_THAT(installation.Calls(), ::testing::Contains(HasSubstr("downloadFile filePath=")));
 }
 #endif
 
 // The whole road of a current vendor installation, as a user runs it: its own process,
 // a relative installation folder, a library that needs a sibling of its folder and has
 // no RUNPATH, a record with DBG_Sleep and speed, and an image whose name lies outside
-// the ANSI code page (it reaches the library intact: the library finds the whole file).
+// the ANSI code page (the library gets a private copy under a plain ASCII name, which it
+// finds whole).
 TEST(UploadCommandProcessTest, UploadsThroughAVendorShapedLibraryFromARelativeFolder) {
     FakeInstallation installation(test::kSiblingDouble);
     const std::string image = installation.Name() + test::kPathDelimiter + "patched-Gr\u00FC\u00DFe-\u65E5\u672C.bin";
@@ -136,7 +149,9 @@ TEST(UploadCommandProcessTest, UploadsThroughAVendorShapedLibraryFromARelativeFo
                                            " sibling=" + test::SiblingFileName()));
     EXPECT_THAT(calls, ::testing::Contains("connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=1 "
                                            "DBG_Sleep=0 speed=0 changed=76,80"));
-    EXPECT_THAT(calls, ::testing::Contains("downloadFile filePath=\"" + image +
+    const std::string written = WrittenPath(calls);
+    EXPECT_TRUE(IsPlainAscii(written)) << written;
+    EXPECT_THAT(calls, ::testing::Contains("downloadFile filePath=\"" + written +
                                            "\" address=0x08000000 skipErase=0x00000000 verify=0x00000001 "
                                            "binPath=\"\" fileSize=131072"));
 }
@@ -192,33 +207,125 @@ TEST(UploadCommandProcessTest, LibraryLoadsDllsOfItsFolderByName) {
 #endif
 
 // Both ways refuse what is not a patched image, with the dump check's verdict as the
-// reason, before anything is started; --force lets it through.
-TEST_F(UploadCommandTest, OnlyAPatchedImageIsUploadedWithoutForce) {
-    const std::string stock = installation.FilePath("stock.bin");
-    test::WriteBytes(stock, test::StockImage());
-    const std::string failedRead = installation.FilePath("failed-read.bin");
-    test::WriteFile(failedRead, 131072);
+// reason, before anything is started; --force lets a whole image through (the stock dump
+// is the way back), but never a file of another length.
+TEST_F(UploadCommandTest, OnlyAPatchedImageIsUploadedWithoutForceAndOnlyAWholeImageWithIt) {
+    const test::Bytes patched = test::ReadBytes(image);
+    const auto file = [&](const char* name, const test::Bytes& bytes) {
+        const std::string path = installation.FilePath(name);
+        test::WriteBytes(path, bytes);
+        return path;
+    };
+    test::Bytes erased = patched;
+    std::fill(erased.begin() + 0xC000, erased.begin() + 0xD000, 0xFF);
+    test::Bytes bank = patched;
+    bank.resize(262144, 0xFF);
+    const std::string stock = file("stock.bin", test::StockImage());
+    const std::string failedRead = file("failed-read.bin", test::Bytes(131072, 0x5A));
+    const std::string damaged = file("damaged.bin", erased);
+    const std::string cut = file("cut.bin", test::Bytes(patched.begin(), patched.begin() + 0x1A084));
+    const std::string whole = file("bank.bin", bank);
+    const std::string large = file("large.bin", test::Bytes(1 << 20, 0x5A));
+    const std::string notPatched = ", not a patched image; ";
+    const std::string orForce = ", or give --force to upload it as it is\n";
+    const std::string patchAgain = "patch the stock dump again and use the whole output file";
+    const auto wrongLength = [](const std::string& path, std::size_t length) {
+        return "Not uploaded: \"" + path + "\" is " + std::to_string(length) +
+               " bytes, and only an image of exactly 131072 bytes is written (08000000 - 0801FFFF)\n"
+               "This file looks like ";
+    };
     const struct {
         std::string file;
-        const char* finding;
-    } files[] = {{stock, "the known stock image"}, {failedRead, "a failed read (every byte is 5A)"}};
-    for (const auto& f : files) {
+        bool force;
+        std::string message;  // how standard error starts
+    } refused[] = {
+        {stock, false, "Not uploaded: \"" + stock + "\" looks like the known stock image" + notPatched + "patch it first" + orForce},
+        {failedRead, false, "Not uploaded: \"" + failedRead + "\" looks like a failed read (every byte is 5A)" +
+                                notPatched + "dump again and check the wiring" + orForce},
+        {damaged, false, "Not uploaded: \"" + damaged + "\" looks like a damaged patched image (4096 bytes of the stock "
+                         "firmware at 0800C000 are erased or overwritten: every byte is FF)" + notPatched + patchAgain + orForce},
+        {cut, false, wrongLength(cut, 0x1A084) + "a cut patched image (106628 bytes, less than the 131072 of a patched "
+                     "image): " + patchAgain + "\n"},
+        {cut, true, wrongLength(cut, 0x1A084) + "a cut patched image"},
+        {whole, false, wrongLength(whole, 262144) + "a dump of more than a patched image (the first 131072 bytes are a "
+                       "patched image, the rest is erased flash): keep only its first 131072 bytes"},
+        {whole, true, wrongLength(whole, 262144) + "a dump of more than a patched image"},
+        {large, true, wrongLength(large, 1 << 20)},
+    };
+    for (const auto& r : refused) {
         for (const std::vector<std::string>& way : {std::vector<std::string>{"--cubeprog", installation.Folder()},
                                                    std::vector<std::string>{"--programmer", "openocd", "--openocd",
                                                                             test::OpenOcdDouble()}}) {
-            std::vector<std::string> arguments = {"upload", f.file};
+            std::vector<std::string> arguments = {"upload", r.file};
             arguments.insert(arguments.end(), way.begin(), way.end());
+            if (r.force) arguments.push_back("--force");
             const auto result = RunCliWith(arguments);
-            EXPECT_EQ(result.Status, 1) << f.file;
+            SCOPED_TRACE(r.file + (r.force ? " --force" : ""));
+            EXPECT_EQ(result.Status, 1);
             EXPECT_EQ(result.Out, "");
-            EXPECT_EQ(result.Err, "Not uploaded: \"" + f.file + "\" looks like " + f.finding +
-                                      ", not a patched image; patch it first, or give --force to upload it as it is\n");
+            EXPECT_THAT(result.Err, StartsWith(r.message));
         }
     }
     EXPECT_THAT(installation.Calls(), IsEmpty());
-    const auto forced = RunCliWith({"upload", failedRead, "--cubeprog", installation.Folder(), "--force"});
-    EXPECT_EQ(forced.Status, 0) << forced.Err;
-    EXPECT_THAT(installation.Calls(), ::testing::Contains(HasSubstr("downloadFile filePath=\"" + failedRead)));
+    for (const std::string& forced : {stock, failedRead, damaged}) {
+        installation.ClearCalls();
+        const auto result = RunCliWith({"upload", forced, "--cubeprog", installation.Folder(), "--force"});
+        EXPECT_EQ(result.Status, 0) << result.Err;
+        EXPECT_THAT(installation.Calls(), ::testing::Contains(HasSubstr(" fileSize=131072"))) << forced;
+    }
+}
+
+// The library writes a private copy of the bytes that were checked, under a plain ASCII
+// name: what happens to the user's file once it was checked never reaches the device. The
+// copy and its folder are gone once the upload ends.
+TEST_F(UploadCommandTest, TheLibraryWritesAPrivateCopyOfTheCheckedBytes) {
+    const test::Bytes checked = test::ReadBytes(image);
+    const std::string hold = installation.FilePath("hold");
+    test::WriteFile(hold, 0);
+    installation.Set("hold", hold);
+    test::CliResult result{};
+    std::thread upload([&] { result = RunCliWith({"upload", image, "--cubeprog", installation.Folder()}); });
+    std::string written;
+    for (int tries = 0; tries < 500 && written.empty(); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        written = WrittenPath(installation.Calls());
+    }
+    // The user's file changes while the library writes.
+    test::WriteBytes(image, test::Bytes(131072, 0x5A));
+    const std::filesystem::path copy = test::PathFromUtf8(written);
+    EXPECT_NE(written, image);
+    EXPECT_TRUE(IsPlainAscii(written)) << written;
+    EXPECT_EQ(test::ReadBytes(written), checked);
+#ifndef _WIN32
+    struct stat folder{}, file{};
+    ASSERT_EQ(::stat(copy.parent_path().c_str(), &folder), 0);
+    ASSERT_EQ(::stat(copy.c_str(), &file), 0);
+    EXPECT_EQ(folder.st_uid, ::getuid());
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    EXPECT_EQ(file.st_mode & 07777, 0600u);
+#endif
+    std::filesystem::remove(test::PathFromUtf8(hold));
+    upload.join();
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_FALSE(std::filesystem::exists(copy.parent_path()));
+}
+
+// OpenOCD likewise gets the private copy, which exists while it runs (the double opens it).
+TEST_F(UploadCommandTest, OpenOcdWritesAPrivateCopyOfTheCheckedBytes) {
+    const std::string log = installation.FilePath("openocd.log");
+    test::SetEnvironment("OPENOCD_DOUBLE_LOG", log);
+    const auto result = RunCliWith({"upload", image, "--programmer", "openocd", "--openocd", test::OpenOcdDouble()});
+    test::ClearEnvironment("OPENOCD_DOUBLE_LOG");
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    std::ifstream file(test::PathFromUtf8(log), std::ios::binary);
+    const std::string arguments{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_EQ(arguments.find(image), std::string::npos) << arguments;
+    const std::size_t name = arguments.find("image.bin");
+    ASSERT_NE(name, std::string::npos) << arguments;
+    const std::size_t start = arguments.rfind('{', name) + 1;
+    const std::string copy = arguments.substr(start, name + 9 - start);
+    EXPECT_TRUE(IsPlainAscii(copy)) << copy;
+    EXPECT_FALSE(std::filesystem::exists(test::PathFromUtf8(copy)));
 }
 
 // Through the double of openocd, as a user runs it: each phase on its own line, status 0.
