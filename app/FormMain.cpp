@@ -33,6 +33,10 @@ using quillmark::TextField;
 const QStringList kFirmwareNameFilters = {QStringLiteral("Game & Watch Firmware (*.bin) (*)"),
                                           QStringLiteral("All Files (*.*) (*)")};
 
+std::span<const std::uint8_t> BytesOf(const QByteArray& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
+}
+
 void PrepareFirmwareFileDialog(QFileDialog& dialog, const QString& initialName) {
     // The dialogs show the display texts alone.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -134,7 +138,7 @@ void TFormMain::ConnectHandlers() {
     connect(ButtonBrowseCubeProgPath, &QPushButton::clicked, this, handle(&TFormMain::ButtonBrowseCubeProgPathClick));
     connect(ButtonAbout, &QPushButton::clicked, this, [this] { FModel->ButtonAboutClick(); });
     connect(ButtonPatch, &QPushButton::clicked, this, handle(&TFormMain::ButtonPatchClick));
-    connect(ButtonUpload, &QPushButton::clicked, this, [this] { FModel->ButtonUploadClick(); });
+    connect(ButtonUpload, &QPushButton::clicked, this, handle(&TFormMain::ButtonUploadClick));
 }
 
 quillmark::WindowSize TFormMain::Size() const { return {width(), height()}; }
@@ -217,6 +221,13 @@ void TFormMain::ShowErrorReport(const std::string& text) {
     FModals.RunBox(box);
 }
 
+bool TFormMain::AskYesNo(const std::string& text) {
+    QMessageBox box(this);
+    PrepareQuestionBox(box, QString::fromStdString(text));
+    FModals.RunBox(box);
+    return box.clickedButton() == box.button(QMessageBox::Yes);
+}
+
 void TFormMain::PostToWindowThread(std::function<void()> call) {
     QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
 }
@@ -259,6 +270,10 @@ void TFormMain::ButtonBrowseCubeProgPathClick() {
 
 void TFormMain::ButtonPatchClick() {
     const QByteArray payload = LoadHomebrewMenuResource();
-    FModel->ButtonPatchClick(std::span(reinterpret_cast<const std::uint8_t*>(payload.constData()),
-                                       static_cast<std::size_t>(payload.size())));
+    FModel->ButtonPatchClick(BytesOf(payload));
+}
+
+void TFormMain::ButtonUploadClick() {
+    const QByteArray payload = LoadHomebrewMenuResource();
+    FModel->ButtonUploadClick(BytesOf(payload));
 }

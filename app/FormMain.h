@@ -40,6 +40,7 @@ private:
     void ShowProgress(std::int32_t current, std::int32_t total) override;
     void ShowInformation(const std::string& text) override;
     void ShowErrorReport(const std::string& text) override;
+    bool AskYesNo(const std::string& text) override;
     void PostToWindowThread(std::function<void()> call) override;
     void HandleEventsUntil(const std::function<bool()>& done) override;
 
@@ -55,6 +56,7 @@ private:
     void ButtonBrowseFileOutputClick();
     void ButtonBrowseCubeProgPathClick();
     void ButtonPatchClick();
+    void ButtonUploadClick();
     void BrowseFile(QFileDialog& dialog, quillmark::TextField field);
     QLineEdit& Edit(quillmark::TextField field) const { return *FEdits[static_cast<std::size_t>(field)]; }
 

@@ -26,3 +26,10 @@ void PrepareInformationBox(QMessageBox& box, const QString& text) {
 void PrepareErrorReport(QMessageBox& box, const QString& text) {
     PrepareBox(box, QMessageBox::Critical, quillmark::kApplicationTitle, text);
 }
+
+void PrepareQuestionBox(QMessageBox& box, const QString& text) {
+    PrepareBox(box, QMessageBox::Question, quillmark::kApplicationTitle, text);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+}

@@ -1,6 +1,8 @@
 #pragma once
-// The texts of the two kinds of modal box through which the window speaks to the user.
+// The texts of the kinds of modal box through which the window speaks to the user.
 #include <string>
+
+#include "UploadImage.h"
 
 namespace quillmark {
 
@@ -17,5 +19,9 @@ std::string ErrorReportText(const std::string& message);
 
 // The About box: caption, version and copyright notice, an empty line between each.
 std::string AboutText();
+
+// The question before an upload of a file that is not a patched image: what it looks
+// like, the advice for it, and whether to upload it all the same.
+std::string UploadAnywayQuestion(const UploadImage& image);
 
 }  // namespace quillmark

@@ -9,7 +9,9 @@
 #include "FormSettings.h"
 #include "Error.h"
 #include "PatchProcedure.h"
+#include "PrivateCopy.h"
 #include "UploadAdvice.h"
+#include "UploadImage.h"
 #include "UploadProcedure.h"
 #include "VendorProgress.h"
 
@@ -146,12 +148,15 @@ void FormModel::ButtonPatchClick(std::span<const std::uint8_t> payload) {
     });
 }
 
-void FormModel::ButtonUploadClick() {
+void FormModel::ButtonUploadClick(std::span<const std::uint8_t> payload) {
     RunHandler([&] {
+        const UploadImage image = ReadUploadImage(Text(TextField::FileOutput), payload);
+        if (image.Check.Verdict != DumpVerdict::Patched && !FView.AskYesNo(UploadAnywayQuestion(image))) return;
+        const PrivateCopy copy(image.Bytes);
         UploadFields fields;
         fields.ResetMode = FResetMode;
         fields.CubeProgPath = Text(TextField::CubeProgPath);
-        fields.FileOutput = Text(TextField::FileOutput);
+        fields.FileOutput = copy.Path();
         // The library may work for minutes, reporting little: the window keeps painting.
         try {
             RunOffWindowThread([fields](ProcedureHost& host) { RunUploadProcedure(fields, host); });

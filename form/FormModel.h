@@ -30,7 +30,7 @@ namespace quillmark {
 //    PlaceWindow(current size, minimum size, work area) so a box stands over it, call
 //    FormShow with the same three, then move and size the window to the result's
 //    placement and give "Patch" the focus when the result says so.
-// 4. Clicks: ButtonPatchClick with the payload the program carries, ButtonUploadClick,
+// 4. Clicks: ButtonPatchClick and ButtonUploadClick with the payload the program carries,
 //    ButtonAboutClick. The browse buttons are the view's own; run them, and any other
 //    handler of the view, through RunHandler so that a failure ends in the error report.
 // 5. When the user closes the window: FormClose with the current size; false keeps the
@@ -61,7 +61,11 @@ public:
     bool FormClose(WindowSize current);
 
     void ButtonPatchClick(std::span<const std::uint8_t> payload);
-    void ButtonUploadClick();
+    // Uploads the output file when it is a patched image with this payload, or when the
+    // user answers "Yes" to the question that names what else it looks like; a file that is
+    // no whole image of the internal flash is refused. The programmer writes a private copy
+    // of the bytes that were checked.
+    void ButtonUploadClick(std::span<const std::uint8_t> payload);
     void ButtonAboutClick();
 
     // Runs one event handler; an exception that leaves it ends in the standard error

@@ -32,6 +32,10 @@ public:
     // The standard error report (kApplicationTitle, error icon) with the text as given;
     // returns when it is closed.
     virtual void ShowErrorReport(const std::string& text) = 0;
+    // The question box (kApplicationTitle, question icon) with the text and the buttons
+    // "Yes" and "No", "No" the default and the answer to Escape; true when the user
+    // answers "Yes".
+    virtual bool AskYesNo(const std::string& text) = 0;
 
     // Runs the call in the window's thread after the events already queued there, in the
     // order of posting (Qt: a queued invocation; Win32: PostMessage). Called from another

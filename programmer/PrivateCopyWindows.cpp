@@ -70,7 +70,7 @@ struct PrivateAccess {
 
 PrivateCopy::PrivateCopy(std::span<const std::uint8_t> bytes) {
     const std::string temporary = TemporaryFolder();
-    const PrivateAccess access;
+    PrivateAccess access;
     if (access.attributes.lpSecurityDescriptor == nullptr) FailCreate(temporary, GetLastError());
     std::random_device seed;
     std::mt19937 random(seed());

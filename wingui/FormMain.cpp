@@ -162,7 +162,7 @@ void TFormMain::ConnectControls() {
         FModel->RunHandler([this] { BrowseFolder(TextField::CubeProgPath); });
     };
     ButtonNamed("ButtonPatch").onClick = [this] { FModel->ButtonPatchClick(HomebrewMenuResource()); };
-    ButtonNamed("ButtonUpload").onClick = [this] { FModel->ButtonUploadClick(); };
+    ButtonNamed("ButtonUpload").onClick = [this] { FModel->ButtonUploadClick(HomebrewMenuResource()); };
     ButtonNamed("ButtonAbout").onClick = [this] { FModel->ButtonAboutClick(); };
     // A disabled button takes no mouse input: its hint belongs to the window's area under it.
     FHints.AddArea(ButtonNamed("ButtonPatch"), {});
@@ -390,6 +390,11 @@ void TFormMain::ShowInformation(const std::string& text) {
 
 void TFormMain::ShowErrorReport(const std::string& text) {
     FModals.RunMessageBox(Handle(), Widen(text), Widen(kApplicationTitle), MB_OK | MB_ICONERROR);
+}
+
+bool TFormMain::AskYesNo(const std::string& text) {
+    return FModals.RunMessageBox(Handle(), Widen(text), Widen(kApplicationTitle),
+                                 MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 void TFormMain::PostToWindowThread(std::function<void()> call) {

@@ -66,6 +66,7 @@ private:
     void ShowProgress(std::int32_t current, std::int32_t total) override;
     void ShowInformation(const std::string& text) override;
     void ShowErrorReport(const std::string& text) override;
+    bool AskYesNo(const std::string& text) override;
     void PostToWindowThread(std::function<void()> call) override;
     void HandleEventsUntil(const std::function<bool()>& done) override;
 

@@ -11,6 +11,11 @@ void ScriptedModals::RunBox(QMessageBox& box) {
                      box.standardButton(box.defaultButton()),
                      escape ? box.standardButton(const_cast<QAbstractButton*>(escape)) : QMessageBox::NoButton,
                      box.textFormat(), QGuiApplication::overrideCursor() != nullptr});
+    if (FBoxUsers.empty()) return;
+    BoxUser user = std::move(FBoxUsers.front());
+    FBoxUsers.pop_front();
+    QTimer::singleShot(0, &box, [&box, user] { user(box); });
+    ModalRunner::RunBox(box);
 }
 
 std::optional<QString> ScriptedModals::RunFileDialog(QFileDialog& dialog) {

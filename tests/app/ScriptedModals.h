@@ -42,6 +42,11 @@ public:
     using DialogUser = std::function<void(QFileDialog&)>;
     void UseNextDialog(DialogUser user) { FAnswers.push_back(std::move(user)); }
 
+    // The next box runs for real; `user` works it once it is shown (clicks a button, presses
+    // a key). Unscripted boxes are recorded and closed at once without an answer.
+    using BoxUser = std::function<void(QMessageBox&)>;
+    void UseNextBox(BoxUser user) { FBoxUsers.push_back(std::move(user)); }
+
     void RunBox(QMessageBox& box) override;
     std::optional<QString> RunFileDialog(QFileDialog& dialog) override;
 
@@ -50,4 +55,5 @@ public:
 
 private:
     std::deque<std::variant<std::optional<QString>, DialogUser>> FAnswers;
+    std::deque<BoxUser> FBoxUsers;
 };

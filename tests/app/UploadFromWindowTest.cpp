@@ -10,6 +10,7 @@
 
 #include "AppTestSupport.h"
 #include "FakeInstallation.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ class UploadFromWindowTest : public ::testing::Test, public WindowTest {
 protected:
     void SetUp() override {
         ShownWindow();
-        quillmark::test::WriteFile(image, 131072);
+        quillmark::test::WritePatchedImage(image);
         Edit("EditFileOutput").setText(QString::fromStdString(image));
         Edit("EditCubeProgPath").setText(QString::fromStdString(installation.Folder()));
     }
@@ -25,6 +26,13 @@ protected:
         QPushButton& upload = Control<QPushButton>("ButtonUpload");
         ASSERT_TRUE(upload.isEnabled());
         QTest::mouseClick(&upload, Qt::LeftButton);
+    }
+    // The path the library was told to write; empty when it was told none.
+    std::string WrittenPath() const {
+        const std::string start = "downloadFile filePath=\"";
+        for (const std::string& call : installation.Calls())
+            if (call.rfind(start, 0) == 0) return call.substr(start.size(), call.find('"', start.size()) - start.size());
+        return {};
     }
     // True when the double logged a call that begins with `start` and holds `part`.
     bool Called(const std::string& start, const std::string& part = "") const {
@@ -43,7 +51,8 @@ TEST_F(UploadFromWindowTest, SuccessWritesTheImageWithTheChosenResetModeAndEndsI
     EXPECT_EQ(modals.boxes[0].caption, "Information");
     EXPECT_EQ(modals.boxes[0].text, "DONE");
     EXPECT_FALSE(modals.boxes[0].waitCursorShown);
-    EXPECT_TRUE(Called("downloadFile filePath=\"" + image + "\" address=0x08000000"));
+    EXPECT_TRUE(Called("downloadFile filePath=\"", "\" address=0x08000000"));
+    EXPECT_NE(WrittenPath(), image) << "a private copy of the checked bytes";
     EXPECT_TRUE(Called("connectStLink", " resetMode=2 ")) << "\"Core\" is index 2";
     EXPECT_TRUE(Called("reset rstMode=", "2"));
 }
@@ -65,7 +74,7 @@ TEST_F(UploadFromWindowTest, RelativeFolderOfAVendorShapedLibraryUploads) {
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), "load cwd=" + vendor.LibraryFolder() + " sibling=libcubeprog-double-sibling.so");
     EXPECT_THAT(calls, ::testing::Contains(::testing::HasSubstr(" DBG_Sleep=0 speed=0 ")));
-    EXPECT_THAT(calls, ::testing::Contains(::testing::StartsWith("downloadFile filePath=\"" + image)));
+    EXPECT_THAT(calls, ::testing::Contains(::testing::HasSubstr(" fileSize=131072")));
 }
 
 TEST_F(UploadFromWindowTest, NoProbeEndsInTheErrorReportWithItsAdviceAndTheWindowUsable) {
@@ -103,6 +112,41 @@ TEST_F(UploadFromWindowTest, LibraryFailuresShowTheirAdviceUnderTheMessage) {
         ASSERT_EQ(modals.boxes.size(), 1u);
         EXPECT_TRUE(modals.boxes[0].text.startsWith(c.text)) << modals.boxes[0].text.toStdString();
     }
+}
+
+// A file that is not a patched image is uploaded only when the user answers "Yes" to the
+// question naming what it looks like: clicked "No", Escape and clicked "Yes", as a user
+// answers the box.
+TEST_F(UploadFromWindowTest, FileThatIsNoPatchedImageIsUploadedOnlyAfterYes) {
+    quillmark::test::WriteBytes(image, quillmark::test::StockImage());
+    const QString question = QString::fromStdString("\"" + image + "\" looks like the known stock image, not a "
+                                                    "patched image.\n\nUpload it all the same?");
+    const auto click = [](QMessageBox::StandardButton button) {
+        return [button](QMessageBox& box) { QTest::mouseClick(box.button(button), Qt::LeftButton); };
+    };
+    modals.UseNextBox(click(QMessageBox::No));
+    PressUpload();
+    modals.UseNextBox([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+    PressUpload();
+    ASSERT_EQ(modals.boxes.size(), 2u);
+    for (const ShownBox& box : modals.boxes) {
+        EXPECT_EQ(box.caption, "Game & Watch - Quillmark");
+        EXPECT_EQ(box.icon, QMessageBox::Question);
+        EXPECT_EQ(box.text, question);
+        EXPECT_EQ(box.buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(box.defaultButton, QMessageBox::No);
+        EXPECT_EQ(box.escapeButton, QMessageBox::No);
+        EXPECT_EQ(box.textFormat, Qt::PlainText);
+        EXPECT_FALSE(box.waitCursorShown);
+    }
+    EXPECT_FALSE(Called("connectStLink")) << "nothing reached the probe";
+
+    modals.boxes.clear();
+    modals.UseNextBox(click(QMessageBox::Yes));
+    PressUpload();
+    ASSERT_EQ(modals.boxes.size(), 2u);
+    EXPECT_EQ(modals.boxes[1].text, "DONE");
+    EXPECT_TRUE(Called("downloadFile", " fileSize=131072"));
 }
 
 // Counts the paint events a widget receives.

@@ -7,11 +7,14 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "BoxTexts.h"
 #include "Common.h"
 #include "FakeInstallation.h"
 #include "FormPaths.h"
+#include "HomebrewMenu.h"
+#include "PrivateCopy.h"
 #include "ProgrammerTestPlatform.h"
 #include "RecordingView.h"
 #include "TestSupport.h"
@@ -336,11 +339,11 @@ TEST_F(ProcedureTest, PatchFailureEndsInTheErrorReportWithItsFullStop) {
 
 TEST_F(ProcedureTest, UploadRunsOffTheWindowThreadAndReportsBackInIt) {
     test::FakeInstallation installation;
-    test::WriteFile(output, 131072);
+    test::WritePatchedImage(output);
     view.UserSets(CubeProgPath, installation.Folder());
     Model().ResetModeChanged(2);
     ASSERT_TRUE(view.buttons.upload.enabled);
-    Model().ButtonUploadClick();
+    Model().ButtonUploadClick(HomebrewMenuPayload());
     EXPECT_THAT(view.events, ElementsAre("busy:1", "progress:0/0", "progress:50/100", "progress:100/100", "busy:0"));
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].text, "DONE");
@@ -349,13 +352,82 @@ TEST_F(ProcedureTest, UploadRunsOffTheWindowThreadAndReportsBackInIt) {
     EXPECT_THAT(installation.Calls(), ::testing::Contains(::testing::HasSubstr(" resetMode=2 ")));
 
     installation.Set("probes", "0");
-    Model().ButtonUploadClick();
+    Model().ButtonUploadClick(HomebrewMenuPayload());
     ASSERT_EQ(view.boxes.size(), 2u);
     EXPECT_EQ(view.boxes[1].kind, "error");
     EXPECT_EQ(view.boxes[1].text.rfind("ST-LINK adapter not found.\nAdvice: check the probe's USB cable", 0), 0u)
         << "the message as ever, its advice on the line under it";
     EXPECT_FALSE(view.boxes[1].busy);
     EXPECT_TRUE(view.onlyWindowThread);
+}
+
+// Upload checks the file as the upload command does: a patched image goes at once, any
+// other whole image only when the user answers "Yes" to the question that names what it
+// looks like (the stock dump is the way back), and a file of another length never. The
+// library writes a private copy of the bytes that were checked.
+TEST_F(ProcedureTest, UploadAsksBeforeWritingAnythingButAPatchedImage) {
+    test::FakeInstallation installation;
+    view.UserSets(CubeProgPath, installation.Folder());
+    const auto upload = [&](const test::Bytes& bytes, std::optional<bool> answer) {
+        test::WriteBytes(output, bytes);
+        view.boxes.clear();
+        view.events.clear();
+        installation.ClearCalls();
+        if (answer) view.answers.push_back(*answer);
+        Model().ButtonUploadClick(HomebrewMenuPayload());
+    };
+    const auto written = [&] {
+        for (const std::string& call : installation.Calls())
+            if (call.rfind("downloadFile filePath=\"", 0) == 0) return call.substr(22, call.find('"', 22) - 22);
+        return std::string();
+    };
+    test::WritePatchedImage(output);
+    const test::Bytes patched = test::ReadBytes(output);
+    const std::string question = "\"" + output + "\" looks like the known stock image, not a patched image.\n\n"
+                                 "Upload it all the same?";
+
+    upload(test::StockImage(), false);
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].kind, "question");
+    EXPECT_EQ(view.boxes[0].text, question);
+    EXPECT_FALSE(view.boxes[0].busy);
+    EXPECT_THAT(view.events, ::testing::IsEmpty()) << "No: nothing happens";
+    EXPECT_THAT(installation.Calls(), ::testing::IsEmpty());
+
+    upload(test::StockImage(), true);
+    ASSERT_EQ(view.boxes.size(), 2u);
+    EXPECT_EQ(view.boxes[0].text, question);
+    EXPECT_EQ(view.boxes[1].text, "DONE");
+    EXPECT_NE(written(), output);
+    EXPECT_TRUE(IsPlainAscii(written())) << written();
+    EXPECT_THAT(installation.Calls(), ::testing::Contains(::testing::HasSubstr(" fileSize=131072")));
+    EXPECT_FALSE(std::filesystem::exists(test::PathFromUtf8(written()))) << "the copy is gone";
+
+    test::Bytes damaged = patched;
+    damaged[0x1A100] ^= 1;
+    upload(damaged, false);
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].text, "\"" + output + "\" looks like a damaged patched image or one of another version (its "
+                                  "homebrew menu differs from this version's at 0801A100), not a patched image.\n"
+                                  "Advice: patch the stock dump again and use the whole output file.\n\n"
+                                  "Upload it all the same?");
+
+    upload(test::Bytes(patched.begin(), patched.begin() + 0x1A084), true);
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].kind, "error");
+    EXPECT_EQ(view.boxes[0].text.rfind("Not uploaded: \"" + output + "\" is 106628 bytes, and only an image of "
+                                       "exactly 131072 bytes is written (08000000 - 0801FFFF)\nThis file looks like a "
+                                       "cut patched image",
+                                       0),
+              0u)
+        << view.boxes[0].text;
+    EXPECT_THAT(installation.Calls(), ::testing::IsEmpty());
+    EXPECT_EQ(view.answers.size(), 1u) << "no question for a file of another length";
+    view.answers.clear();
+
+    upload(patched, std::nullopt);
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].text, "DONE") << "no question for a patched image";
 }
 
 TEST(BoxTexts, ErrorReportAppendsAFullStopAfterCharactersBeyondIt) {

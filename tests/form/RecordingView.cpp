@@ -38,6 +38,15 @@ void RecordingView::ShowErrorReport(const std::string& text) {
     boxes.push_back({"error", text, busy});
 }
 
+bool RecordingView::AskYesNo(const std::string& text) {
+    CheckThread();
+    boxes.push_back({"question", text, busy});
+    if (answers.empty()) return false;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
 void RecordingView::PostToWindowThread(std::function<void()> call) {
     const std::lock_guard lock(FQueueLock);
     FQueue.push_back(std::move(call));

@@ -15,7 +15,7 @@
 namespace quillmark::test {
 
 struct RecordedBox {
-    std::string kind;  // "information" or "error"
+    std::string kind;  // "information", "error" or "question"
     std::string text;
     bool busy;  // whether the model was busy while the box was shown
 };
@@ -29,6 +29,8 @@ public:
     void ShowProgress(std::int32_t current, std::int32_t total) override;
     void ShowInformation(const std::string& text) override;
     void ShowErrorReport(const std::string& text) override;
+    // Answers with the next of `answers`; "No" when none is left.
+    bool AskYesNo(const std::string& text) override;
     void PostToWindowThread(std::function<void()> call) override;
     void HandleEventsUntil(const std::function<bool()>& done) override;
 
@@ -48,6 +50,7 @@ public:
     bool busy = false;
     std::vector<std::string> events;  // "busy:1", "progress:50/100", "busy:0"
     std::vector<RecordedBox> boxes;
+    std::deque<bool> answers;
     // True when every call of the view came in the thread that made it.
     bool onlyWindowThread = true;
 

@@ -24,7 +24,10 @@ bool WaitCursorShown() { return GetCursor() == LoadCursorW(nullptr, IDC_WAIT); }
 
 int ScriptedModals::RunMessageBox(HWND, const std::wstring& text, const std::wstring& caption, UINT type) {
     boxes.push_back({wingui::Narrow(caption), wingui::Narrow(text), type, WaitCursorShown()});
-    return IDOK;
+    if (boxAnswers.empty()) return IDOK;
+    const int answer = boxAnswers.front();
+    boxAnswers.pop_front();
+    return answer;
 }
 
 std::optional<std::string> ScriptedModals::NextAnswer() {

@@ -1,7 +1,7 @@
 #pragma once
 // Answers the window's boxes and dialogs without showing them: every box is recorded and
-// closed with OK; file dialogs and the folder picker take the next scripted answer
-// (nothing: the user cancels). An unscripted dialog fails the test.
+// closed with the next scripted button or OK; file dialogs and the folder picker take the
+// next scripted answer (nothing: the user cancels). An unscripted dialog fails the test.
 #include <deque>
 #include <optional>
 #include <string>
@@ -43,6 +43,9 @@ public:
     std::vector<RecordedFolderPicker> folderPickers;
     // Answers for the dialogs, in the order they come up.
     std::deque<std::optional<std::string>> answers;
+    // The buttons that close the message boxes (IDYES, IDNO), in the order they come up;
+    // IDOK once none is left.
+    std::deque<int> boxAnswers;
 
 private:
     std::optional<std::string> NextAnswer();

@@ -19,7 +19,7 @@ class UploadFromWindowTest : public WindowTest {
 protected:
     void SetUp() override {
         ShownWindow();
-        WriteBytes(image, Bytes(131072, 0));
+        WritePatchedImage(image);
         SetWindowTextW(Control("EditFileOutput"), wingui::Widen(image).c_str());
         SetWindowTextW(Control("EditCubeProgPath"), wingui::Widen(installation.Folder()).c_str());
         Pump();
@@ -78,7 +78,8 @@ TEST_F(UploadFromWindowTest, BarFollowsTheLibraryWhileTheWindowPaintsAndIgnoresI
     EXPECT_TRUE(watch.paintedWhileHeld) << "the window painted while the library was writing";
     EXPECT_FALSE(IsWindowVisible(bar)) << "hidden once the upload has ended";
     EXPECT_EQ(TextOf("EditFirmwareName1"), "RETRO-GO") << "no input reached the window while busy";
-    EXPECT_TRUE(Called("downloadFile filePath=\"" + image + "\" address=0x08000000"));
+    EXPECT_TRUE(Called("downloadFile filePath=\"", "\" address=0x08000000"));
+    EXPECT_FALSE(Called("downloadFile filePath=\"" + image)) << "a private copy of the checked bytes";
     EXPECT_TRUE(Called("connectStLink", " resetMode=2 ")) << "\"Core\" is index 2";
     ASSERT_EQ(modals.boxes.size(), 1u);
     EXPECT_EQ(modals.boxes[0].text, "DONE");
@@ -95,6 +96,28 @@ TEST_F(UploadFromWindowTest, NoProbeEndsInTheErrorReportWithItsAdviceAndTheWindo
     EXPECT_EQ(modals.boxes[0].type, UINT{MB_OK | MB_ICONERROR});
     EXPECT_FALSE(Called("downloadFile"));
     EXPECT_TRUE(IsEnabled("ButtonUpload"));
+}
+
+// A file that is not a patched image is uploaded only when the user answers "Yes" to the
+// question naming what it looks like.
+TEST_F(UploadFromWindowTest, FileThatIsNoPatchedImageIsUploadedOnlyAfterYes) {
+    WriteBytes(image, StockImage());
+    modals.boxAnswers = {IDNO};
+    Click("ButtonUpload");
+    ASSERT_EQ(modals.boxes.size(), 1u);
+    EXPECT_EQ(modals.boxes[0].caption, "Game & Watch - Quillmark");
+    EXPECT_EQ(modals.boxes[0].text,
+              "\"" + image + "\" looks like the known stock image, not a patched image.\n\nUpload it all the same?");
+    EXPECT_EQ(modals.boxes[0].type, UINT{MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2});
+    EXPECT_FALSE(modals.boxes[0].busy);
+    EXPECT_FALSE(Called("connectStLink")) << "nothing reached the probe";
+
+    modals.boxes.clear();
+    modals.boxAnswers = {IDYES};
+    Click("ButtonUpload");
+    ASSERT_EQ(modals.boxes.size(), 2u);
+    EXPECT_EQ(modals.boxes[1].text, "DONE");
+    EXPECT_TRUE(Called("downloadFile", " fileSize=131072"));
 }
 
 }  // namespace
