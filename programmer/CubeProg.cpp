@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Common.h"
+#include "CubeProgrammerAPIClient.h"
 #include "Error.h"
 #include "Platform.h"
 #include "SystemEncoding.h"
@@ -81,7 +82,7 @@ TCubeProg::~TCubeProg() = default;
 
 void TCubeProg::Open() {
     try {
-        FCubeProgAPI = std::make_unique<TCubeProgrammerAPI>(VendorLibraryPath(FCubeProgPath));
+        FCubeProgAPI = std::make_unique<CubeProgrammerAPIClient>(VendorLibraryPath(FCubeProgPath));
         FCubeProgAPI->SetDisplayCallbacks(TDisplayCallBacks{InitProgressBar, LogMessage, LoadBar});
 
         PDebugConnectParameters stLinkList = nullptr;

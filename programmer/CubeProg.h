@@ -5,13 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "CubeProgrammerAPI.h"
+#include "CubeProgrammerBinding.h"
 #include "CubeProgrammerRecords.h"
 
 namespace quillmark {
 
 // Created: no library loaded, not connected. Open loads the library from the installation
-// folder, takes the first probe and connects in the chosen reset mode (Connected); Close
+// folder into the programmer helper (see CubeProgrammerAPIClient.h), takes the first probe and connects in the chosen reset mode (Connected); Close
 // disconnects and unloads (Created again). Everything that needs the target raises
 // "ST-LINK no connection" outside Connected, and nothing then reaches the library.
 class TCubeProg {
@@ -51,7 +51,7 @@ public:
 private:
     void CheckConnected() const;
 
-    std::unique_ptr<TCubeProgrammerAPI> FCubeProgAPI;
+    std::unique_ptr<CubeProgrammerBinding> FCubeProgAPI;
     std::string FCubeProgPath;
     std::uint8_t FResetMode;
     TDebugConnectParameters FDCP{};

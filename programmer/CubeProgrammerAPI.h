@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "CubeProgrammerBinding.h"
 #include "CubeProgrammerRecords.h"
 #include "Platform.h"
 
@@ -11,36 +12,36 @@ namespace quillmark {
 // Loads the library from a full path and offers one method per entry point. A method whose
 // entry point is absent raises "<Method> missing" and passes nothing to the library; a
 // tested result other than 0 raises "<Method> failed (<result>)". Texts are UTF-8.
-class TCubeProgrammerAPI {
+class TCubeProgrammerAPI final : public CubeProgrammerBinding {
 public:
     // Loads the library with its own folder as the current directory, restored afterwards.
     // Raises "LoadLibrary failed\r\n\r\n<fileName>\r\n\r\n<loader's reason>" when it
     // cannot be loaded.
     explicit TCubeProgrammerAPI(const std::string& fileName);
-    virtual ~TCubeProgrammerAPI();
+    ~TCubeProgrammerAPI() override;
     TCubeProgrammerAPI(const TCubeProgrammerAPI&) = delete;
     TCubeProgrammerAPI& operator=(const TCubeProgrammerAPI&) = delete;
 
-    void SetDisplayCallbacks(const TDisplayCallBacks& callBacks);
+    void SetDisplayCallbacks(const TDisplayCallBacks& callBacks) override;
     // Returns the library's result untested; runs with the library's folder as the
     // current directory.
-    std::int32_t GetStLinkList(PPDebugConnectParameters stLinkList, std::int32_t shared);
-    void DeleteInterfaceList();
-    void SetLoadersPath(const std::string& path);
-    void ConnectStLink(const TDebugConnectParameters& debugParameters);
-    void Disconnect();
-    void ReadMemory(std::uint32_t address, PPByte data, std::uint32_t size);
-    void WriteMemory(std::uint32_t address, const std::uint8_t* data, std::uint32_t size);
+    std::int32_t GetStLinkList(PPDebugConnectParameters stLinkList, std::int32_t shared) override;
+    void DeleteInterfaceList() override;
+    void SetLoadersPath(const std::string& path) override;
+    void ConnectStLink(const TDebugConnectParameters& debugParameters) override;
+    void Disconnect() override;
+    void ReadMemory(std::uint32_t address, PPByte data, std::uint32_t size) override;
+    void WriteMemory(std::uint32_t address, const std::uint8_t* data, std::uint32_t size) override;
     // Raises "SetExternalLoaderPath failed" when the library hands out no record.
-    void SetExternalLoaderPath(const std::string& path, PPExternalLoader externalLoaderInfo);
-    void DeleteLoaders();
-    void RemoveExternalLoader(const std::string& path);
-    std::int32_t* GetCancelPointer();
-    void SaveMemoryToFile(std::uint32_t address, std::uint32_t size, const std::string& fileName);
+    void SetExternalLoaderPath(const std::string& path, PPExternalLoader externalLoaderInfo) override;
+    void DeleteLoaders() override;
+    void RemoveExternalLoader(const std::string& path) override;
+    std::int32_t* GetCancelPointer() override;
+    void SaveMemoryToFile(std::uint32_t address, std::uint32_t size, const std::string& fileName) override;
     void DownloadFile(const std::string& filePath, std::uint32_t address, std::uint32_t skipErase,
-                      std::uint32_t verify, const std::string& binPath);
-    void SectorErase(std::uint32_t* sectors, std::uint32_t sectorNbr);
-    void Reset(TDebugResetMode resetMode);
+                      std::uint32_t verify, const std::string& binPath) override;
+    void SectorErase(std::uint32_t* sectors, std::uint32_t sectorNbr) override;
+    void Reset(TDebugResetMode resetMode) override;
 
 private:
     platform::LibraryHandle FHandle = nullptr;

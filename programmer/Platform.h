@@ -48,6 +48,9 @@ std::string PathForAnsiProgram(const std::string& path);
 // are never searched, nor any relative or empty entry.
 std::string FindProgramOnPath(const std::string& name);
 
+// The full path of the running program (UTF-8); empty when it cannot be read.
+std::string RunningProgramPath();
+
 // True when the character separates folders in a path on this platform.
 bool IsPathDelimiter(char c);
 // The delimiter this platform puts between folders.

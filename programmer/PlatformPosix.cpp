@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <vector>
@@ -177,6 +178,12 @@ std::string FindProgramOnPath(const std::string& name) {
         if (end == std::string::npos) return {};
         start = end + 1;
     }
+}
+
+std::string RunningProgramPath() {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.string();
 }
 
 bool IsPathDelimiter(char c) { return c == '/'; }

@@ -166,6 +166,17 @@ std::string FindProgramOnPath(const std::string& name) {
     }
 }
 
+std::string RunningProgramPath() {
+    // Long paths need more than MAX_PATH: grow until the whole path fits.
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) return Utf8FromWide(std::wstring_view(path.data(), length));
+        path.resize(path.size() * 2);
+    }
+}
+
 bool IsPathDelimiter(char c) { return c == '\\' || c == '/'; }
 
 char PathDelimiter() { return '\\'; }
