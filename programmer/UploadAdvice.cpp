@@ -27,6 +27,9 @@ constexpr std::array kRules = {
     AdviceRule{"DownloadFile failed",
                "the flash may now hold a partly written image: keep the device powered and the probe connected and "
                "upload again"},
+    AdviceRule{"the programmer library crashed",
+               "keep the device powered and the probe connected and upload again; if the library crashes again, "
+               "install STM32CubeProgrammer again"},
     AdviceRule{"Reset failed",
                "the device did not restart: power it off and on; the hardware reset mode needs the NRST wire"},
 };

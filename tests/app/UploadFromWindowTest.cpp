@@ -1,5 +1,6 @@
 // "Upload" pressed in the window, against the project's double of the vendor library.
 #include <QComboBox>
+#include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -147,6 +148,41 @@ TEST_F(UploadFromWindowTest, FileThatIsNoPatchedImageIsUploadedOnlyAfterYes) {
     ASSERT_EQ(modals.boxes.size(), 2u);
     EXPECT_EQ(modals.boxes[1].text, "DONE");
     EXPECT_TRUE(Called("downloadFile", " fileSize=131072"));
+}
+
+// The library changes the current folder half-way through the write and then crashes:
+// neither reaches the window, which stays with what was typed and reports the crash.
+TEST_F(UploadFromWindowTest, LibraryCrashLeavesTheWindowWithItsFieldsAndItsCurrentFolder) {
+    const std::string hold = installation.FilePath("hold");
+    quillmark::test::WriteFile(hold, 0);
+    installation.Set("hold", hold);
+    installation.Set("chdir", installation.LibraryFolder());
+    installation.Set("crash", "downloadFile");
+    Edit("EditFirmwareName1").setText("MY FW");
+    const QString before = QDir::currentPath();
+    QString whileWriting;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (whileWriting.isEmpty() && Called("downloadFile")) {
+            whileWriting = QDir::currentPath();
+            std::remove(hold.c_str());
+        }
+    });
+    watch.start(5);
+    PressUpload();
+    watch.stop();
+
+    EXPECT_EQ(whileWriting, before) << "the library had changed its current folder by then";
+    EXPECT_EQ(QDir::currentPath(), before);
+    ASSERT_EQ(modals.boxes.size(), 1u);
+    EXPECT_EQ(modals.boxes[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(modals.boxes[0].text.startsWith(
+        "the programmer library crashed during the write; the device may hold a partial image.\nAdvice: "))
+        << modals.boxes[0].text.toStdString();
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_EQ(Edit("EditFirmwareName1").text(), "MY FW");
+    EXPECT_EQ(Edit("EditFileOutput").text(), QString::fromStdString(image));
+    EXPECT_TRUE(Control<QPushButton>("ButtonUpload").isEnabled());
 }
 
 // Counts the paint events a widget receives.

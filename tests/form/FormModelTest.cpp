@@ -14,6 +14,7 @@
 #include "FakeInstallation.h"
 #include "FormPaths.h"
 #include "HomebrewMenu.h"
+#include "Platform.h"
 #include "PrivateCopy.h"
 #include "ProgrammerTestPlatform.h"
 #include "RecordingView.h"
@@ -428,6 +429,36 @@ TEST_F(ProcedureTest, UploadAsksBeforeWritingAnythingButAPatchedImage) {
     upload(patched, std::nullopt);
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].text, "DONE") << "no question for a patched image";
+}
+
+// The library changes the current folder and crashes half-way through the write: that ends
+// the upload with the error report, and the window goes on with what was typed and the
+// current folder it had.
+TEST_F(ProcedureTest, LibraryCrashEndsInTheErrorReportAndTheWindowGoesOn) {
+    test::FakeInstallation installation;
+    installation.Set("chdir", installation.LibraryFolder());
+    installation.Set("crash", "downloadFile");
+    test::WritePatchedImage(output);
+    view.UserSets(CubeProgPath, installation.Folder());
+    view.UserSets(FirmwareName1, "MY FW");
+    const std::string before = platform::GetWorkingDirectory();
+    Model().ButtonUploadClick(HomebrewMenuPayload());
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].kind, "error");
+    EXPECT_EQ(view.boxes[0].text.rfind("the programmer library crashed during the write; the device may hold a "
+                                       "partial image.\nAdvice: keep the device powered",
+                                       0),
+              0u)
+        << view.boxes[0].text;
+    EXPECT_FALSE(view.boxes[0].busy);
+    EXPECT_EQ(platform::GetWorkingDirectory(), before);
+    EXPECT_EQ(Model().Text(FirmwareName1), "MY FW");
+    EXPECT_EQ(Model().Text(CubeProgPath), installation.Folder());
+
+    installation.Set("crash", "none");
+    Model().ButtonUploadClick(HomebrewMenuPayload());
+    ASSERT_EQ(view.boxes.size(), 2u);
+    EXPECT_EQ(view.boxes[1].text, "DONE") << "the next upload works";
 }
 
 TEST(BoxTexts, ErrorReportAppendsAFullStopAfterCharactersBeyondIt) {

@@ -8,6 +8,7 @@
 
 #include "Error.h"
 #include "FakeInstallation.h"
+#include "Platform.h"
 #include "ProgrammerTestPlatform.h"
 #include "VendorProgress.h"
 
@@ -229,6 +230,57 @@ TEST_F(CubeProgTest, ConnectedOperationsReachTheLibrary) {
                             "setExternalLoaderPath path=\"MX25L8006E.stldr\"", "getCancelPointer flag=0",
                             "getCancelPointer flag=1"));
     cubeProg.Close();
+}
+
+// A crash inside the library ends the helper that runs it, not this process. The call
+// raises what happened, and so does every later one, since nothing can reach a library
+// that is gone; the helper is waited for at once.
+TEST_F(CubeProgTest, LibraryCrashBecomesAnErrorOfEveryLaterCallAndLeavesNoHelper) {
+    const std::string crashInWrite =
+        "the programmer library crashed during the write; the device may hold a partial image";
+    const struct {
+        const char* entry;
+        std::string message;
+    } cases[] = {
+        {"getStLinkList", "the programmer library crashed during GetStLinkList"},
+        {"connectStLink", "the programmer library crashed during ConnectStLink"},
+        {"downloadFile", crashInWrite},
+        {"reset", "the programmer library crashed during Reset"},
+    };
+    const int childrenBefore = test::ChildProcessCount();
+    for (const auto& c : cases) {
+        installation.Set("crash", c.entry);
+        installation.ClearCalls();
+        {
+            TCubeProg cubeProg(installation.Folder(), 0);
+            const auto upload = [&] {
+                cubeProg.Open();
+                cubeProg.WriteMemory("image.bin", 0x08000000, false, true);
+                cubeProg.Reset();
+            };
+            EXPECT_THAT(upload, ThrowsMessage<Error>(c.message)) << c.entry;
+            EXPECT_THAT([&] { cubeProg.Close(); }, ThrowsMessage<Error>(c.message)) << c.entry;
+            EXPECT_EQ(test::ChildProcessCount(), childrenBefore) << c.entry;
+        }
+        const auto calls = installation.Calls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back(), std::string("crash in ") + c.entry) << "nothing reached the library after it";
+    }
+}
+
+// The library may change the current folder and leave it so; that happens in the helper,
+// and this process keeps its own.
+TEST_F(CubeProgTest, LibraryChangingTheCurrentFolderLeavesOursAsItWas) {
+    installation.Set("chdir", installation.LibraryFolder());
+    const std::string before = platform::GetWorkingDirectory();
+    TCubeProg cubeProg(installation.Folder(), 0);
+    cubeProg.Open();
+    cubeProg.WriteMemory("image.bin", 0x08000000, false, true);
+    EXPECT_EQ(platform::GetWorkingDirectory(), before);
+    cubeProg.WriteMemory("image.bin", 0x08000000, false, true);
+    cubeProg.Close();
+    EXPECT_EQ(platform::GetWorkingDirectory(), before);
+    EXPECT_THAT(installation.Calls(), ::testing::Contains(::testing::StartsWith("downloadFile filePath=\"image.bin\"")));
 }
 
 class RecordingProgress : public VendorProgressListener {

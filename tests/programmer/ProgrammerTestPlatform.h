@@ -26,6 +26,9 @@ std::string ReasonDependencyMissing(const std::string& dependency);
 // A file that does not exist (from the patch core's test support).
 std::string ReasonFileNotFound();
 
+// How many child processes this process has, running or ended but not yet waited for.
+int ChildProcessCount();
+
 struct ProcessResult {
     int Status;
     std::string Output;  // standard output and standard error together

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "FakeInstallation.h"
 #include "ProgrammerTestPlatform.h"
@@ -16,6 +21,23 @@ const char* const kTextLineEnd = "\n";
 void SetEnvironment(const std::string& name, const std::string& value) { ::setenv(name.c_str(), value.c_str(), 1); }
 
 void ClearEnvironment(const std::string& name) { ::unsetenv(name.c_str()); }
+
+int ChildProcessCount() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(line.substr(close + 1));
+        std::string state;
+        long parent = 0;
+        if (fields >> state >> parent && parent == ::getpid()) ++count;
+    }
+    return count;
+}
 
 std::string CapturedDebugOutput(const std::function<void()>& action) {
     ::testing::internal::CaptureStderr();

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "CliRunner.h"
+#include "Common.h"
+#include "CubeProgrammerHelper.h"
 #include "FakeInstallation.h"
 #include "Platform.h"
 #include "PrivateCopy.h"
@@ -156,6 +158,29 @@ TEST(UploadCommandProcessTest, UploadsThroughAVendorShapedLibraryFromARelativeFo
                                            "binPath=\"\" fileSize=131072"));
 }
 
+// A crash of the library during the write ends the helper, not the command: the device is
+// reset and disconnected as far as that goes, and the command says what happened.
+TEST(UploadCommandProcessTest, LibraryCrashDuringTheWriteIsReportedAndLeavesNoHelper) {
+    FakeInstallation installation;
+    installation.Set("crash", "downloadFile");
+    const std::string image = installation.FilePath("patched.bin");
+    test::WritePatchedImage(image);
+    const auto result =
+        test::RunCliProcess(installation.Folder(), {"upload", image, "--cubeprog", installation.Folder()});
+    const std::string end = test::kTextLineEnd;
+    EXPECT_EQ(result.Status, 1) << result.Output;
+    EXPECT_THAT(result.Output, HasSubstr("WRITE 08000000 - 0801FFFF ..." + end + end + "ST-LINK reset ..." + end +
+                                         end + "ST-LINK disconnect ..." + end));
+    EXPECT_THAT(result.Output,
+                HasSubstr("the programmer library crashed during the write; the device may hold a partial image" +
+                          end + "Advice: "));
+    EXPECT_THAT(result.Output, ::testing::Not(HasSubstr("DONE")));
+    const auto calls = installation.Calls();
+    EXPECT_THAT(calls, ::testing::Contains("crash in downloadFile"));
+    EXPECT_THAT(calls, ::testing::Not(::testing::Contains(::testing::StartsWith("reset "))))
+        << "nothing is sent to a library that is gone";
+}
+
 #ifdef _WIN32
 // A copy of quillmark-cli kept in a downloads folder beside a DLL of the name of one that
 // the library needs; its full path.
@@ -163,6 +188,9 @@ std::string ProgramBesidePlantedSibling(const FakeInstallation& installation) {
     const std::filesystem::path downloads = test::PathFromUtf8(installation.FilePath("Downloads"));
     std::filesystem::create_directory(downloads);
     std::filesystem::copy_file(test::PathFromUtf8(test::CliProgram()), downloads / "quillmark-cli.exe");
+    const std::filesystem::path helper =
+        test::PathFromUtf8(DirectoryPart(test::CliProgram()) + CubeProgrammerHelperFileName());
+    std::filesystem::copy_file(helper, downloads / helper.filename());
     std::filesystem::copy_file(test::PathFromUtf8(test::kPlantedSibling),
                                downloads / test::PathFromUtf8(test::SiblingFileName()));
     return test::Utf8FromPath(downloads / "quillmark-cli.exe");
@@ -449,6 +477,9 @@ TEST(UploadCommandAdviceTest, EachLibraryFailureHasItsAdvice) {
         {test::kFullDouble, {{"result.downloadFile", "7"}}, false, "DownloadFile failed (7)",
          "the flash may now hold a partly written image"},
         {test::kFullDouble, {{"result.reset", "-3"}}, false, "Reset failed (-3)", "the device did not restart"},
+        {test::kFullDouble, {{"crash", "downloadFile"}}, false,
+         "the programmer library crashed during the write; the device may hold a partial image",
+         "keep the device powered and the probe connected and upload again"},
     };
     for (const Case& c : cases) {
         FakeInstallation installation(c.doubleLibrary);

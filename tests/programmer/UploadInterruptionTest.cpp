@@ -175,7 +175,11 @@ TEST_F(UploadInterruptionTest, SecondInterruptionStopsAtOnceTellingOfThePartialI
     EXPECT_TRUE(cli->ReadUntil(true, kFinalNotice)) << cli->err;
     EXPECT_EQ(cli->Wait(), 130);
     Release();
+    // The helper that ran the library ended with the command: a helper left behind would
+    // finish the held write and unload the library.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_THAT(CallNames(), Not(::testing::Contains("reset")));
+    EXPECT_THAT(CallNames(), Not(::testing::Contains("unload")));
 }
 
 // OpenOCD runs in a process group of its own: the terminal's Ctrl-C reaches the command,

@@ -17,6 +17,11 @@
 //                                board, as older libraries do, in a block of just that size
 //   externalLoader none          setExternalLoaderPath hands out no record
 //   hold PATH                    downloadFile stops half-way while that file exists (10 s at most)
+//   crash ENTRY                  the entry point crashes the process instead of returning
+//                                (downloadFile half-way through the write), as a faulty
+//                                library does: an access violation, without a report
+//   chdir PATH                   downloadFile makes PATH the current directory and leaves it so
+//                                (before it holds or crashes)
 //   loadLibrary NAME             (Windows) getStLinkList loads the DLL NAME by its name alone,
 //                                as a library loads a driver of its folder, and logs whence
 //
@@ -44,6 +49,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <signal.h>
 #endif
 
 #ifdef CUBEPROG_DOUBLE_SIBLING
@@ -135,6 +142,19 @@ void HoldWhileFileExists(const std::string& path) {
     if (path.empty()) return;
     for (int waited = 0; waited < 1000 && std::ifstream(path).good(); ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// Ends the process as a faulty library does when the scenario asks so for `entry`.
+void CrashIfAsked(const char* entry) {
+    if (Value(ReadScenario(), "crash", "") != entry) return;
+    Log(std::string("crash in ") + entry);
+#ifdef _WIN32
+    RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+#else
+    // Past any handler a sanitizer installed, so that nothing reports it.
+    signal(SIGSEGV, SIG_DFL);
+    raise(SIGSEGV);
+#endif
 }
 
 constexpr int kMaxProbes = 4;
@@ -248,6 +268,7 @@ VENDOR_EXPORT int VENDOR_CDECL getStLinkList(debugConnectParameters** stLinkList
     const Scenario scenario = ReadScenario();
     const long probes = Number(scenario, "probes", 1);
     Log("getStLinkList shared=" + std::to_string(shared) + " cwd=" + CurrentDirectory());
+    CrashIfAsked("getStLinkList");
 #ifdef _WIN32
     if (const std::string name = Value(scenario, "loadLibrary", ""); !name.empty()) LoadByName(name);
 #endif
@@ -277,10 +298,14 @@ VENDOR_EXPORT int VENDOR_CDECL connectStLink(debugConnectParameters debugParamet
          << " DBG_Sleep=" << debugParameters.DBG_Sleep << " speed=" << debugParameters.speed
          << " changed=" << ChangedBytes(debugParameters);
     Log(line.str());
+    CrashIfAsked("connectStLink");
     return Result("connectStLink");
 }
 
-VENDOR_EXPORT void VENDOR_CDECL disconnect() { Log("disconnect"); }
+VENDOR_EXPORT void VENDOR_CDECL disconnect() {
+    Log("disconnect");
+    CrashIfAsked("disconnect");
+}
 
 VENDOR_EXPORT int VENDOR_CDECL readMemory(unsigned int address, unsigned char** data,
                                           unsigned int size) {
@@ -333,7 +358,13 @@ VENDOR_EXPORT int VENDOR_CDECL downloadFile(const wchar_t* filePath, unsigned in
     if (callBacks.initProgressBar) callBacks.initProgressBar();
     if (callBacks.logMessage) callBacks.logMessage(1, L"Download in Progress:");
     if (callBacks.loadBar) callBacks.loadBar(50, 100);
-    HoldWhileFileExists(Value(ReadScenario(), "hold", ""));
+    const Scenario scenario = ReadScenario();
+    if (const std::string folder = Value(scenario, "chdir", ""); !folder.empty()) {
+        std::error_code error;
+        std::filesystem::current_path(PathFromUtf8(folder), error);
+    }
+    HoldWhileFileExists(Value(scenario, "hold", ""));
+    CrashIfAsked("downloadFile");
     if (callBacks.loadBar) callBacks.loadBar(100, 100);
     return Result("downloadFile");
 }
@@ -347,5 +378,6 @@ VENDOR_EXPORT int VENDOR_CDECL sectorErase(unsigned int* Sectors, unsigned int s
 
 VENDOR_EXPORT int VENDOR_CDECL reset(debugResetMode rstMode) {
     Log("reset rstMode=" + Hex(static_cast<std::uint32_t>(rstMode)));
+    CrashIfAsked("reset");
     return Result("reset");
 }
