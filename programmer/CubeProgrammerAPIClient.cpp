@@ -23,6 +23,9 @@ std::string During(std::string_view method) {
     return "during " + std::string(method);
 }
 
+constexpr std::string_view kLibraryCrashed = "the programmer library had crashed";
+constexpr std::string_view kHelperFailed = "the programmer helper had failed";
+
 std::string HelperPath() {
     return DirectoryPart(platform::RunningProgramPath()) + CubeProgrammerHelperFileName();
 }
@@ -41,10 +44,10 @@ CubeProgrammerAPIClient::CubeProgrammerAPIClient(const std::string& fileName) : 
     Call("LoadLibrary", CallRecord(HelperCall::Load).Text(fileName));
 }
 
-void CubeProgrammerAPIClient::Broken(std::string message) {
-    FBroken = std::move(message);
+void CubeProgrammerAPIClient::Broken(std::string message, std::string_view gone) {
+    FGone = gone;
     FHelper.Stop();
-    throw Error(FBroken);
+    throw Error(message);
 }
 
 void CubeProgrammerAPIClient::RunCallback(const Record& record) {
@@ -75,12 +78,12 @@ void CubeProgrammerAPIClient::RunCallback(const Record& record) {
 
 std::string CubeProgrammerAPIClient::Exchange(std::string_view method, const RecordBuilder& call,
                                               std::size_t maxReply) {
-    if (!FHelper.WriteAll(call.Encoded())) Broken(CrashMessage(method));
+    if (!FHelper.WriteAll(call.Encoded())) Broken(CrashMessage(method), kLibraryCrashed);
     for (;;) {
         std::optional<Record> reply;
         try {
             reply = ReadRecord(FHelper, maxReply);
-            if (!reply) Broken(CrashMessage(method));
+            if (!reply) Broken(CrashMessage(method), kLibraryCrashed);
             switch (static_cast<HelperReply>(reply->Kind)) {
                 case HelperReply::Done:
                     return std::move(reply->Body);
@@ -94,14 +97,19 @@ std::string CubeProgrammerAPIClient::Exchange(std::string_view method, const Rec
                     RunCallback(*reply);
             }
         } catch (const MalformedRecord&) {
-            Broken(MalformedReplyMessage(method));
+            Broken(MalformedReplyMessage(method), kHelperFailed);
         }
     }
 }
 
 std::string CubeProgrammerAPIClient::Call(std::string_view method, const RecordBuilder& call,
                                           std::size_t maxReply) {
-    if (!FBroken.empty()) throw Error(FBroken);
+    if (!FGone.empty()) {
+        // With the helper gone the library is unloaded and the probe released: there is
+        // nothing left to disconnect or delete, and nothing else reaches the device.
+        if (method == "Disconnect" || method == "DeleteInterfaceList") return {};
+        throw Error(std::string(method) + " skipped: " + FGone);
+    }
     // What the caller stored through the cancel pointer, as the library would have seen it.
     if (FHasCancelPointer && FCancelFlag != FCancelFlagSent) {
         Exchange(method, CallRecord(HelperCall::SetCancelFlag).I32(FCancelFlag), kMaxPlainRecord);
@@ -118,7 +126,7 @@ auto CubeProgrammerAPIClient::Parsed(std::string_view method, const std::string&
         fields.End();
         return result;
     } catch (const MalformedRecord&) {
-        Broken(MalformedReplyMessage(method));
+        Broken(MalformedReplyMessage(method), kHelperFailed);
     }
 }
 

@@ -51,7 +51,9 @@ public:
 private:
     // Sends the call and runs the display callbacks until it returns; gives the Done
     // record's fields. Raises the binding's message for Failed. A helper that ends or
-    // breaks the format is stopped, and this call and every later one raise its text.
+    // breaks the format is stopped and this call raises what happened; later calls raise
+    // "<Method> skipped: <why>", but Disconnect and DeleteInterfaceList do nothing, as the
+    // helper's end released the probe and the library.
     std::string Call(std::string_view method, const RecordBuilder& call, std::size_t maxReply = kMaxPlainRecord);
     std::string Exchange(std::string_view method, const RecordBuilder& call, std::size_t maxReply);
     void CallWithoutResult(std::string_view method, const RecordBuilder& call);
@@ -59,10 +61,10 @@ private:
     template <typename Parse>
     auto Parsed(std::string_view method, const std::string& body, Parse parse);
     void RunCallback(const Record& record);
-    [[noreturn]] void Broken(std::string message);
+    [[noreturn]] void Broken(std::string message, std::string_view gone);
 
     HelperProcess FHelper;
-    std::string FBroken;
+    std::string FGone;  // why the helper is gone; empty while it serves
     TDisplayCallBacks FCallBacks{};
     TDebugConnectParameters FFirstProbe{};
     std::vector<std::uint8_t> FReadBuffer;

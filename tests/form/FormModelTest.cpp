@@ -445,11 +445,11 @@ TEST_F(ProcedureTest, LibraryCrashEndsInTheErrorReportAndTheWindowGoesOn) {
     Model().ButtonUploadClick(HomebrewMenuPayload());
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].kind, "error");
-    EXPECT_EQ(view.boxes[0].text.rfind("the programmer library crashed during the write; the device may hold a "
-                                       "partial image.\nAdvice: keep the device powered",
-                                       0),
-              0u)
-        << view.boxes[0].text;
+    EXPECT_EQ(view.boxes[0].text,
+              "the programmer library crashed during the write; the device may hold a partial image\n"
+              "Advice: keep the device powered and the probe connected and upload again; if the library crashes "
+              "again, install STM32CubeProgrammer again\n"
+              "Reset skipped: the programmer library had crashed.");
     EXPECT_FALSE(view.boxes[0].busy);
     EXPECT_EQ(platform::GetWorkingDirectory(), before);
     EXPECT_EQ(Model().Text(FirmwareName1), "MY FW");

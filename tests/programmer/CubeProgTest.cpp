@@ -233,8 +233,8 @@ TEST_F(CubeProgTest, ConnectedOperationsReachTheLibrary) {
 }
 
 // A crash inside the library ends the helper that runs it, not this process. The call
-// raises what happened, and so does every later one, since nothing can reach a library
-// that is gone; the helper is waited for at once.
+// raises what happened; later calls that would reach the device raise that they were
+// skipped, and the close has nothing left to do. The helper is waited for at once.
 TEST_F(CubeProgTest, LibraryCrashBecomesAnErrorOfEveryLaterCallAndLeavesNoHelper) {
     const std::string crashInWrite =
         "the programmer library crashed during the write; the device may hold a partial image";
@@ -259,7 +259,11 @@ TEST_F(CubeProgTest, LibraryCrashBecomesAnErrorOfEveryLaterCallAndLeavesNoHelper
                 cubeProg.Reset();
             };
             EXPECT_THAT(upload, ThrowsMessage<Error>(c.message)) << c.entry;
-            EXPECT_THAT([&] { cubeProg.Close(); }, ThrowsMessage<Error>(c.message)) << c.entry;
+            if (std::string(c.entry) == "downloadFile") {
+                EXPECT_THAT([&] { cubeProg.Reset(); },
+                            ThrowsMessage<Error>("Reset skipped: the programmer library had crashed"));
+            }
+            EXPECT_NO_THROW(cubeProg.Close()) << c.entry;
             EXPECT_EQ(test::ChildProcessCount(), childrenBefore) << c.entry;
         }
         const auto calls = installation.Calls();

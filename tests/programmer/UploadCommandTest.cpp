@@ -173,7 +173,8 @@ TEST(UploadCommandProcessTest, LibraryCrashDuringTheWriteIsReportedAndLeavesNoHe
                                          end + "ST-LINK disconnect ..." + end));
     EXPECT_THAT(result.Output,
                 HasSubstr("the programmer library crashed during the write; the device may hold a partial image" +
-                          end + "Advice: "));
+                          end + "Advice: keep the device powered and the probe connected and upload again"));
+    EXPECT_THAT(result.Output, HasSubstr(end + "Reset skipped: the programmer library had crashed" + end));
     EXPECT_THAT(result.Output, ::testing::Not(HasSubstr("DONE")));
     const auto calls = installation.Calls();
     EXPECT_THAT(calls, ::testing::Contains("crash in downloadFile"));
@@ -477,9 +478,6 @@ TEST(UploadCommandAdviceTest, EachLibraryFailureHasItsAdvice) {
         {test::kFullDouble, {{"result.downloadFile", "7"}}, false, "DownloadFile failed (7)",
          "the flash may now hold a partly written image"},
         {test::kFullDouble, {{"result.reset", "-3"}}, false, "Reset failed (-3)", "the device did not restart"},
-        {test::kFullDouble, {{"crash", "downloadFile"}}, false,
-         "the programmer library crashed during the write; the device may hold a partial image",
-         "keep the device powered and the probe connected and upload again"},
     };
     for (const Case& c : cases) {
         FakeInstallation installation(c.doubleLibrary);
