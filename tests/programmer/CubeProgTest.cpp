@@ -235,7 +235,7 @@ TEST_F(CubeProgTest, ConnectedOperationsReachTheLibrary) {
 // A crash inside the library ends the helper that runs it, not this process. The call
 // raises what happened; later calls that would reach the device raise that they were
 // skipped, and the close has nothing left to do. The helper is waited for at once.
-TEST_F(CubeProgTest, LibraryCrashBecomesAnErrorOfEveryLaterCallAndLeavesNoHelper) {
+TEST_F(CubeProgTest, LibraryCrashIsToldOnceLaterCallsAreSkippedAndNoHelperIsLeft) {
     const std::string crashInWrite =
         "the programmer library crashed during the write; the device may hold a partial image";
     const struct {
