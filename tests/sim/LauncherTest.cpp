@@ -8,6 +8,7 @@
 #include "AtomicFile.h"
 #include "FileSystemImage.h"
 #include "MenuSession.h"
+#include "StackWalk.h"
 
 namespace quillmark::sim::test {
 namespace {
@@ -243,6 +244,16 @@ TEST_F(Launcher, AChosenFirmwareRowStartsThroughTheSystemReset) {
     EXPECT_EQ(device.Read32(TinyProgram::MarkerAddress), TinyProgram::Marker);
 }
 
+// --- The borrowed stack ---
+
+// The payload runs on the stack of the stock code that calls it, whose headroom nobody
+// knows: over every screen and every kind of launch it stays within 400 bytes of it.
+TEST(StackUse, EveryScreenAndEveryLaunchStaysWithin400BytesOfTheCallersStack) {
+    const std::vector<StackUseStep> steps = StackUseOverEveryScreenAndLaunch();
+    std::string report;
+    for (const StackUseStep& step : steps) report += step.step + ": " + std::to_string(step.deepest) + " bytes\n";
+    EXPECT_LT(DeepestStackUse(steps), 400u) << report;
+}
 
 // --- Damaged chains: the walk stops instead of looping or reading past mapped flash ---
 

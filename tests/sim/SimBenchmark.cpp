@@ -15,6 +15,7 @@
 #include "GwxWriter.h"
 #include "MenuSession.h"
 #include "SimTestSupport.h"
+#include "StackWalk.h"
 
 using namespace quillmark::sim;
 using namespace quillmark::sim::test;
@@ -94,7 +95,7 @@ Stretch Measure(MenuSession& session, std::uint16_t buttons, unsigned polls) {
 }
 
 struct MenuFigures {
-    double idle_poll, list_redraw, present, info_redraw, stack_use;
+    double idle_poll, list_redraw, present, info_redraw;
 };
 
 MenuFigures MeasureMenu() {
@@ -146,17 +147,10 @@ MenuFigures MeasureMenu() {
     const double info_poll = quiet_polls ? double(quiet_instructions) / quiet_polls : 0;
     const double info_redraw = redraws ? (double(busy_instructions) - info_poll * busy_polls) / redraws : 0;
 
-    // The memory viewer's region list keeps its names on the stack: open one region.
-    session.Click(KeyBack);
-    session.Click(KeyDown);
-    session.Click(KeySelect);
-    session.Click(KeySelect);
-    session.Click(KeyBack);
     session.Click(KeyBack);
     session.Click(KeyBack);  // the menu gives the display back
     Tally(device);
-    return {idle_poll, double(scroll.instructions) - 3 * idle_poll, double(reload_end - clean_start), info_redraw,
-            double(device.DeepestStackUse())};
+    return {idle_poll, double(scroll.instructions) - 3 * idle_poll, double(reload_end - clean_start), info_redraw};
 }
 
 // Instructions from entering the trigger hook with no button held to the stock service
@@ -213,6 +207,7 @@ int main() try {
     const std::uint64_t text_launch = LaunchInstructions({packed_text});
     const std::uint64_t code_launch = LaunchInstructions({packed_code});
     const MenuFigures menu = MeasureMenu();
+    const std::uint32_t stack_use = DeepestStackUse(StackUseOverEveryScreenAndLaunch());
     auto symbol = [](const char* name) { return double(PayloadSymbol(name)); };
     const double zero_ram = double(PayloadSymbol("PayloadZeroRamEnd") - PayloadSymbol("PayloadZeroRamStart"));
 
@@ -233,7 +228,7 @@ int main() try {
         {"list redraw of 17 rows with present", 524408, menu.list_redraw, 150000},
         {"present (cache clean and reload)", 2727, menu.present, {}},
         {"SYSTEM INFO redraw with present", 527064, menu.info_redraw, {}},
-        {"deepest use of the caller's stack (bytes)", 328, menu.stack_use, CallerState::StackSize},
+        {"caller's stack, all screens and launches (B)", 328, double(stack_use), 399},
         {"unaligned accesses of the payload's code", {}, double(breaches.unaligned), 0},
         {"bytes lost from ECC buffers at a reset", {}, double(breaches.lost_at_reset), 0},
     });

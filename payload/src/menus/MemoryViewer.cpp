@@ -18,37 +18,35 @@ constexpr uint32_t kFastStep = 0x1000;
 // A region shows first the address whose upper half is `FirstShownHigh` (the lower half
 // is 0). It is the memory block of 2^SizeLog2 bytes that holds that address (all of them
 // are aligned to their size), or the mapped flash as far as the chip reaches; a region
-// is listed only when it holds its first shown address. Its name is that address in
-// hexadecimal, " - ", a memory name and a suffix: parts of kNameParts.
+// is listed only when it holds its first shown address.
 struct Region {
   uint16_t FirstShownHigh;
   uint8_t SizeLog2;
-  uint8_t Parts;  // the memory name's part number in the high nibble, the suffix's in the low one
 };
 constexpr uint8_t kMappedFlash = 0;
 
-// Part n is the text behind the n-th NUL; part 0 is empty.
-constexpr char kNameParts[] =
-    "\0ITCM RAM\0FLASH BANK 1\0FLASH BANK 2\0DTCM RAM\0AXI SRAM\0AHB SRAM\0SRD SRAM\0SPI FLASH"
-    "\0 (+ 128 KB)\0 (+ 1 MB)\0 (+ 16MB)";
-constexpr uint8_t Parts(uint8_t name, uint8_t suffix) { return static_cast<uint8_t>(name << 4 | suffix); }
-
 const Region kRegions[] = {
-    {0x0000, 16, Parts(1, 0)},           {0x0800, 18, Parts(2, 0)}, {0x0802, 18, Parts(2, 9)},
-    {0x0810, 18, Parts(3, 0)},           {0x0812, 18, Parts(3, 9)}, {0x2000, 17, Parts(4, 0)},
-    {0x2400, 20, Parts(5, 0)},           {0x3000, 17, Parts(6, 0)}, {0x3800, 15, Parts(7, 0)},
-    {0x9000, kMappedFlash, Parts(8, 0)}, {0x9010, kMappedFlash, Parts(8, 10)},
-    {0x9100, kMappedFlash, Parts(8, 11)},
+    {0x0000, 16}, {0x0800, 18}, {0x0802, 18}, {0x0810, 18}, {0x0812, 18}, {0x2000, 17},
+    {0x2400, 20}, {0x3000, 17}, {0x3800, 15}, {0x9000, kMappedFlash}, {0x9010, kMappedFlash},
+    {0x9100, kMappedFlash},
 };
 constexpr uint32_t kRegionCount = sizeof kRegions / sizeof kRegions[0];
-// The longest name, "08020000 - FLASH BANK 1 (+ 128 KB)", and its NUL.
-constexpr uint32_t kRegionNameSize = 35;
 
-const char* NamePart(uint32_t number) {
-  const char* part = kNameParts;
-  for (; number != 0; --number) part = NextText(part);
-  return part;
-}
+// The regions' names in their order, each ending in its NUL. They stay in flash: built
+// on the stack they took 420 bytes of the stock caller's stack while the list ran.
+constexpr char kRegionNames[] =
+    "00000000 - ITCM RAM\0"
+    "08000000 - FLASH BANK 1\0"
+    "08020000 - FLASH BANK 1 (+ 128 KB)\0"
+    "08100000 - FLASH BANK 2\0"
+    "08120000 - FLASH BANK 2 (+ 128 KB)\0"
+    "20000000 - DTCM RAM\0"
+    "24000000 - AXI SRAM\0"
+    "30000000 - AHB SRAM\0"
+    "38000000 - SRD SRAM\0"
+    "90000000 - SPI FLASH\0"
+    "90100000 - SPI FLASH (+ 1 MB)\0"
+    "91000000 - SPI FLASH (+ 16MB)";
 
 uint32_t FirstShown(const Region& region) { return static_cast<uint32_t>(region.FirstShownHigh) << 16; }
 
@@ -133,14 +131,10 @@ void OpenRegion(const ListActionArgs* args) {
 
 void OpenMemoryViewer(const ListActionArgs*) {
   InitMenuList(RegionList, "MEMORY VIEWER", RegionItems);
-  // The names live on the stack while the list runs.
-  char names[kRegionCount][kRegionNameSize];
+  const char* name = kRegionNames;
   for (const Region& region : kRegions) {
-    if (!RegionWindow(region).Contains(FirstShown(region))) continue;
-    char* const name = names[RegionList.Count];
-    Format(name, kRegionNameSize, "%08X - %s%s", FirstShown(region), NamePart(region.Parts >> 4),
-           NamePart(region.Parts & 0x0F));
-    ListAdd(RegionList, name, OpenRegion, &region);
+    if (RegionWindow(region).Contains(FirstShown(region))) ListAdd(RegionList, name, OpenRegion, &region);
+    name = NextText(name);
   }
   ListRun(RegionList, true);
 }
