@@ -55,6 +55,34 @@ void WritePicture(const std::string& path, const sim::RgbImage& picture) {
     WriteFileAtomicallyOrInPlace(path, sim::EncodePng(picture));
 }
 
+struct PicturePath {
+    const char* Option;
+    std::string Path;
+};
+
+// The pictures the run will write: after each step in the steps folder, then the screenshot.
+std::vector<PicturePath> PicturePaths(const std::vector<sim::KeyStep>& steps,
+                                      const std::optional<std::string>& stepsFolder,
+                                      const std::optional<std::string>& screenshot) {
+    std::vector<PicturePath> pictures;
+    if (stepsFolder)
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            pictures.push_back({"--steps", (std::filesystem::path(*stepsFolder) / StepFileName(i + 1, steps[i].text)).string()});
+    if (screenshot) pictures.push_back({"--screenshot", *screenshot});
+    return pictures;
+}
+
+// A picture written over IMAGE or the external flash file would destroy what the user
+// previews: the problem, or empty.
+std::string PictureOverInput(const std::vector<PicturePath>& pictures, const std::vector<PicturePath>& inputs) {
+    for (const PicturePath& picture : pictures)
+        for (const PicturePath& input : inputs)
+            if (NamesTheSameFile(picture.Path, input.Path))
+                return std::string(picture.Option) + " would write the picture " + picture.Path + " over " +
+                       input.Option + " " + input.Path;
+    return {};
+}
+
 void CreateFolder(const std::string& path) {
     std::error_code error;
     std::filesystem::create_directories(path, error);
@@ -78,6 +106,12 @@ int RunPreview(const CliCommand& self, const std::vector<std::string>& arguments
     }
 
     const std::string& path = commandLine.Positionals[0];
+    std::vector<PicturePath> inputs = {{"IMAGE", path}};
+    if (option("extflash")) inputs.push_back({"--extflash", *option("extflash")});
+    const auto pictures = PicturePaths(steps, option("steps"), option("screenshot"));
+    if (const std::string problem = PictureOverInput(pictures, inputs); !problem.empty())
+        return ReportUsageError(self, problem, context);
+
     const std::vector<std::uint8_t> image = ReadWholeFile(path);
     if (ClassifyImage(image) != ImageKind::Patched)
         throw Error("\"" + path + "\" is not a patched image; the preview needs the output of \"patch\".");
@@ -101,7 +135,7 @@ int RunPreview(const CliCommand& self, const std::vector<std::string>& arguments
         if (outcome == sim::KeyScriptPlayer::Outcome::ProgramStarted) break;  // the display is the program's now
         picture = sim::Screen(device).Rgb();
         if (option("steps")) {
-            const std::string stepPath = (std::filesystem::path(*option("steps")) / StepFileName(i + 1, steps[i].text)).string();
+            const std::string& stepPath = pictures[i].Path;
             WritePicture(stepPath, picture);
             context.Out << "wrote " << stepPath << '\n';
         }
@@ -142,6 +176,9 @@ keys of SCRIPT are pressed, and the screen is saved as a PNG picture.
                                          100)
   --screenshot OUT.png  the screen after the last step
   --steps DIR           the screen after each step, as DIR/01-combo.png ...
+
+A picture is never written over IMAGE or the --extflash file: a --screenshot or
+step picture that names one of them is a wrong command line.
 
 Each step is reported on standard output, and each picture saved; without
 --screenshot and --steps no picture is saved. A step that starts a program ends

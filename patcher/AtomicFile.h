@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reading, and whole-file replacement that keeps what the target is.
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,6 +30,13 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path);
 // An existing target that may not be written is refused. On failure the error names the
 // file with the system's reason: "Cannot create file \"<path>\". <reason>".
 void WriteFileAtomicallyOrInPlace(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// True when both paths (UTF-8) name one existing file, through links or other names.
+inline bool NamesTheSameFile(const std::string& first, const std::string& second) {
+    const auto path = [](const std::string& utf8) { return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())); };
+    std::error_code error;
+    return std::filesystem::equivalent(path(first), path(second), error) && !error;
+}
 
 // Creates the file with the bytes, flushed to the disk, only if nothing has that name yet:
 // false when something has. Fails as WriteFileAtomicallyOrInPlace does.

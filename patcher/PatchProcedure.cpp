@@ -17,15 +17,6 @@ std::string StockCopyNote(const std::string& stockCopy) {
 
 namespace {
 
-std::filesystem::path PathFromUtf8(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-bool NamesTheSameFile(const std::string& first, const std::string& second) {
-    std::error_code error;
-    return std::filesystem::equivalent(PathFromUtf8(first), PathFromUtf8(second), error) && !error;
-}
-
 // Keeps the input's bytes beside it under the first free name; never replaces a file.
 std::string KeepStockCopy(const std::string& input, std::span<const std::uint8_t> image) {
     constexpr int kMaxCopies = 99;

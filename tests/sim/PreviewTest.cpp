@@ -210,5 +210,39 @@ TEST_F(PreviewCommand, RefusesStepsTheMenuCannotTakeAndImagesItCannotRun) {
     EXPECT_FALSE(std::filesystem::exists(picture_));
 }
 
+// A picture named like IMAGE or the external flash file, directly or as a step picture,
+// is a wrong command line, refused before anything is written.
+TEST_F(PreviewCommand, NeverWritesAPictureOverWhatItPreviews) {
+    const std::string ext = folder_.File("ext.bin");
+    const std::string steps = folder_.File("steps");
+    std::filesystem::create_directory(steps);
+    const std::string stepImage = steps + "/01-combo.png";
+    quillmark::test::WriteBytes(ext, std::vector<std::uint8_t>(0x1000, 0xFF));
+    quillmark::test::WriteBytes(stepImage, quillmark::test::ReadBytes(image_));
+    const auto usage = [](const std::string& problem) {
+        return "quillmark-cli preview: " + problem + " (see quillmark-cli preview --help)\n";
+    };
+    const struct {
+        std::string Image;
+        std::string Options;
+        std::string Err;
+    } cases[] = {
+        {image_, "--screenshot " + image_, usage("--screenshot would write the picture " + image_ + " over IMAGE " + image_)},
+        {image_, "--extflash " + ext + " --screenshot " + folder_.File("./ext.bin"),
+         usage("--screenshot would write the picture " + folder_.File("./ext.bin") + " over --extflash " + ext)},
+        {stepImage, "--steps " + steps, usage("--steps would write the picture " + stepImage + " over IMAGE " + stepImage)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Options);
+        const auto before = quillmark::test::ReadBytes(c.Image);
+        const auto result =
+            quillmark::test::RunShellCommand(QUILLMARK_CLI " preview " + c.Image + " " + c.Options + " 2>&1");
+        EXPECT_TRUE(WIFEXITED(result.Status) && WEXITSTATUS(result.Status) == 2) << result.Status;
+        EXPECT_EQ(result.Output, c.Err);
+        EXPECT_EQ(quillmark::test::ReadBytes(c.Image), before);
+        EXPECT_EQ(quillmark::test::ReadBytes(ext), std::vector<std::uint8_t>(0x1000, 0xFF));
+    }
+}
+
 }  // namespace
 }  // namespace quillmark::sim::test
