@@ -1,6 +1,7 @@
 #include "FileSystemImage.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace quillmark::fsimage {
 
@@ -8,26 +9,40 @@ namespace {
 constexpr std::uint32_t Magic = 0x454C4946;  // "FILE"
 constexpr std::uint32_t HeaderSize = 0x14;   // fixed fields up to and including the name offset, padded
 
-std::uint32_t Aligned(std::size_t size) { return static_cast<std::uint32_t>((size + 3) & ~std::size_t{3}); }
+std::uint64_t Aligned(std::uint64_t size) { return (size + 3) & ~std::uint64_t{3}; }
+std::uint64_t RecordLength(const std::string& name) { return HeaderSize + Aligned(name.size() + 1); }
 
 void Put(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value, unsigned width) {
     for (unsigned i = 0; i < width; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 }  // namespace
 
+std::uint64_t FileSystemAreaLength(std::span<const FileShape> files) {
+    std::uint64_t length = 4;  // the word that ends the chain
+    for (const FileShape& file : files) length += RecordLength(file.name) + Aligned(file.size);
+    return length;
+}
+
 FileSystemImage BuildFileSystemImage(std::span<const FileEntry> files) {
+    std::vector<FileShape> shapes;
+    for (const FileEntry& file : files) {
+        if (RecordLength(file.name) > 0xFFFF) throw std::length_error("file name too long for a FILE record: " + file.name);
+        shapes.push_back({file.name, file.contents.size()});
+    }
+    // Every offset below fits the record's 32-bit fields from here on.
+    if (const std::uint64_t length = FileSystemAreaLength(shapes); length > 0xFFFFFFFF)
+        throw std::length_error("the files take " + std::to_string(length) +
+                                " bytes, more than the 32-bit offsets of a file system area reach");
     FileSystemImage image;
     std::uint32_t at = 0;
     for (const FileEntry& file : files) {
         image.records.push_back(at);
-        const std::uint32_t length = HeaderSize + Aligned(file.name.size() + 1);
-        if (length > 0xFFFF) throw std::length_error("file name too long for a FILE record: " + file.name);
-        at += length;
+        at += static_cast<std::uint32_t>(RecordLength(file.name));
     }
     std::uint32_t contents = at + 4;  // behind the word that ends the chain
     for (const FileEntry& file : files) {
         image.contents.push_back(contents);
-        contents += Aligned(file.contents.size());
+        contents += static_cast<std::uint32_t>(Aligned(file.contents.size()));
     }
     image.bytes.assign(contents, 0);
     for (std::size_t i = 0; i < files.size(); ++i) {

@@ -21,7 +21,16 @@ struct FileSystemImage {
     std::vector<std::uint32_t> contents;  // offset of each file's contents in the area
 };
 
-// Raises std::length_error when a record would be longer than its 16-bit length field allows.
+// The area's length in bytes for files of these names and content sizes, counted in 64
+// bits; known before any file is read.
+struct FileShape {
+    std::string name;
+    std::uint64_t size;
+};
+std::uint64_t FileSystemAreaLength(std::span<const FileShape> files);
+
+// Raises std::length_error when a record would be longer than its 16-bit length field
+// allows, or the area longer than its 32-bit offsets reach.
 FileSystemImage BuildFileSystemImage(std::span<const FileEntry> files);
 
 }  // namespace quillmark::fsimage
