@@ -17,6 +17,9 @@ inline constexpr char kInformationCaption[] = "Information";
 // "Reset failed (-5)" stays as it is.
 std::string ErrorReportText(const std::string& message);
 
+// The line under a failed save's error report at a close.
+inline constexpr char kCloseWithoutSavingText[] = "Close the window again to close it without saving the settings.";
+
 // The About box: caption, version and copyright notice, an empty line between each.
 std::string AboutText();
 

@@ -90,6 +90,11 @@ std::string FormModel::SettingsPath() const { return SettingsFileLocation(FExecu
 
 FormModel::Shown FormModel::FormShow(WindowSize current, WindowSize minimum, WindowRect workArea) {
     Shown shown{PlaceWindow(current, minimum, workArea)};
+    if (SettingsPath().empty()) {
+        // Said once: the close then keeps nothing without a word.
+        FView.ShowInformation(NoSettingsKeptText());
+        return shown;
+    }
     RunHandler([&] {
         const FormValues values = LoadSettings(SettingsPath(), current);
         for (const TextField field : AllTextFields()) PutText(field, values.Text(field));
@@ -105,7 +110,26 @@ FormModel::Shown FormModel::FormShow(WindowSize current, WindowSize minimum, Win
 }
 
 bool FormModel::FormClose(WindowSize current) {
-    return RunHandler([&] { SaveSettings(SettingsPath(), FormValues{FTexts, FResetMode, current}); });
+    const std::string path = SettingsPath();
+    if (path.empty()) return true;
+    const auto save = [&] { SaveSettings(path, FormValues{FTexts, FResetMode, current}); };
+    // After a failed save the user was told that closing again closes without saving: the
+    // save is tried once more, and the window closes whatever it gives.
+    if (FSaveFailed) {
+        try {
+            save();
+        } catch (const std::exception&) {
+        }
+        return true;
+    }
+    try {
+        save();
+        return true;
+    } catch (const std::exception& error) {
+        FSaveFailed = true;
+        FView.ShowErrorReport(ErrorReportText(error.what()) + "\n\n" + kCloseWithoutSavingText);
+        return false;
+    }
 }
 
 void FormModel::UpdateButtons() {

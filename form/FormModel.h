@@ -34,7 +34,8 @@ namespace quillmark {
 //    ButtonAboutClick. The browse buttons are the view's own; run them, and any other
 //    handler of the view, through RunHandler so that a failure ends in the error report.
 // 5. When the user closes the window: FormClose with the current size; false keeps the
-//    window open (the settings could not be saved, and the user has been told why).
+//    window open (the settings could not be saved, and the user has been told why and
+//    that closing again closes the window without saving them).
 // The upload runs on a thread of its own; its progress and host calls come back
 // through PostToWindowThread while ButtonUploadClick waits in HandleEventsUntil.
 class FormModel : private ProcedureHost {
@@ -57,7 +58,8 @@ public:
     // Loads the settings file (an unreadable one ends in the error report and leaves the
     // fields as created), sets the buttons and tells where the window goes.
     Shown FormShow(WindowSize current, WindowSize minimum, WindowRect workArea);
-    // Saves the settings with the window's current size; false when that failed.
+    // Saves the settings with the window's current size; false when that failed for the
+    // first time. Where no settings are kept (no configuration folder), saves nothing.
     bool FormClose(WindowSize current);
 
     void ButtonPatchClick(std::span<const std::uint8_t> payload);
@@ -101,6 +103,8 @@ private:
     std::optional<TextField> FPutting;
     int FResetMode = 0;
     ActionButtons FButtons;
+    // A save failed at a close; the next close closes whatever the save gives.
+    bool FSaveFailed = false;
 };
 
 }  // namespace quillmark

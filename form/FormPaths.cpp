@@ -40,7 +40,9 @@ std::string SettingsPathFor(const std::string& executablePath) {
 
 std::string SettingsFileLocation(const std::string& executablePath) {
     const std::string beside = SettingsPathFor(executablePath);
-    const std::string inConfiguration = WithTrailingDelimiter(UserConfigurationFolder()) + FileNameOf(beside);
+    const std::string configuration = UserConfigurationFolder();
+    const std::string inConfiguration =
+        configuration.empty() ? std::string() : WithTrailingDelimiter(configuration) + FileNameOf(beside);
     // Settings beside a program in the build tree would go when the build folder goes.
     if (InBuildTree(executablePath)) return inConfiguration;
     std::error_code error;

@@ -20,12 +20,18 @@ std::string SettingsPathFor(const std::string& executablePath);
 // Where the settings file is kept: beside the program (SettingsPathFor) when a file is
 // there already or the program's folder takes new files, as for a portable copy;
 // otherwise, and always for a program started from its build tree (its folder's parent
-// holds CMakeCache.txt), under the same name in the user's configuration folder.
+// holds CMakeCache.txt), under the same name in the user's configuration folder. Empty
+// when that is needed and there is none: then no settings are kept.
 std::string SettingsFileLocation(const std::string& executablePath);
 
 // The user's configuration folder of this program: ~/.config/quillmark (or
-// $XDG_CONFIG_HOME/quillmark) on Linux, %APPDATA%\Quillmark on Windows.
+// $XDG_CONFIG_HOME/quillmark) on Linux, %APPDATA%\Quillmark on Windows. Empty without
+// an absolute home folder (HOME, the user's passwd entry) or APPDATA: a relative folder
+// would count from wherever the program was started.
 std::string UserConfigurationFolder();
+
+// The information box of a run that keeps no settings, for want of a configuration folder.
+std::string NoSettingsKeptText();
 
 // True when a new file can be made in the folder; tried, since the permissions do not
 // tell the whole story on every platform.

@@ -13,7 +13,13 @@ std::string UserConfigurationFolder() {
     // A relative XDG_CONFIG_HOME is invalid and to be ignored.
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     if (configHome && configHome[0] == '/') return std::string(configHome) + "/quillmark";
-    return platform::HomeFolder() + ".config/quillmark";
+    const std::string home = platform::HomeFolder();
+    return home.empty() ? std::string() : home + ".config/quillmark";
+}
+
+std::string NoSettingsKeptText() {
+    return "The settings are not kept in this run: there is no home folder for them (HOME is not an absolute "
+           "folder, and the user has no home in the system's user list). Set HOME or XDG_CONFIG_HOME to keep them.";
 }
 
 bool FolderTakesNewFiles(const std::string& folder) {

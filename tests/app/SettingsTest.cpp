@@ -129,25 +129,31 @@ TEST_F(SettingsTest, SettingsLinkToAnotherFolderStaysALink) {
     EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.ini"});
 }
 
-TEST_F(SettingsTest, FailedSaveKeepsTheWindowOpenUntilASaveSucceeds) {
+// A failed save keeps the window open once, with the reason and how to close it anyway; the
+// second close saves if it now can and closes the window in any case.
+TEST_F(SettingsTest, AfterAFailedSaveTheSecondCloseClosesTheWindow) {
     // No program folder to write in, and a file where the user's configuration folder goes.
     SetExecutablePath(Folder() + "/not-yet/quillmark");
     WriteBytes(UserConfigHome(), "");
-    TFormMain& window = ShownWindow();
-    for (int attempt = 1; attempt <= 2; ++attempt) {
+    for (const bool mended : {false, true}) {
+        SCOPED_TRACE(mended ? "mended before the second close" : "still failing");
+        modals.boxes.clear();
+        TFormMain& window = ShownWindow();
         EXPECT_FALSE(window.close());
         EXPECT_TRUE(window.isVisible());
-        ASSERT_EQ(modals.boxes.size(), std::size_t(attempt));
-        EXPECT_EQ(modals.boxes.back().caption, "Game & Watch - Quillmark");
-        EXPECT_TRUE(modals.boxes.back().text.startsWith("Cannot create file \"" + UserSettingsFile() + "\". "))
-            << modals.boxes.back().text.toStdString();
-        EXPECT_TRUE(modals.boxes.back().text.endsWith(u'.'));
+        ASSERT_EQ(modals.boxes.size(), 1u);
+        EXPECT_EQ(modals.boxes[0].caption, "Game & Watch - Quillmark");
+        EXPECT_TRUE(modals.boxes[0].text.startsWith("Cannot create file \"" + UserSettingsFile() + "\". "))
+            << modals.boxes[0].text.toStdString();
+        EXPECT_TRUE(modals.boxes[0].text.endsWith(".\n\nClose the window again to close it without saving the settings."))
+            << modals.boxes[0].text.toStdString();
+        if (mended) QFile::remove(UserConfigHome());
+        EXPECT_TRUE(window.close());
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(modals.boxes.size(), 1u);
+        EXPECT_EQ(QFile::exists(UserSettingsFile()), mended);
+        ForgetWindow();
     }
-    QFile::remove(UserConfigHome());
-    EXPECT_TRUE(window.close());
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(QFile::exists(UserSettingsFile()));
 }
-
 
 }  // namespace

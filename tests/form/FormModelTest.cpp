@@ -8,6 +8,11 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#ifndef _WIN32
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "BoxTexts.h"
 #include "Common.h"
@@ -299,6 +304,55 @@ TEST_F(FormModelTest, UnreadableFileIsReportedTheFieldsStayEmptyAndCloseFails) {
     EXPECT_FALSE(Model().FormClose(kCreated)) << "the save reads the file first and fails the same way";
     EXPECT_EQ(view.boxes.size(), 2u);
 }
+
+TEST_F(FormModelTest, ASecondCloseAfterAFailedSaveClosesWithoutSaving) {
+    // A folder where the settings file goes: it can be neither read nor written as a file.
+    Show();
+    std::filesystem::create_directory(test::PathFromUtf8(SettingsFile()));
+    EXPECT_FALSE(Model().FormClose(kCreated));
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].kind, "error");
+    EXPECT_TRUE(view.boxes[0].text.ends_with(".\n\nClose the window again to close it without saving the settings."))
+        << view.boxes[0].text;
+    EXPECT_TRUE(Model().FormClose(kCreated));
+    EXPECT_EQ(view.boxes.size(), 1u) << "nothing more to tell";
+}
+
+#ifndef _WIN32
+// Without an absolute home folder (HOME empty, a user the system's user list lacks) there is
+// no configuration folder: nothing is kept, not even under the current folder, and the
+// window says so once.
+TEST_F(FormModelTest, NoHomeFolderKeepsNoSettingsAndSaysSoOnce) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to become a user without a passwd entry";
+    using std::filesystem::perms;
+    std::filesystem::permissions(folder.Path(), perms::all);
+    const std::string program = folder.File("program");
+    std::filesystem::create_directory(program);
+    std::filesystem::permissions(program, perms::owner_read | perms::owner_exec | perms::others_read | perms::others_exec);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A user id without a passwd entry, and no home in the environment.
+        if (setgroups(0, nullptr) != 0 || setgid(54321) != 0 || setuid(54321) != 0 || chdir(folder.Path().c_str()) != 0)
+            _exit(3);
+        setenv("HOME", "", 1);
+        unsetenv("XDG_CONFIG_HOME");
+        RecordingView childView;
+        FormModel model(childView, program + "/quillmark");
+        childView.model = &model;
+        model.FormShow(kCreated, kCreated, kWorkArea);
+        const bool told = childView.boxes.size() == 1 && childView.boxes[0].kind == "information" &&
+                          childView.boxes[0].text == NoSettingsKeptText();
+        const bool closed = model.FormClose(kCreated) && childView.boxes.size() == 1;
+        _exit(told && closed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "1: not told once or not closed, 3: no such user";
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"program"}) << "nothing kept under the current folder";
+    EXPECT_TRUE(std::filesystem::is_empty(program));
+}
+#endif
 
 class ProcedureTest : public FormModelTest {
 protected:

@@ -88,7 +88,7 @@ TEST_F(SettingsFromWindowTest, HugeSizeFromTheFileIsCutToTheWorkAreaAndTinyOneRa
     EXPECT_EQ(shown.bottom - shown.top, created.bottom - created.top);
 }
 
-TEST_F(SettingsFromWindowTest, FailedSaveKeepsTheWindowOpenAndReportsWhy) {
+TEST_F(SettingsFromWindowTest, FailedSaveKeepsTheWindowOpenOnceAndReportsWhy) {
     ShownWindow();
     // A folder in the settings file's place cannot be written as a file.
     std::filesystem::create_directory(PathFromUtf8(programFolder + "\\quillmark.ini"));
@@ -97,6 +97,11 @@ TEST_F(SettingsFromWindowTest, FailedSaveKeepsTheWindowOpenAndReportsWhy) {
     ASSERT_EQ(modals.boxes.size(), 1u);
     EXPECT_EQ(modals.boxes[0].caption, "Game & Watch - Quillmark");
     EXPECT_NE(modals.boxes[0].text.find("quillmark.ini"), std::string::npos) << modals.boxes[0].text;
+    EXPECT_TRUE(modals.boxes[0].text.ends_with("\n\nClose the window again to close it without saving the settings."))
+        << modals.boxes[0].text;
+    CloseWindow();
+    EXPECT_FALSE(window->IsOpen()) << "the second close closes without saving";
+    EXPECT_EQ(modals.boxes.size(), 1u);
 }
 
 }  // namespace
