@@ -137,7 +137,8 @@ TEST(SettingsSweep, NamedPipeNeitherHangsTheOpenNorTheClose) {
     ::alarm(0);
     ASSERT_EQ(test.modals.boxes.size(), 1u);
     EXPECT_EQ(test.modals.boxes[0].text.toStdString(),
-              "Cannot create file \"" + test.SettingsFile().toStdString() + "\". No such device or address.");
+              "Cannot create file \"" + test.SettingsFile().toStdString() +
+                  "\". No such device or address.\n\nClose the window again to close it without saving the settings.");
     struct stat status {};
     ASSERT_EQ(::stat(test.SettingsFile().toLocal8Bit().constData(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
