@@ -120,5 +120,30 @@ TEST_F(UploadFromWindowTest, FileThatIsNoPatchedImageIsUploadedOnlyAfterYes) {
     EXPECT_TRUE(Called("downloadFile", " fileSize=131072"));
 }
 
+// The library changes the current folder and crashes half-way through the write: the
+// window stays, with what was typed and its own current folder, and reports the crash.
+TEST_F(UploadFromWindowTest, LibraryCrashLeavesTheWindowWithItsFieldsAndItsCurrentFolder) {
+    installation.Set("chdir", installation.LibraryFolder());
+    installation.Set("crash", "downloadFile");
+    Retype("EditFirmwareName1", "MY FW");
+    const HWND main = GetAncestor(Control("ButtonUpload"), GA_ROOT);
+    wchar_t before[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, before);
+    Click("ButtonUpload");
+    wchar_t after[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, after);
+    EXPECT_EQ(std::wstring(after), std::wstring(before));
+    ASSERT_EQ(modals.boxes.size(), 1u);
+    EXPECT_EQ(modals.boxes[0].text.rfind(
+                  "the programmer library crashed during the write; the device may hold a partial image\nAdvice: ", 0),
+              0u)
+        << modals.boxes[0].text;
+    EXPECT_EQ(modals.boxes[0].type, UINT{MB_OK | MB_ICONERROR});
+    EXPECT_TRUE(IsWindow(main) && IsWindowVisible(main));
+    EXPECT_EQ(TextOf("EditFirmwareName1"), "MY FW");
+    EXPECT_EQ(TextOf("EditFileOutput"), image);
+    EXPECT_TRUE(IsEnabled("ButtonUpload"));
+}
+
 }  // namespace
 }  // namespace quillmark::test
