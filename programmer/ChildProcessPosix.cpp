@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Error.h"
+#include "SpawnSetupPosix.h"
 
 extern char** environ;
 
@@ -55,35 +56,11 @@ private:
     int fd_;
 };
 
-// posix_spawn's attribute and file-action records, released on every path.
-struct SpawnSetup {
-    posix_spawnattr_t Attributes;
-    posix_spawn_file_actions_t Actions;
-    SpawnSetup() {
-        posix_spawnattr_init(&Attributes);
-        posix_spawn_file_actions_init(&Actions);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&Actions);
-        posix_spawnattr_destroy(&Attributes);
-    }
-};
-
 pid_t Start(const std::string& program, const std::vector<std::string>& arguments, int outputFd) {
     SpawnSetup setup;
     posix_spawn_file_actions_addopen(&setup.Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&setup.Actions, outputFd, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&setup.Actions, outputFd, STDERR_FILENO);
-    // A group of its own, with every signal at its default and none blocked, whatever
-    // this process does with them.
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setpgroup(&setup.Attributes, 0);
-    posix_spawnattr_setsigmask(&setup.Attributes, &none);
-    posix_spawnattr_setsigdefault(&setup.Attributes, &all);
-    posix_spawnattr_setflags(&setup.Attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));

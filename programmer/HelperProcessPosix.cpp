@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "Error.h"
+#include "SpawnSetupPosix.h"
 
 extern char** environ;
 
@@ -51,21 +52,6 @@ bool SendAll(int fd, std::string_view bytes, int flags) {
     return true;
 }
 
-struct SpawnSetup {
-    posix_spawnattr_t Attributes;
-    posix_spawn_file_actions_t Actions;
-    SpawnSetup() {
-        posix_spawnattr_init(&Attributes);
-        posix_spawn_file_actions_init(&Actions);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&Actions);
-        posix_spawnattr_destroy(&Attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
-
 class SocketStream : public ByteStream {
 public:
     explicit SocketStream(int fd) : fd_(fd) {}
@@ -93,16 +79,6 @@ HelperProcess::HelperProcess(const std::string& program) : child_(std::make_uniq
     SpawnSetup setup;
     posix_spawn_file_actions_adddup2(&setup.Actions, ends[1], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&setup.Actions, ends[1], STDOUT_FILENO);
-    // A group of its own, so that the terminal's Ctrl-C and hang-up reach only the program,
-    // which decides when the helper ends; every signal at its default, none blocked.
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setpgroup(&setup.Attributes, 0);
-    posix_spawnattr_setsigmask(&setup.Attributes, &none);
-    posix_spawnattr_setsigdefault(&setup.Attributes, &all);
-    posix_spawnattr_setflags(&setup.Attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     const int error = posix_spawn(&child_->Pid, program.c_str(), &setup.Actions, &setup.Attributes, argv, environ);
     ::close(ends[1]);
