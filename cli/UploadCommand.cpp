@@ -38,11 +38,15 @@ int ResetModeIndex(std::string name) {
 }
 
 // Log lines as the other commands print them, and the vendor library's progress as one
-// line that rewrites itself while the library writes, when it has a terminal to do it on.
+// line that rewrites itself while the library writes, when it has a terminal to do it on;
+// an interruption before the write cancels the upload.
 class UploadHost : public CliHost, public VendorProgressListener {
 public:
-    UploadHost(std::ostream& out, bool showProgress)
-        : CliHost(out), out_(out), showProgress_(showProgress) {}
+    UploadHost(std::ostream& out, bool showProgress, DeferredInterruption& interruption)
+        : CliHost(out), out_(out), showProgress_(showProgress), interruption_(interruption) {}
+
+    bool WriteStarts() override { return interruption_.WriteStarts(); }
+    bool CancelRequested() const override { return interruption_.CancelRequested(); }
 
     void Log(const std::string& line) override {
         EndProgressLine();
@@ -75,6 +79,7 @@ private:
 
     std::ostream& out_;
     bool showProgress_;
+    DeferredInterruption& interruption_;
     bool progressLineOpen_ = false;
 };
 
@@ -114,16 +119,27 @@ std::string GivenOption(const CommandLine& commandLine, const std::vector<std::s
 }
 
 // Runs an upload procedure with the command's host, its progress bar following the write.
-// An interruption lets the write finish and the procedure reset and disconnect the device;
-// the status then tells that the run was interrupted.
+// An interruption before the write cancels the upload; one during the write lets it finish
+// and the procedure reset and disconnect the device. Either way the status then tells that
+// the run was interrupted.
 int RunWithProgress(CliContext& context, const std::function<void(ProcedureHost&)>& procedure) {
-    const DeferredInterruption interruption(
+    DeferredInterruption interruption({
+        "Interrupted: cancelling the upload before the write (interrupt again to stop at once)",
         "Interrupted: finishing the write, then resetting and disconnecting the device "
         "(interrupt again to stop at once)",
-        "Stopped at once: the device holds a partial image; upload the image again");
-    UploadHost host(context.Out, &context.Out == &std::cout && platform::StandardOutputIsTerminal());
+        "Stopped at once, before the write: the device's flash was not changed",
+        "Stopped at once: the device holds a partial image; upload the image again",
+    });
+    UploadHost host(context.Out, &context.Out == &std::cout && platform::StandardOutputIsTerminal(), interruption);
     const ScopedVendorProgressListener progress(host);
-    procedure(host);
+    try {
+        procedure(host);
+    } catch (const Error& error) {
+        if (!interruption.CancelRequested()) throw;
+        context.Out.flush();
+        context.Err << error.what() << '\n';
+        return kExitInterrupted;
+    }
     return interruption.Requested() ? kExitInterrupted : kExitSuccess;
 }
 
@@ -212,9 +228,11 @@ To go back to the stock firmware, upload the stock dump with --force:
 Progress goes to standard output; on a terminal a progress bar follows the write.
 On failure the message goes to standard error, most with a line of advice, and
 the exit status is 1; a wrong command line gives status 2. Ctrl-C, SIGTERM or a
-closed terminal during the upload lets the write finish, resets and disconnects
-the device and gives status 130; a second one stops at once and leaves a partial
-image on the device.
+closed terminal before the write cancels the upload (the connection is closed, or
+OpenOCD ended, before the flash is touched); during the write it lets the write
+finish, resets and disconnects the device. Either gives status 130. A second one
+ends OpenOCD and stops at once; during the write that leaves a partial image on
+the device.
 )",
     RunUpload,
     UploadAdvice,

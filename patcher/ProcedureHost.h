@@ -14,6 +14,12 @@ public:
     virtual void SetBusy(bool busy) = 0;
     // The information box that closes a successful run ("DONE").
     virtual void ShowInformation(const std::string& text) = 0;
+    // Asked just before an upload's device write starts: false when the run has been asked
+    // to stop before it (an interruption, the window's close), and then nothing is
+    // written. From a true answer on, a request to stop waits until the write is over.
+    virtual bool WriteStarts() { return true; }
+    // True once the run has been asked to stop before its device write.
+    virtual bool CancelRequested() const { return false; }
     // The lines that end a failed run, after its busy state; the error itself then leaves
     // the procedure. A host that reports the error on its own may leave them out.
     virtual void LogFailure(const std::string& message) {

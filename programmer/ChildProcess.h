@@ -21,7 +21,8 @@ struct ChildEnding {
 // in a process group of its own (on Windows a job) so that the terminal's Ctrl-C does not
 // reach it. Every piece of output goes to `output` as it is read, in order, cut wherever
 // the reads cut it. After each read, and at least every 50 ms, `stop` (when given) is
-// asked; once it says true, the child's whole group is ended (Stopped). A child still
+// asked; once it says true, what the child has printed by then is handed on and the
+// child's whole group is ended (Stopped). A child still
 // running after `limit` is ended the same way (TimedOut). Raises
 // "Cannot start \"<program>\". <reason>" when it cannot be started.
 ChildEnding RunChildProcess(const std::string& program, const std::vector<std::string>& arguments,

@@ -130,6 +130,11 @@ ChildEnding RunChildProcess(const std::string& program, const std::vector<std::s
     }
     int status = 0;
     if (stopped) {
+        // What the child printed just before still reaches the caller.
+        pollfd ready{readEnd.Get(), POLLIN, 0};
+        if (poll(&ready, 1, 0) > 0)
+            if (const ssize_t got = read(readEnd.Get(), buffer, sizeof buffer); got > 0)
+                output(std::string_view(buffer, static_cast<std::size_t>(got)));
         EndGroup(pid);
         return {ChildEnding::Kind::Stopped, 0};
     }

@@ -159,6 +159,12 @@ ChildEnding RunChildProcess(const std::string& program, const std::vector<std::s
         }
     }
     if (stopped) {
+        // What the child printed just before still reaches the caller.
+        DWORD available = 0;
+        DWORD got = 0;
+        if (PeekNamedPipe(readEnd.Get(), nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+            ReadFile(readEnd.Get(), buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr))
+            output(std::string_view(buffer, got));
         job.End(child.Get());
         return {ChildEnding::Kind::Stopped, 0};
     }

@@ -6,17 +6,14 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "ChildProcess.h"
 #include "DeferredInterruption.h"
 
-namespace quillmark {
+namespace quillmark::interruption {
 namespace {
 
 constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
 
-// What the handler may touch: plain data, set before the handler is installed.
-volatile sig_atomic_t interruptions = 0;
-const std::string* noticeText = nullptr;
-const std::string* finalNoticeText = nullptr;
 std::array<struct sigaction, kSignals.size()> previousActions{};
 
 // Starts a new line, in case a progress bar was being drawn, and writes the text there.
@@ -28,21 +25,15 @@ void WriteNotice(const std::string& text) {
 }
 
 void OnInterruption(int) {
-    if (interruptions > 0) {
-        WriteNotice(*finalNoticeText);
-        std::_Exit(kExitInterrupted);
-    }
-    interruptions = 1;
-    WriteNotice(*noticeText);
+    const Response response = Respond();
+    if (response.StopAtOnce) KillRunningChildGroup();
+    WriteNotice(*response.Notice);
+    if (response.StopAtOnce) std::_Exit(kExitInterrupted);
 }
 
 }  // namespace
 
-DeferredInterruption::DeferredInterruption(std::string notice, std::string finalNotice)
-    : notice_(std::move(notice)), finalNotice_(std::move(finalNotice)) {
-    interruptions = 0;
-    noticeText = &notice_;
-    finalNoticeText = &finalNotice_;
+void InstallHandler() {
     struct sigaction action {};
     action.sa_handler = OnInterruption;
     sigemptyset(&action.sa_mask);
@@ -51,10 +42,8 @@ DeferredInterruption::DeferredInterruption(std::string notice, std::string final
     for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &action, &previousActions[i]);
 }
 
-DeferredInterruption::~DeferredInterruption() {
+void RemoveHandler() {
     for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &previousActions[i], nullptr);
 }
 
-bool DeferredInterruption::Requested() const { return interruptions > 0; }
-
-}  // namespace quillmark
+}  // namespace quillmark::interruption

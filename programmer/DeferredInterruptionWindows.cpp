@@ -4,16 +4,14 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "ChildProcess.h"
 #include "DeferredInterruption.h"
 
-namespace quillmark {
+namespace quillmark::interruption {
 namespace {
 
-// The handler runs in a thread of its own; what it touches is set before it is installed.
-std::atomic<int> interruptions = 0;
+// The handler runs in a thread of its own; it waits on a close while this is set.
 std::atomic<bool> guarding = false;
-const std::string* noticeText = nullptr;
-const std::string* finalNoticeText = nullptr;
 
 // Starts a new line, in case a progress bar was being drawn, and writes the text there.
 void WriteNotice(const std::string& text) {
@@ -24,13 +22,12 @@ void WriteNotice(const std::string& text) {
 
 BOOL WINAPI OnControl(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
-    if (interruptions.fetch_add(1) > 0) {
-        WriteNotice(*finalNoticeText);
-        std::_Exit(kExitInterrupted);
-    }
-    WriteNotice(*noticeText);
+    const Response response = Respond();
+    if (response.StopAtOnce) KillRunningChildGroup();
+    WriteNotice(*response.Notice);
+    if (response.StopAtOnce) std::_Exit(kExitInterrupted);
     // After a close the system ends the process once the handler returns (or some seconds
-    // later): the handler waits as long as the write may go on.
+    // later): the handler waits as long as the upload may go on.
     if (event == CTRL_CLOSE_EVENT)
         while (guarding) Sleep(50);
     return TRUE;
@@ -38,20 +35,14 @@ BOOL WINAPI OnControl(DWORD event) {
 
 }  // namespace
 
-DeferredInterruption::DeferredInterruption(std::string notice, std::string finalNotice)
-    : notice_(std::move(notice)), finalNotice_(std::move(finalNotice)) {
-    interruptions = 0;
-    noticeText = &notice_;
-    finalNoticeText = &finalNotice_;
+void InstallHandler() {
     guarding = true;
     SetConsoleCtrlHandler(OnControl, TRUE);
 }
 
-DeferredInterruption::~DeferredInterruption() {
+void RemoveHandler() {
     SetConsoleCtrlHandler(OnControl, FALSE);
     guarding = false;
 }
 
-bool DeferredInterruption::Requested() const { return interruptions > 0; }
-
-}  // namespace quillmark
+}  // namespace quillmark::interruption

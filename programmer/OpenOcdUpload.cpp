@@ -20,6 +20,13 @@ void ReportPhase(OpenOcdPhase phase, const std::string& line, ProcedureHost& hos
     progress->ProgressAdvanced(static_cast<int>(phase) + 1, kOpenOcdPhaseCount);
 }
 
+// OpenOCD ended on a request to stop, before or just as it announced the write.
+constexpr char kCancelledBeforeProgramming[] =
+    "Upload cancelled: OpenOCD was ended before programming; the device's flash was not changed";
+constexpr char kCancelledAsProgrammingBegan[] =
+    "Upload cancelled: OpenOCD was ended as it began programming; the flash may hold a partial image: upload the "
+    "image again";
+
 void Upload(const OpenOcdUploadFields& fields, ProcedureHost& host) {
     host.Log("UPLOAD ...");
     const std::string program = OpenOcdProgram(fields.Program);
@@ -28,14 +35,24 @@ void Upload(const OpenOcdUploadFields& fields, ProcedureHost& host) {
     host.Log("OpenOCD connect ... (" + program + ", interface " + fields.Interface + ")");
     host.Log("");
     host.Log(UploadWriteLine(GetFileSize(fields.FileOutput)));
+    if (host.CancelRequested()) throw Error(kUploadCancelled);
 
+    // Until OpenOCD announces the write, a request to stop ends it; from then on the write
+    // goes on to its end.
+    bool writing = false;
+    bool cancelled = false;
     OpenOcdOutput output([&](const std::string& line) {
-        if (const auto phase = PhaseOfLine(line)) ReportPhase(*phase, line, host);
+        const auto phase = PhaseOfLine(line);
+        if (!phase) return;
+        if (*phase == OpenOcdPhase::ProgrammingStarted) cancelled = !(writing = host.WriteStarts());
+        ReportPhase(*phase, line, host);
     });
     const ChildEnding ending = RunChildProcess(
         program, arguments, fields.TimeLimit, [&](std::string_view piece) { output.Add(piece); },
-        [&] { return output.Flooded(); });
+        [&] { return output.Flooded() || cancelled || (!writing && host.CancelRequested()); });
     output.Finish();
+    if (ending.How == ChildEnding::Kind::Stopped && !output.Flooded())
+        throw Error(cancelled ? kCancelledAsProgrammingBegan : kCancelledBeforeProgramming);
     if (const auto failure = OpenOcdFailure(output, ending, fields.TimeLimit)) throw Error(*failure);
     host.Log("");
     host.Log("DONE");

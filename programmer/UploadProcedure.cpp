@@ -46,6 +46,7 @@ void Upload(const UploadFields& fields, ProcedureHost& host) {
     TCubeProg cubeProg(fields.CubeProgPath, static_cast<std::uint8_t>(fields.ResetMode));
     host.Log("");
     host.Log("ST-LINK connect ...");
+    if (host.CancelRequested()) throw Error(kUploadCancelled);
     cubeProg.Open();
     WithCleanup(
         [&] {
@@ -54,6 +55,7 @@ void Upload(const UploadFields& fields, ProcedureHost& host) {
             WithCleanup(
                 [&] {
                     host.Log("");
+                    if (!host.WriteStarts()) throw Error(kUploadCancelled);
                     host.Log(UploadWriteLine(GetFileSize(fields.FileOutput)));
                     cubeProg.WriteMemory(fields.FileOutput, kUploadAddress, false, true);
                 },

@@ -14,10 +14,15 @@ struct UploadFields {
     int ResetMode = 0;         // the selected reset-mode index; -1 when none is selected
 };
 
-// Runs the whole procedure against the host: busy state, log lines, the "DONE" box.
+// Runs the whole procedure against the host: busy state, log lines, the "DONE" box. A run
+// the host cancels before the write (ProcedureHost::WriteStarts) fails with
+// kUploadCancelled after the clean-ups: the target is reset and disconnected unwritten.
 // A failure is logged ("", "ERROR", "", message) after the clean-ups and the busy state
 // and then rethrown as quillmark::Error with the exact message.
 void RunUploadProcedure(const UploadFields& fields, ProcedureHost& host);
+
+// The failure of an upload that was asked to stop before its write started.
+inline constexpr char kUploadCancelled[] = "Upload cancelled before the write: the device's flash was not changed";
 
 // Where the patched image goes in the device's internal flash.
 inline constexpr std::uint32_t kUploadAddress = 0x08000000;

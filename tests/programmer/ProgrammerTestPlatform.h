@@ -42,4 +42,13 @@ ProcessResult RunProgramProcess(const std::string& program, const std::string& f
 // Runs the built quillmark-cli as a process of its own in `folder`.
 ProcessResult RunCliProcess(const std::string& folder, const std::vector<std::string>& arguments);
 
+#ifndef _WIN32
+// The process id that a test double wrote to the file, waited for up to ten seconds; empty
+// when none came.
+std::string WrittenProcessId(const std::string& file);
+// Whether the process has ended, waited for up to two seconds: gone, or a zombie that
+// nobody has waited for yet.
+bool ProcessEnded(const std::string& pid);
+#endif
+
 }  // namespace quillmark::test

@@ -7,6 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 #include "FakeInstallation.h"
 #include "ProgrammerTestPlatform.h"
 #include "TestSupport.h"
@@ -77,6 +81,27 @@ ProcessResult RunProgramProcess(const std::string& program, const std::string& f
 
 ProcessResult RunCliProcess(const std::string& folder, const std::vector<std::string>& arguments) {
     return RunProgramProcess(CliProgram(), folder, arguments);
+}
+
+std::string WrittenProcessId(const std::string& file) {
+    std::string pid;
+    for (int tries = 0; tries < 500 && pid.empty(); ++tries) {
+        std::ifstream record(file);
+        if (!std::getline(record, pid)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return pid;
+}
+
+bool ProcessEnded(const std::string& pid) {
+    for (int tries = 0; tries < 100; ++tries) {
+        std::ifstream stat("/proc/" + pid + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        if (const std::size_t name = line.rfind(')'); name != std::string::npos && line.compare(name, 3, ") Z") == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 }  // namespace quillmark::test

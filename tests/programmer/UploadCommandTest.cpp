@@ -2,10 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <thread>
 
 #include "CliRunner.h"
 #include "Common.h"
@@ -370,21 +367,6 @@ TEST(UploadCommandProcessTest, UploadsThroughOpenOcdReportingEachPhase) {
                                                    "Verified OK" + end + "Resetting Target" + end + end + "DONE" + end));
 }
 
-#ifndef _WIN32
-// Whether the process has ended: gone, or a zombie that nobody waited for yet.
-bool ProcessEnded(const std::string& pid) {
-    for (int tries = 0; tries < 100; ++tries) {
-        std::ifstream stat("/proc/" + pid + "/stat");
-        std::string line;
-        if (!std::getline(stat, line)) return true;
-        if (const std::size_t name = line.rfind(')'); name != std::string::npos && line.compare(name, 3, ") Z") == 0)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-#endif
-
 // An OpenOCD that floods its output is ended with its whole group once the output passes
 // its limit; the message says that the flash may hold a partial image, above the last
 // lines, and what the command printed stays small.
@@ -406,10 +388,9 @@ TEST(UploadCommandProcessTest, FloodingOpenOcdIsEndedWithItsGroup) {
                                          "OpenOCD's last lines:" + end + "  Info : flood"));
     EXPECT_LT(result.Output.size(), 4096u);
 #ifndef _WIN32
-    std::ifstream record(helper);
-    std::string pid;
-    ASSERT_TRUE(std::getline(record, pid)) << "the double started no helper";
-    EXPECT_TRUE(ProcessEnded(pid)) << "the helper in OpenOCD's group still runs";
+    const std::string pid = test::WrittenProcessId(helper);
+    ASSERT_FALSE(pid.empty()) << "the double started no helper";
+    EXPECT_TRUE(test::ProcessEnded(pid)) << "the helper in OpenOCD's group still runs";
 #endif
 }
 

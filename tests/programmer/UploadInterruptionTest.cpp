@@ -30,6 +30,8 @@ using ::testing::Not;
 constexpr const char* kNotice =
     "Interrupted: finishing the write, then resetting and disconnecting the device (interrupt again to stop at once)";
 constexpr const char* kFinalNotice = "Stopped at once: the device holds a partial image; upload the image again";
+constexpr const char* kCancelNotice =
+    "Interrupted: cancelling the upload before the write (interrupt again to stop at once)";
 
 // quillmark-cli started with its standard output and error on pipes of their own, in a
 // process group of its own, which a signal reaches as a terminal's Ctrl-C would.
@@ -109,6 +111,7 @@ protected:
     UploadInterruptionTest() {
         test::WriteFile(image, 131072);
         installation.Set("hold", hold);
+        installation.Set("holdConnect", holdConnect);
     }
 
     // Starts the upload, its write held half-way until Release().
@@ -119,16 +122,17 @@ protected:
             std::vector<std::string>{"upload", image, "--cubeprog", installation.Folder(), "--force"});
         // The lines up to the write reach the pipe while the process runs: each is flushed.
         EXPECT_TRUE(cli->ReadUntil(false, "WRITE 08000000 - 0801FFFF ...\n")) << cli->out;
-        EXPECT_TRUE(WriteUnderWay());
+        EXPECT_TRUE(Called("downloadFile"));
         return cli;
     }
     void Release() { std::remove(hold.c_str()); }
 
-    bool WriteUnderWay() {
+    // Whether the double received a call of the entry point, waited for up to ten seconds.
+    bool Called(const std::string& entry) {
         for (int tries = 0; tries < 500; ++tries) {
             const auto calls = installation.Calls();
-            if (std::any_of(calls.begin(), calls.end(), [](const std::string& call) {
-                    return call.rfind("downloadFile", 0) == 0;
+            if (std::any_of(calls.begin(), calls.end(), [&](const std::string& call) {
+                    return call.rfind(entry, 0) == 0;
                 }))
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -146,6 +150,7 @@ protected:
     FakeInstallation installation;
     std::string image = installation.FilePath("patched.bin");
     std::string hold = installation.FilePath("hold");
+    std::string holdConnect = installation.FilePath("hold-connect");
 };
 
 TEST_F(UploadInterruptionTest, FirstInterruptionLetsTheWriteFinishThenResetsAndDisconnects) {
@@ -163,6 +168,30 @@ TEST_F(UploadInterruptionTest, FirstInterruptionLetsTheWriteFinishThenResetsAndD
         const auto write = std::find(names.begin(), names.end(), "downloadFile");
         const auto reset = std::find(write, names.end(), "reset");
         EXPECT_NE(std::find(reset, names.end(), "disconnect"), names.end()) << "the write, a reset, a disconnect";
+    }
+}
+
+// An interruption before the write, here while the probe connects, cancels the upload:
+// nothing is written, the target is reset and disconnected, the status tells of it.
+TEST_F(UploadInterruptionTest, InterruptionBeforeTheWriteCancelsTheUpload) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        test::WriteFile(holdConnect, 0);
+        installation.ClearCalls();
+        CliProcess cli({"upload", image, "--cubeprog", installation.Folder(), "--force"});
+        ASSERT_TRUE(Called("connectStLink"));
+        cli.Signal(signal);
+        EXPECT_TRUE(cli.ReadUntil(true, kCancelNotice + std::string("\n"))) << cli.err;
+        std::remove(holdConnect.c_str());
+        EXPECT_EQ(cli.Wait(), 130);
+        cli.ReadUntil(true, "not changed\n");
+        EXPECT_EQ(cli.err, "\n" + std::string(kCancelNotice) +
+                               "\nUpload cancelled before the write: the device's flash was not changed\n");
+        EXPECT_THAT(cli.out, Not(HasSubstr("WRITE")));
+        const auto names = CallNames();
+        EXPECT_THAT(names, Not(::testing::Contains("downloadFile")));
+        EXPECT_THAT(std::vector<std::string>(names.end() - 4, names.end()),
+                    ::testing::ElementsAre("reset", "disconnect", "deleteInterfaceList", "unload"));
     }
 }
 
@@ -201,6 +230,61 @@ TEST(UploadInterruptionOpenOcdTest, FirstInterruptionLetsOpenOcdFinish) {
     cli.ReadUntil(false, "DONE\n");
     EXPECT_THAT(cli.out, HasSubstr("Verified OK\nResetting Target\n\nDONE\n"));
     EXPECT_EQ(cli.err, "\n" + std::string(kNotice) + "\n");
+}
+
+// OpenOCD held at the point the environment variable names, with a helper in its group.
+class HeldOpenOcdUpload {
+public:
+    explicit HeldOpenOcdUpload(const char* holdVariable) {
+        test::WritePatchedImage(image);
+        test::WriteFile(hold, 0);
+        test::SetEnvironment(holdVariable, hold);
+        test::SetEnvironment("OPENOCD_DOUBLE_HELPER", helperRecord);
+        cli = std::make_unique<CliProcess>(
+            std::vector<std::string>{"upload", "--programmer", "openocd", "--openocd", test::OpenOcdDouble(), image});
+        test::ClearEnvironment(holdVariable);
+        test::ClearEnvironment("OPENOCD_DOUBLE_HELPER");
+        helper = test::WrittenProcessId(helperRecord);
+    }
+    ~HeldOpenOcdUpload() { std::remove(hold.c_str()); }
+
+    const test::TempFolder folder;
+    const std::string image = folder.File("patched.bin");
+    const std::string hold = folder.File("hold");
+    const std::string helperRecord = folder.File("helper.pid");
+    std::unique_ptr<CliProcess> cli;
+    std::string helper;  // the process id of the helper in OpenOCD's group
+};
+
+// Before OpenOCD starts programming, an interruption ends OpenOCD's whole group without
+// waiting for it, and the upload is cancelled.
+TEST(UploadInterruptionOpenOcdTest, InterruptionBeforeProgrammingEndsOpenOcdAndCancels) {
+    HeldOpenOcdUpload upload("OPENOCD_DOUBLE_HOLD_CONNECTED");
+    ASSERT_FALSE(upload.helper.empty());
+    CliProcess& cli = *upload.cli;
+    cli.Signal(SIGTERM);
+    EXPECT_TRUE(cli.ReadUntil(true, kCancelNotice + std::string("\n"))) << cli.err;
+    EXPECT_EQ(cli.Wait(), 130);
+    cli.ReadUntil(true, "not changed\n");
+    EXPECT_EQ(cli.err, "\n" + std::string(kCancelNotice) +
+                           "\nUpload cancelled: OpenOCD was ended before programming; the device's flash was not "
+                           "changed\n");
+    EXPECT_THAT(cli.out, Not(HasSubstr("Programming Started")));
+    EXPECT_TRUE(test::ProcessEnded(upload.helper)) << "OpenOCD's group still runs";
+}
+
+// A second interruption during the write ends OpenOCD's group before the command stops.
+TEST(UploadInterruptionOpenOcdTest, SecondInterruptionEndsOpenOcdsGroupToo) {
+    HeldOpenOcdUpload upload("OPENOCD_DOUBLE_HOLD");
+    ASSERT_FALSE(upload.helper.empty());
+    CliProcess& cli = *upload.cli;
+    ASSERT_TRUE(cli.ReadUntil(false, "Programming Started\n")) << cli.out;
+    cli.Signal(SIGINT);
+    ASSERT_TRUE(cli.ReadUntil(true, kNotice)) << cli.err;
+    cli.Signal(SIGINT);
+    EXPECT_TRUE(cli.ReadUntil(true, kFinalNotice)) << cli.err;
+    EXPECT_EQ(cli.Wait(), 130);
+    EXPECT_TRUE(test::ProcessEnded(upload.helper)) << "OpenOCD's group still runs";
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 //                                library does: an access violation, without a report
 //   chdir PATH                   downloadFile makes PATH the current directory and leaves it so
 //                                (before it holds or crashes)
+//   holdConnect PATH             connectStLink waits while that file exists (10 s at most)
 //   loadLibrary NAME             (Windows) getStLinkList loads the DLL NAME by its name alone,
 //                                as a library loads a driver of its folder, and logs whence
 //
@@ -298,6 +299,7 @@ VENDOR_EXPORT int VENDOR_CDECL connectStLink(debugConnectParameters debugParamet
          << " DBG_Sleep=" << debugParameters.DBG_Sleep << " speed=" << debugParameters.speed
          << " changed=" << ChangedBytes(debugParameters);
     Log(line.str());
+    HoldWhileFileExists(Value(ReadScenario(), "holdConnect", ""));
     CrashIfAsked("connectStLink");
     return Result("connectStLink");
 }

@@ -7,6 +7,7 @@
 //   OPENOCD_DOUBLE_LOG       a file that receives the arguments, each ended by a zero byte
 //   OPENOCD_DOUBLE_HOLD      a file: while it exists (up to a minute) the write is held
 //                            half-way, after "** Programming Started **"
+//   OPENOCD_DOUBLE_HOLD_CONNECTED  the same, held when connected, before that line
 //   OPENOCD_DOUBLE_HELPER    a file that receives the process id of a helper the double
 //                            starts in its own process group (POSIX), which sleeps a minute
 //
@@ -101,8 +102,8 @@ bool Exists(const char* path) {
     return file != nullptr;
 }
 
-void HoldTheWrite() {
-    const char* hold = std::getenv("OPENOCD_DOUBLE_HOLD");
+void HoldWhileFileNamedIn(const char* variable) {
+    const char* hold = std::getenv(variable);
     for (int waited = 0; hold != nullptr && Exists(hold) && waited < 60000; waited += 20) Pause(20);
 }
 
@@ -140,6 +141,7 @@ int Stop(std::string_view phase) {
 }
 
 int Run(const std::string& scenario, const std::string& image) {
+    StartHelper();
     Print(kBanner);
     if (scenario == "no-probe") {
         Print("Info : The selected transport took over low-level target control. The results might differ "
@@ -159,9 +161,9 @@ int Run(const std::string& scenario, const std::string& image) {
                        "\nshutdown command invoked\r\n"});
         return 0;
     }
+    HoldWhileFileNamedIn("OPENOCD_DOUBLE_HOLD_CONNECTED");
     Print("** Programming Started **\nInfo : Device: STM32H7Ax/7Bx\nInfo : flash size probed value 128k\n");
-    HoldTheWrite();
-    StartHelper();
+    HoldWhileFileNamedIn("OPENOCD_DOUBLE_HOLD");
     if (scenario == "flood") Flood();
     if (scenario == "hang") {
         Pause(600000);
@@ -203,6 +205,7 @@ an upload along a scenario, and reads the image named in the last argument's
                            no-probe, no-target, hang, signal or flood
   OPENOCD_DOUBLE_LOG       a file that receives the arguments, each ended by a zero byte
   OPENOCD_DOUBLE_HOLD      a file: while it exists the write is held half-way
+  OPENOCD_DOUBLE_HOLD_CONNECTED  the same, held before the write starts
   OPENOCD_DOUBLE_HELPER    a file that receives the process id of a sleeping helper
 )";
 
