@@ -337,46 +337,6 @@ TEST(LaunchEcc, SegmentsAndSectionsKeepTheirLastBytesAcrossTheResetAtEveryAlignm
     }
 }
 
-// Every RAM block a launch may write has its own ECC controller and one-word buffer: a
-// section in each block (ITCM, DTCM over D0TCM and D1TCM, AXI SRAM1-3, AHB SRAM1-2),
-// starting and ending at every byte of a doubleword, stored and packed, keeps every byte
-// across the reset, and the model faults at the reset while any byte still waits.
-TEST(LaunchEcc, SectionsInEveryRamBlockKeepEveryByteAtEveryStartAndEnd) {
-    constexpr std::uint32_t BlockBases[] = {0x00004000, 0x20014000, 0x24010000, 0x24050000,
-                                            0x240B0000, 0x30004000, 0x30014000};
-    std::vector<std::string> failures;
-    for (const bool packed : {false, true}) {
-        for (std::uint32_t start = 0; start < 8; ++start) {
-            for (std::uint32_t end = 0; end < 8; ++end) {
-                // Short sections within one or two words, and longer ones that the copy
-                // writes by words and by blocks of words.
-                const std::uint32_t size = (end - start + 8) % 8 + 8 * std::array{1u, 3u, 9u}[(start + end) % 3];
-                std::vector<GwxSection> sections;
-                std::vector<std::pair<std::uint32_t, std::vector<std::uint8_t>>> placed;
-                for (const std::uint32_t base : BlockBases) {
-                    const std::uint32_t dest = base + start;
-                    std::vector<std::uint8_t> bytes = packed ? Text(size + base % 97) : RandomBytes(size, base + size);
-                    bytes.resize(size);
-                    sections.push_back(packed ? CompressedSection(dest, bytes) : StoredSection(dest, bytes));
-                    placed.emplace_back(dest, std::move(bytes));
-                }
-                const std::string name = std::string(packed ? "packed" : "stored") + " sections of " +
-                                         std::to_string(size) + " bytes from doubleword byte " + std::to_string(start);
-                auto device = DeviceWithFile(BuildGwxImage(FlashBank2.base, sections));
-                device->AddStopAddress(PlaceTinyProgram(*device, FlashBank2.base, 0x20010000).done);
-                try {
-                    device->Call(PayloadSymbol("LaunchGwx"), {FileAddress});
-                    for (const auto& [dest, bytes] : placed)
-                        if (device->ReadBytes(dest, bytes.size()) != bytes) failures.push_back(name + ": at " + Hex32(dest));
-                } catch (const Error& error) {
-                    failures.push_back(name + ": " + error.what());
-                }
-            }
-        }
-    }
-    EXPECT_TRUE(failures.empty()) << failures.size() << " of 128 launches lose bytes, first: " << failures.front();
-}
-
 // --- Refused files ---
 
 struct RefusedCase {
@@ -503,6 +463,52 @@ void AppendLastLiterals(ByteVector& block, ByteVector& expected, std::uint32_t c
         block.push_back(std::uint8_t('A' + i % 26));
         expected.push_back(block.back());
     }
+}
+
+// Every RAM block a launch may write has its own ECC controller and one-word buffer: a
+// section in each block (ITCM, DTCM over D0TCM and D1TCM, AXI SRAM1-3, AHB SRAM1-2),
+// starting and ending at every byte of a doubleword, stored and packed, keeps every byte
+// across the reset, and the model faults at the reset while any byte still waits.
+TEST(LaunchEcc, SectionsInEveryRamBlockKeepEveryByteAtEveryStartAndEnd) {
+    constexpr std::uint32_t BlockBases[] = {0x00004000, 0x20014000, 0x24010000, 0x24050000,
+                                            0x240B0000, 0x30004000, 0x30014000};
+    std::vector<std::string> failures;
+    for (const bool packed : {false, true}) {
+        for (std::uint32_t start = 0; start < 8; ++start) {
+            for (std::uint32_t end = 0; end < 8; ++end) {
+                // Short sections within one or two words, and longer ones that the copy
+                // writes by words and by blocks of words.
+                const std::uint32_t size = (end - start + 8) % 8 + 8 * std::array{1u, 3u, 9u}[(start + end) % 3];
+                std::vector<GwxSection> sections;
+                std::vector<std::pair<std::uint32_t, ByteVector>> placed;
+                for (const std::uint32_t base : BlockBases) {
+                    const std::uint32_t dest = base + start;
+                    ByteVector bytes = packed ? Text(size + base % 97) : RandomBytes(size, base + size);
+                    bytes.resize(size);
+                    GwxSection section = packed ? CompressedSection(dest, bytes) : StoredSection(dest, bytes);
+                    if (packed && section.Stored.size() == size) {  // too short for liblz4: literals only
+                        section.Stored.clear();
+                        bytes.clear();
+                        AppendLastLiterals(section.Stored, bytes, size);
+                    }
+                    sections.push_back(std::move(section));
+                    placed.emplace_back(dest, std::move(bytes));
+                }
+                const std::string name = std::string(packed ? "packed" : "stored") + " sections of " +
+                                         std::to_string(size) + " bytes from doubleword byte " + std::to_string(start);
+                auto device = DeviceWithFile(BuildGwxImage(FlashBank2.base, sections));
+                device->AddStopAddress(PlaceTinyProgram(*device, FlashBank2.base, 0x20010000).done);
+                try {
+                    device->Call(PayloadSymbol("LaunchGwx"), {FileAddress});
+                    for (const auto& [dest, bytes] : placed)
+                        if (device->ReadBytes(dest, bytes.size()) != bytes) failures.push_back(name + ": at " + Hex32(dest));
+                } catch (const Error& error) {
+                    failures.push_back(name + ": " + error.what());
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of 128 launches lose bytes, first: " << failures.front();
 }
 
 // Every match offset below, at and above the word size, at every destination alignment,
