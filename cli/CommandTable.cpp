@@ -1,7 +1,7 @@
 #include "CommandTable.h"
 
 #ifdef QUILLMARK_CLI_PREVIEW  // built with the device model
-#define QUILLMARK_PREVIEW_COMMAND(COMMAND) COMMAND(PreviewCommand)
+#define QUILLMARK_PREVIEW_COMMAND(COMMAND) COMMAND(PreviewCommand) COMMAND(VirtualDeviceCommand)
 #else
 #define QUILLMARK_PREVIEW_COMMAND(COMMAND)
 #endif

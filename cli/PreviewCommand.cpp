@@ -1,6 +1,4 @@
 // quillmark-cli preview IMAGE [--extflash FILE] [--keys SCRIPT] [--screenshot OUT.png] [--steps DIR]
-#include <algorithm>
-#include <bit>
 #include <cctype>
 #include <filesystem>
 #include <optional>
@@ -12,28 +10,11 @@
 #include "Error.h"
 #include "ImageInspector.h"
 #include "KeyScript.h"
+#include "ModelExternalFlash.h"
 #include "Screen.h"
 
 namespace quillmark::cli {
 namespace {
-
-// Chip sizes the payload's flash probe knows, by the capacity byte of the identification.
-constexpr std::uint32_t kSmallestChip = 0x100000;  // 1 MB
-constexpr std::uint32_t kLargestChip = 0x4000000;  // 64 MB
-constexpr std::uint8_t kMacronix = 0xC2, kMemoryType = 0x25;
-
-// The smallest chip that holds the external flash image, with an identification that
-// tells the payload its size.
-void AttachExternalFlash(sim::Device& device, const std::vector<std::uint8_t>& contents) {
-    if (contents.size() > kLargestChip)
-        throw Error("The external flash image of " + std::to_string(contents.size()) +
-                    " bytes is larger than the largest chip the menu knows (64 MB).");
-    const std::uint32_t size =
-        std::max(kSmallestChip, std::bit_ceil(static_cast<std::uint32_t>(contents.size())));
-    device.AttachExternalFlash(size, contents);
-    const auto capacity = static_cast<std::uint8_t>(0x20 | std::countr_zero(size));
-    device.ExternalFlashChip().SetJedecId({kMacronix, kMemoryType, capacity});
-}
 
 std::string Describe(sim::KeyScriptPlayer::Outcome outcome) {
     switch (outcome) {

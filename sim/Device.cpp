@@ -65,6 +65,7 @@ void Device::MapPeripherals() {
     engine_.MapDevice(Octospi::Base, Octospi::Size, octospi_);
     engine_.MapDevice(Rtc::Base, Rtc::Size, rtc_);
     engine_.MapDevice(Adc::Base, Adc::Size, adc_);
+    engine_.MapDevice(FlashInterface::Base, FlashInterface::Size, flash_interface_);
 }
 
 void Device::WatchCallerStack() {
@@ -223,7 +224,7 @@ void Device::PerformSystemReset() {
 void Device::StartFromResetState() {
     stock_.Polls().DropPoll();
     for (MmioDevice* peripheral : std::initializer_list<MmioDevice*>{&system_control_, &gpio_, &ltdc_, &octospi_,
-                                                                     &rtc_, &adc_})
+                                                                     &rtc_, &adc_, &flash_interface_})
         peripheral->Reset();
     engine_.SetReg(UC_ARM_REG_CONTROL, 0);
     engine_.SetReg(UC_ARM_REG_PRIMASK, 0);
@@ -262,6 +263,21 @@ RunResult Device::Run(std::uint32_t pc, std::uint32_t return_address, std::uint6
         if (at == (return_address & ~1u)) return {RunResult::Stop::Returned, at, executed};
         throw Error("device model: run stopped unexpectedly at PC " + Hex32(at));
     }
+}
+
+bool Device::RunForDebugger(std::uint64_t count) {
+    engine_.SetInstructionLimit(UINT64_MAX);
+    engine_.HaltOnBreakpoint(true);
+    reset_requested_ = false;
+    const uc_err status = engine_.StartFor(engine_.Reg(UC_ARM_REG_PC), count);
+    engine_.HaltOnBreakpoint(false);
+    if (auto failure = engine_.TakeFailure())
+        throw Error("device model: " + *failure + " at PC " + Hex32(engine_.CurrentInstruction()));
+    if (status != UC_ERR_OK)
+        throw Error(std::string("device model: ") + uc_strerror(status) + " at PC " +
+                    Hex32(engine_.CurrentInstruction()));
+    if (reset_requested_) PerformSystemReset();
+    return engine_.TakeBreakpoint();
 }
 
 RunResult Device::Continue(std::uint64_t budget) {

@@ -15,6 +15,7 @@
 #include "Buttons.h"
 #include "DataCache.h"
 #include "Engine.h"
+#include "FlashInterface.h"
 #include "Gpio.h"
 #include "Ltdc.h"
 #include "MemoryMap.h"
@@ -84,6 +85,13 @@ public:
     // Calls the function at `address` (Thumb bit optional) with up to four arguments.
     RunResult Call(std::uint32_t address, std::initializer_list<std::uint32_t> arguments = {},
                    std::uint64_t budget = DefaultBudget);
+    // A system reset from outside the core (the reset pin, a debugger): memories kept, the
+    // core at the reset vector, nothing run.
+    void SystemReset() { PerformSystemReset(); }
+    // Runs at most `count` instructions from the current PC for a debugger, performing
+    // the system resets the software requests on the way. A BKPT instruction ends the run
+    // in front of it (true returned); a fault raises quillmark::Error.
+    bool RunForDebugger(std::uint64_t count);
     // Goes on with a run that paused, towards the same return address.
     RunResult Continue(std::uint64_t budget = DefaultBudget);
     // Runs started afterwards stop when execution reaches `address`.
@@ -106,6 +114,7 @@ public:
     Gpio& GpioPorts() { return gpio_; }
     Ltdc& Display() { return ltdc_; }
     Octospi& FlashController() { return octospi_; }
+    FlashInterface& EmbeddedFlash() { return flash_interface_; }
     Rtc& RealTimeClock() { return rtc_; }
     Adc& BatteryAdc() { return adc_; }
     SpiNorFlash& ExternalFlashChip() { return flash_chip_; }
@@ -162,6 +171,7 @@ private:
     Gpio gpio_{buttons_};
     Ltdc ltdc_{clock_};
     Octospi octospi_;
+    FlashInterface flash_interface_{engine_};
     Rtc rtc_{clock_};
     Adc adc_{clock_};
     StockFirmware stock_{engine_, clock_, buttons_, flash_chip_};

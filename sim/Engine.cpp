@@ -68,6 +68,11 @@ void Engine::MapDevice(std::uint32_t address, std::uint32_t size, MmioDevice& de
           "mapping a peripheral at " + Hex32(address));
 }
 
+void Engine::Protect(std::uint32_t address, std::uint32_t size, Access access) {
+    Check(uc_mem_protect(uc_, address, size, static_cast<std::uint32_t>(access)),
+          "changing the protection at " + Hex32(address));
+}
+
 void Engine::ReadMemory(std::uint32_t address, std::span<std::uint8_t> bytes) {
     Check(uc_mem_read(uc_, address, bytes.data(), bytes.size()), "reading device memory at " + Hex32(address));
 }
@@ -120,6 +125,13 @@ uc_err Engine::Start(std::uint32_t pc, std::uint32_t until) {
     failure_.reset();
     stop_requested_ = false;
     return uc_emu_start(uc_, pc | 1, until & ~1u, 0, 0);
+}
+
+uc_err Engine::StartFor(std::uint32_t pc, std::uint64_t count) {
+    failure_.reset();
+    stop_requested_ = false;
+    breakpoint_hit_ = false;
+    return uc_emu_start(uc_, pc | 1, 0xFFFFFFFF, 0, count);
 }
 
 void Engine::Stop() {
@@ -223,8 +235,14 @@ bool Engine::OnInvalidInstruction(uc_engine*, void* opaque) {
 }
 
 void Engine::OnInterrupt(uc_engine*, std::uint32_t number, void* opaque) {
-    static_cast<Engine*>(opaque)->Fail(std::string(InterruptName(number)) + " (exception " +
-                                       std::to_string(number) + ")");
+    auto& engine = *static_cast<Engine*>(opaque);
+    constexpr std::uint32_t Breakpoint = 7;
+    if (number == Breakpoint && engine.halt_on_breakpoint_) {
+        engine.breakpoint_hit_ = true;  // the PC still points at the BKPT
+        engine.Stop();
+        return;
+    }
+    engine.Fail(std::string(InterruptName(number)) + " (exception " + std::to_string(number) + ")");
 }
 
 }  // namespace quillmark::sim

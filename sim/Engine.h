@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unicorn/unicorn.h>
@@ -27,6 +28,7 @@ public:
     enum class Access : std::uint32_t { ReadExecute = UC_PROT_READ | UC_PROT_EXEC, All = UC_PROT_ALL };
     void MapMemory(std::uint32_t address, std::uint32_t size, Access access);
     void MapDevice(std::uint32_t address, std::uint32_t size, MmioDevice& device);
+    void Protect(std::uint32_t address, std::uint32_t size, Access access);
 
     // Host-side memory access; raises quillmark::Error for unmapped addresses.
     void ReadMemory(std::uint32_t address, std::span<std::uint8_t> bytes);
@@ -67,11 +69,18 @@ public:
     // Executes from pc (Thumb bit set) until the core reaches `until`, a hook stops the
     // run, or a failure occurs. Returns the engine's own status.
     uc_err Start(std::uint32_t pc, std::uint32_t until);
+    // Executes at most `count` instructions from pc, for a debugger's run of the core.
+    uc_err StartFor(std::uint32_t pc, std::uint64_t count);
     void Stop();
 
     // Records the first failure of the current run and stops it.
     void Fail(std::string reason);
     std::optional<std::string> TakeFailure();
+
+    // While on, a BKPT instruction stops the run in front of it (a debug halt) instead of
+    // failing it; TakeBreakpoint() tells whether the last run stopped so.
+    void HaltOnBreakpoint(bool on) { halt_on_breakpoint_ = on; }
+    bool TakeBreakpoint() { return std::exchange(breakpoint_hit_, false); }
 
     // Address of the instruction the core is executing or last executed.
     std::uint32_t CurrentInstruction() const { return current_instruction_; }
@@ -114,6 +123,8 @@ private:
     std::uint64_t instructions_ = 0;
     std::uint64_t instruction_limit_ = UINT64_MAX;
     bool stop_requested_ = false;
+    bool halt_on_breakpoint_ = false;
+    bool breakpoint_hit_ = false;
 };
 
 // "0x0801A0C4" style text for messages.

@@ -1,0 +1,182 @@
+// quillmark-cli virtual-device --port N [--flash FILE] [--extflash FILE] [--read-protected]
+//     [--write-protect SECTOR] [--flip-bit ADDRESS]
+#include <signal.h>
+
+#include <charconv>
+#include <csignal>
+#include <filesystem>
+#include <optional>
+
+#include "AtomicFile.h"
+#include "CliCommand.h"
+#include "CommandLine.h"
+#include "DebugTarget.h"
+#include "Device.h"
+#include "Error.h"
+#include "ModelExternalFlash.h"
+#include "RemoteBitbangServer.h"
+
+namespace quillmark::cli {
+namespace {
+
+volatile std::sig_atomic_t gEndRequested = 0;
+
+void RequestEnd(int) { gEndRequested = 1; }
+
+// Ctrl-C and SIGTERM end the serving loop instead of the process, for the lifetime of the
+// object; the previous handlers come back afterwards.
+class EndSignals {
+public:
+    EndSignals() {
+        gEndRequested = 0;
+        struct sigaction action {};
+        action.sa_handler = RequestEnd;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previousInt_);
+        sigaction(SIGTERM, &action, &previousTerm_);
+    }
+    ~EndSignals() {
+        sigaction(SIGINT, &previousInt_, nullptr);
+        sigaction(SIGTERM, &previousTerm_, nullptr);
+    }
+    EndSignals(const EndSignals&) = delete;
+    EndSignals& operator=(const EndSignals&) = delete;
+
+private:
+    struct sigaction previousInt_ {};
+    struct sigaction previousTerm_ {};
+};
+
+template <typename Number>
+std::optional<Number> ParseNumber(const std::string& text, int base) {
+    std::string_view digits = text;
+    if (base == 16 && (digits.starts_with("0x") || digits.starts_with("0X"))) digits.remove_prefix(2);
+    Number value{};
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return value;
+}
+
+bool Exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::u8path(path), error);
+}
+
+// The internal flash from FILE, or erased when FILE does not exist yet.
+void LoadInternalFlash(sim::Device& device, const std::string& path) {
+    if (!Exists(path)) return;
+    const std::vector<std::uint8_t> contents = ReadWholeFile(path);
+    if (contents.size() > sim::FlashInterface::UserFlash.size)
+        throw Error("\"" + path + "\" holds " + std::to_string(contents.size()) +
+                    " bytes, more than the device's 128 KB of internal flash.");
+    device.LoadInternalFlash(contents);
+}
+
+struct ModelFiles {
+    std::optional<std::string> flash;
+    std::optional<std::string> extflash;
+    std::size_t extflashSize = 0;
+};
+
+void WriteBack(sim::Device& device, const ModelFiles& files, CliContext& context) {
+    if (files.flash) {
+        const sim::MemoryWindow flash = sim::FlashInterface::UserFlash;
+        WriteFileAtomicallyOrInPlace(*files.flash, device.ReadBytes(flash.base, flash.size));
+        context.Out << "wrote " << *files.flash << '\n';
+    }
+    if (files.extflash) {
+        WriteFileAtomicallyOrInPlace(*files.extflash, device.ReadBytes(sim::ExternalFlashBase, files.extflashSize));
+        context.Out << "wrote " << *files.extflash << '\n';
+    }
+}
+
+int RunVirtualDevice(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context) {
+    const CommandLine commandLine =
+        ParseCommandLine(arguments, {"port", "flash", "extflash", "write-protect", "flip-bit"}, {"read-protected"});
+    if (commandLine.HelpRequested) return ShowHelp(self, context);
+    if (!commandLine.Problem.empty()) return ReportUsageError(self, commandLine.Problem, context);
+    if (!commandLine.Positionals.empty()) return ReportUsageError(self, "takes no positional arguments", context);
+    const auto option = [&](const std::string& name) -> std::optional<std::string> {
+        const auto found = commandLine.Options.find(name);
+        return found != commandLine.Options.end() ? std::optional(found->second) : std::nullopt;
+    };
+    if (!option("port")) return ReportUsageError(self, "expects --port N", context);
+    const auto port = ParseNumber<std::uint16_t>(*option("port"), 10);
+    if (!port) return ReportUsageError(self, "\"" + *option("port") + "\" is not a port from 0 to 65535", context);
+    std::optional<unsigned> protectedSector;
+    if (option("write-protect")) {
+        protectedSector = ParseNumber<unsigned>(*option("write-protect"), 10);
+        if (!protectedSector || *protectedSector >= sim::FlashInterface::SectorCount)
+            return ReportUsageError(self, "\"" + *option("write-protect") + "\" is not a sector from 0 to 15", context);
+    }
+    std::optional<std::uint32_t> flippedBit;
+    if (option("flip-bit")) {
+        flippedBit = ParseNumber<std::uint32_t>(*option("flip-bit"), 16);
+        const sim::MemoryWindow flash = sim::FlashInterface::UserFlash;
+        if (!flippedBit || *flippedBit - flash.base >= flash.size)
+            return ReportUsageError(self, "\"" + *option("flip-bit") + "\" is not an address of the internal flash",
+                                    context);
+    }
+
+    ModelFiles files{option("flash"), option("extflash")};
+    sim::Device device;
+    if (files.flash) LoadInternalFlash(device, *files.flash);
+    std::vector<std::uint8_t> external;
+    if (files.extflash) external = ReadWholeFile(*files.extflash);
+    files.extflashSize = external.size();
+    AttachExternalFlash(device, external);
+    sim::FlashInterface& flash = device.EmbeddedFlash();
+    if (commandLine.Flags.count("read-protected")) flash.SetReadProtection(sim::FlashInterface::RdpLevel1);
+    if (protectedSector) flash.ProtectSectorGroup(*protectedSector / sim::FlashInterface::SectorsPerProtectionGroup);
+    if (flippedBit) flash.FlipBitAfterProgramming(*flippedBit);
+
+    sim::DebugTarget target(device);
+    device.SystemReset();
+    const EndSignals signals;
+    sim::RemoteBitbangServer server(target, *port);
+    context.Out << "virtual device: remote_bitbang JTAG on 127.0.0.1 port " << server.Port()
+                << "; end with Ctrl-C" << std::endl;
+    server.Serve([] { return gEndRequested != 0; });
+    context.Out << "virtual device: served " << server.BytesReceived() << " request bytes, "
+                << target.Chain().Cycles() << " JTAG clock cycles\n";
+    WriteBack(device, files, context);
+    return kExitSuccess;
+}
+
+}  // namespace
+
+extern const CliCommand VirtualDeviceCommand{
+    "virtual-device",
+    "Serve the device model to OpenOCD as a JTAG target, to rehearse an upload",
+    R"(Usage: quillmark-cli virtual-device --port N [--flash FILE] [--extflash FILE]
+                                    [--read-protected] [--write-protect SECTOR]
+                                    [--flip-bit ADDRESS]
+
+Runs a model of the device whose debug port OpenOCD's remote_bitbang adapter
+reaches on 127.0.0.1 port N (0 picks a free port; the line on standard output
+names it). OpenOCD programs, verifies and resets the model as it would the
+device; the core runs the code OpenOCD loads into it and, after a reset, the
+firmware in its flash. Ctrl-C (or SIGTERM) ends it and writes the files back.
+
+  --port N               the TCP port on the loopback address
+  --flash FILE           the internal flash from 08000000: loaded from FILE
+                         (erased when FILE does not exist) and written back to
+                         it, all 128 KB, when the model ends
+  --extflash FILE        the external flash from 90000000, loaded from FILE
+                         and written back to it (erased and not kept when left
+                         out)
+  --read-protected       the flash at read protection level 1
+  --write-protect SECTOR the group of four 8 KB sectors holding SECTOR (0-15)
+                         write-protected
+  --flip-bit ADDRESS     programming the flash word holding ADDRESS (hex)
+                         leaves its lowest bit inverted, as a faulty cell
+
+An interface file for OpenOCD:
+  adapter driver remote_bitbang
+  remote_bitbang host 127.0.0.1
+  remote_bitbang port N
+)",
+    RunVirtualDevice,
+};
+
+}  // namespace quillmark::cli

@@ -1,0 +1,123 @@
+#pragma once
+// The embedded flash controller of the STM32H7A3/B0 family at 0x52002000, for the 128 KB
+// part: one bank of sixteen 8 KB sectors, programmed by 128-bit flash words collected in
+// a write buffer, with key locks, sector and bank erase, the error flags, and the option
+// bytes that set the read protection level and the write-protected sector groups.
+//
+// A store into user flash (from the debugger, or from the core once AcceptCoreStores()
+// made the bank writable) first goes to the write buffer; what memory ends up holding is
+// decided at the next Settle(): a refused store leaves the old bytes, a completed flash
+// word is programmed. Every register access settles first, so the core sees the result of
+// its stores when it polls the status register.
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "Engine.h"
+#include "MemoryMap.h"
+#include "MmioDevice.h"
+
+namespace quillmark::sim {
+
+class FlashInterface : public MmioDevice {
+public:
+    static constexpr std::uint32_t Base = 0x52002000;
+    static constexpr std::uint32_t Size = 0x1000;
+    static constexpr MemoryWindow UserFlash{0x08000000, 0x20000};
+    static constexpr std::uint32_t SectorSize = 0x2000;
+    static constexpr std::uint32_t SectorCount = UserFlash.size / SectorSize;
+    static constexpr std::uint32_t SectorsPerProtectionGroup = 4;
+    static constexpr std::uint32_t FlashWordSize = 16;
+    // The flash size register in system memory: the size in KB.
+    static constexpr std::uint32_t FlashSizeAddress = 0x08FFF80C;
+    static constexpr std::uint16_t FlashSizeKb = UserFlash.size / 1024;
+
+    // Register offsets.
+    static constexpr std::uint32_t KEYR = 0x04;
+    static constexpr std::uint32_t OPTKEYR = 0x08;
+    static constexpr std::uint32_t CR = 0x0C;
+    static constexpr std::uint32_t SR = 0x10;
+    static constexpr std::uint32_t CCR = 0x14;
+    static constexpr std::uint32_t OPTCR = 0x18;
+    static constexpr std::uint32_t OPTSR_CUR = 0x1C;
+    static constexpr std::uint32_t OPTSR_PRG = 0x20;
+    static constexpr std::uint32_t OPTCCR = 0x24;
+    static constexpr std::uint32_t WPSN_CUR = 0x38;
+    static constexpr std::uint32_t WPSN_PRG = 0x3C;
+
+    static constexpr std::uint32_t CR_LOCK = 1u << 0, CR_PG = 1u << 1, CR_SER = 1u << 2, CR_BER = 1u << 3,
+                                   CR_FW = 1u << 4, CR_START = 1u << 5;
+    static constexpr std::uint32_t SR_BSY = 1u << 0, SR_QW = 1u << 2, SR_EOP = 1u << 16, SR_WRPERR = 1u << 17,
+                                   SR_PGSERR = 1u << 18, SR_STRBERR = 1u << 19, SR_INCERR = 1u << 21;
+    static constexpr std::uint32_t OPTCR_OPTLOCK = 1u << 0, OPTCR_OPTSTART = 1u << 1;
+    static constexpr std::uint32_t OPTSR_OPT_BUSY = 1u << 0, OPTSR_OPTCHANGEERR = 1u << 30;
+    // Read protection levels, the RDP byte of the option bytes; any other byte is level 1.
+    static constexpr std::uint8_t RdpLevel0 = 0xAA, RdpLevel1 = 0x00, RdpLevel2 = 0xCC;
+
+    explicit FlashInterface(Engine& engine) : engine_(engine) {}
+
+    std::uint32_t Read(std::uint32_t offset) override;
+    void Write(std::uint32_t offset, std::uint32_t value) override;
+    // A system reset locks the controller again; the option bytes stay.
+    void Reset() override;
+
+    // A store of `size` bytes into user flash; the write buffer takes it or an error flag
+    // refuses it.
+    void Store(std::uint32_t address, unsigned size, std::uint32_t value);
+    // Makes the bank writable for the core, its stores passing through Store().
+    void AcceptCoreStores();
+    // Brings memory up to date with the stores and operations since the last call.
+    void Settle();
+
+    std::uint8_t ReadProtection() const { return rdp_; }
+    bool ReadProtected() const { return rdp_ != RdpLevel0; }
+    // The option bytes as a device leaves the factory or a user left them.
+    void SetReadProtection(std::uint8_t rdp) { rdp_ = rdp_programmed_ = rdp; }
+    void ProtectSectorGroup(unsigned group) { wpsn_ = wpsn_programmed_ = wpsn_ & ~(1u << group); }
+    // A faulty cell: programming the flash word holding `address` leaves its lowest bit
+    // inverted.
+    void FlipBitAfterProgramming(std::uint32_t address) { flipped_bit_ = address; }
+
+private:
+    struct Landing {
+        std::uint32_t address;
+        unsigned size;
+        std::array<std::uint8_t, 4> before;
+    };
+    void WriteControl(std::uint32_t value);
+    void StartErase(std::uint32_t value);
+    void StartOptionChange();
+    // Queues the buffered flash word for programming, erased bytes where none was stored.
+    void QueueFlashWord();
+    void Program(std::uint32_t word, const std::array<std::uint8_t, FlashWordSize>& bytes);
+    void Erase(std::uint32_t address, std::uint32_t size);
+    bool SectorWriteProtected(std::uint32_t sector) const;
+    // Marks an operation under way for the next status read.
+    void Busy() { busy_reads_ = 1; }
+
+    Engine& engine_;
+    std::uint32_t cr_ = CR_LOCK;
+    std::uint32_t sr_ = 0;
+    unsigned key_step_ = 0;         // KEYR values accepted in order so far
+    bool keys_refused_ = false;     // a wrong key locks the controller until reset
+    unsigned option_key_step_ = 0;
+    bool option_locked_ = true;
+    unsigned busy_reads_ = 0;       // status reads that still show the operation under way
+    std::uint8_t rdp_ = RdpLevel0, rdp_programmed_ = RdpLevel0;
+    std::uint32_t wpsn_ = 0xFFFFFFFF, wpsn_programmed_ = 0xFFFFFFFF;
+    bool option_change_error_ = false;
+    bool option_busy_ = false;
+    std::optional<std::uint32_t> flipped_bit_;
+
+    // The write buffer: the flash word being collected and which of its bytes were stored.
+    std::optional<std::uint32_t> buffer_word_;
+    std::array<std::uint8_t, FlashWordSize> buffer_{};
+    std::uint16_t buffer_filled_ = 0;
+    // Work for the next Settle(): a core store to undo, a flash word to program, a range to erase.
+    std::optional<Landing> landing_;
+    std::optional<std::uint32_t> queued_word_;
+    std::array<std::uint8_t, FlashWordSize> queued_{};
+    std::optional<MemoryWindow> erase_;
+};
+
+}  // namespace quillmark::sim
