@@ -21,10 +21,15 @@ constexpr std::string_view kSelectSwd =
     "list";
 
 // OpenOCD's `program` steps with its phase lines; `IMAGE` stands for the quoted path.
+// Before the write, the read protection level in the option bytes (OPTSR_CUR bits 15:8,
+// 0xAA for none): a protected device refuses the write, and lowering the level would
+// erase it, which the upload never does.
 constexpr std::string_view kUploadScript =
     "proc quillmark_stop {phase} {echo $phase; shutdown error}\n"
     "if {[catch {init}]} {quillmark_stop \"** OpenOCD init failed **\"}\n"
     "if {[catch {reset init}]} {quillmark_stop \"** Unable to reset target **\"}\n"
+    "if {![catch {read_memory 0x5200201C 32 1} quillmark_optsr] && (($quillmark_optsr >> 8) & 0xFF) != 0xAA} "
+    "{quillmark_stop \"** Device Read-Protected **\"}\n"
     "echo \"** Programming Started **\"\n"
     "if {[catch {flash write_image erase IMAGE 0x08000000 bin}]} {quillmark_stop \"** Programming Failed **\"}\n"
     "echo \"** Programming Finished **\"\n"

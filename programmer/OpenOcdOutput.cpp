@@ -15,16 +15,27 @@ constexpr std::string_view kInitFailed = "** OpenOCD init failed **";
 constexpr std::string_view kResetFailed = "** Unable to reset target **";
 constexpr std::string_view kProgrammingFailed = "** Programming Failed **";
 constexpr std::string_view kVerifyFailed = "** Verify Failed **";
+constexpr std::string_view kReadProtected = "** Device Read-Protected **";
 
-// What the adapter drivers say when they find no probe at all (ST-LINK through either
-// driver, J-Link, CMSIS-DAP); any other failed start means the probe is there.
-constexpr std::array<std::string_view, 3> kNoProbeErrors = {
-    "Error: open failed", "Error: No J-Link device found", "Error: unable to find a matching CMSIS-DAP device"};
+// What OpenOCD's STM32H7 flash driver says when the flash controller refuses to erase or
+// write a write-protected sector.
+constexpr std::array<std::string_view, 2> kWriteProtectedErrors = {"WRPERR detected", "flash memory write protected"};
+
+// What the adapter drivers print when they find no probe at all
+// (ST-LINK through either driver, J-Link, CMSIS-DAP, a remote_bitbang server that does not
+// listen); any other failed start means the probe is there.
+constexpr std::array<std::string_view, 4> kNoProbeErrors = {
+    "Error: open failed", "Error: No J-Link device found", "Error: unable to find a matching CMSIS-DAP device",
+    "Error: Error on socket 'Failed to connect'"};
 
 // Every line whose coming is remembered, wherever in the output it came.
-constexpr std::array<std::string_view, 12> kTellingLines = {
-    kPhaseLines[0], kPhaseLines[1], kPhaseLines[2], kPhaseLines[3], kPhaseLines[4], kInitFailed,
-    kResetFailed,   kProgrammingFailed, kVerifyFailed, kNoProbeErrors[0], kNoProbeErrors[1], kNoProbeErrors[2]};
+constexpr std::array<std::string_view, 10> kTellingLines = {
+    kPhaseLines[0], kPhaseLines[1], kPhaseLines[2],     kPhaseLines[3], kPhaseLines[4],
+    kInitFailed,    kResetFailed,   kProgrammingFailed, kVerifyFailed,  kReadProtected};
+// Texts remembered when a line holds them (the drivers add details to their lines).
+constexpr std::array<std::string_view, 6> kTellingFragments = {
+    kNoProbeErrors[0], kNoProbeErrors[1], kNoProbeErrors[2], kNoProbeErrors[3], kWriteProtectedErrors[0],
+    kWriteProtectedErrors[1]};
 
 // What `find` says when OpenOCD has no configuration file of the name.
 constexpr std::string_view kConfigurationMissing = "Can't find ";
@@ -33,6 +44,11 @@ constexpr std::string_view kCutMark = " [...]";
 
 bool NoProbe(const OpenOcdOutput& output) {
     return std::any_of(kNoProbeErrors.begin(), kNoProbeErrors.end(),
+                       [&](std::string_view error) { return output.Printed(error); });
+}
+
+bool WriteProtected(const OpenOcdOutput& output) {
+    return std::any_of(kWriteProtectedErrors.begin(), kWriteProtectedErrors.end(),
                        [&](std::string_view error) { return output.Printed(error); });
 }
 
@@ -53,7 +69,12 @@ std::string Reason(const OpenOcdOutput& output, const ChildEnding& ending, std::
     if (ending.Code == 0) return "OpenOCD ended without confirming that the image was written and verified";
     if (output.ConfigurationMissing())
         return "OpenOCD has no such configuration: check the name or the file given with --interface";
+    if (output.Printed(kReadProtected))
+        return "The device is read-protected: its flash cannot be written, and nothing was written. Lowering the "
+               "protection erases the whole flash; this tool never does it";
     if (output.Printed(kVerifyFailed)) return "Verify failed: the device's flash does not hold the image";
+    if (output.Printed(kProgrammingFailed) && WriteProtected(output))
+        return "Writing the flash failed: a sector of the flash is write-protected by the device's option bytes";
     if (output.Printed(kProgrammingFailed))
         return "Writing the flash failed: the flash may be protected, or the connection broke during the write";
     if (output.Printed(kInitFailed) && NoProbe(output))
@@ -110,6 +131,8 @@ void OpenOcdOutput::EndLine() {
     if (const auto telling = std::find(kTellingLines.begin(), kTellingLines.end(), line);
         telling != kTellingLines.end() && !Printed(*telling))
         printed_.push_back(*telling);
+    for (const std::string_view fragment : kTellingFragments)
+        if (line.find(fragment) != std::string::npos && !Printed(fragment)) printed_.push_back(fragment);
     if (line.starts_with(kConfigurationMissing)) configurationMissing_ = true;
     if (line.find_first_not_of(" \t") != std::string::npos) {
         if (lastLines_.size() == kOpenOcdLastLineCount) lastLines_.pop_front();

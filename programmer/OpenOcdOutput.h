@@ -33,8 +33,9 @@ inline constexpr std::uint64_t kOpenOcdOutputLimit = 4 * 1024 * 1024;
 // Collects the output; every whole line goes to `line` as soon as its end arrives.
 // Line ends are "\n" with any "\r" before it; a line end cut between reads is still one.
 // Kept are the last lines, cut to the line limit, and which of the lines that tell how an
-// upload went (the script's phase and failure lines, the adapters' no-probe errors, a
-// missing configuration) came anywhere in the output.
+// upload went (the script's phase and failure lines, the adapters' no-probe errors, the
+// flash driver's write-protection errors, a missing configuration) came anywhere in the
+// output.
 class OpenOcdOutput {
 public:
     explicit OpenOcdOutput(std::function<void(const std::string&)> line) : line_(std::move(line)) {}
@@ -44,7 +45,7 @@ public:
 
     // The last lines that are not blank, oldest first.
     const std::deque<std::string>& LastLines() const { return lastLines_; }
-    // Whether a line of exactly this text came (for the telling lines above).
+    // Whether a line of exactly this text came, or for the errors above, a line holding it.
     bool Printed(std::string_view text) const;
     // Whether a line starting with OpenOCD's "Can't find " came.
     bool ConfigurationMissing() const { return configurationMissing_; }

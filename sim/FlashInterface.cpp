@@ -188,7 +188,6 @@ void FlashInterface::QueueFlashWord() {
     queued_ = buffer_;
     buffer_word_.reset();
     buffer_filled_ = 0;
-    Busy();
 }
 
 void FlashInterface::AcceptCoreStores() {

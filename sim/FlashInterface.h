@@ -92,7 +92,8 @@ private:
     void Program(std::uint32_t word, const std::array<std::uint8_t, FlashWordSize>& bytes);
     void Erase(std::uint32_t address, std::uint32_t size);
     bool SectorWriteProtected(std::uint32_t sector) const;
-    // Marks an operation under way for the next status read.
+    // Marks an operation under way for the next status read. Programming a flash word is
+    // over before a debugger's next read could arrive; an erase shows QW once.
     void Busy() { busy_reads_ = 1; }
 
     Engine& engine_;

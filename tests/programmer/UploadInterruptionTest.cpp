@@ -1,13 +1,8 @@
 // Interruptions of quillmark-cli upload, sent to it as a process while the vendor library's
 // double holds the write half-way.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,10 +10,9 @@
 #include <thread>
 
 #include "FakeInstallation.h"
+#include "ProcessUnderTest.h"
 #include "ProgrammerTestPlatform.h"
 #include "TestSupport.h"
-
-extern char** environ;
 
 namespace quillmark {
 namespace {
@@ -33,77 +27,10 @@ constexpr const char* kFinalNotice = "Stopped at once: the device holds a partia
 constexpr const char* kCancelNotice =
     "Interrupted: cancelling the upload before the write (interrupt again to stop at once)";
 
-// quillmark-cli started with its standard output and error on pipes of their own, in a
-// process group of its own, which a signal reaches as a terminal's Ctrl-C would.
-class CliProcess {
+// quillmark-cli as a process of its own, in a process group of its own.
+class CliProcess : public test::ProcessUnderTest {
 public:
-    explicit CliProcess(const std::vector<std::string>& arguments) {
-        int out[2], err[2];
-        if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe failed");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-        std::vector<std::string> all = {QUILLMARK_CLI};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& argument : all) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        const int started = ::posix_spawn(&pid_, QUILLMARK_CLI, &actions, &attributes, argv.data(), environ);
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-        if (started != 0) throw std::runtime_error("cannot start quillmark-cli");
-        ::close(out[1]);
-        ::close(err[1]);
-        out_ = out[0];
-        err_ = err[0];
-    }
-    ~CliProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            Wait();
-        }
-        ::close(out_);
-        ::close(err_);
-    }
-
-    void Signal(int signal) const { ::kill(-pid_, signal); }
-
-    // Reads standard output or error until the text has come (true) or ten seconds passed.
-    bool ReadUntil(bool fromError, const std::string& text) {
-        std::string& got = fromError ? err : out;
-        const int fd = fromError ? err_ : out_;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (got.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
-            pollfd ready{fd, POLLIN, 0};
-            if (::poll(&ready, 1, 100) <= 0) continue;
-            char buffer[4096];
-            const ssize_t count = ::read(fd, buffer, sizeof buffer);
-            if (count <= 0) break;
-            got.append(buffer, static_cast<std::size_t>(count));
-        }
-        return got.find(text) != std::string::npos;
-    }
-
-    // The exit status, or 128 plus the signal that ended the process.
-    int Wait() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    std::string out;
-    std::string err;
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    int err_ = -1;
+    explicit CliProcess(const std::vector<std::string>& arguments) : ProcessUnderTest(QUILLMARK_CLI, arguments) {}
 };
 
 class UploadInterruptionTest : public ::testing::Test {

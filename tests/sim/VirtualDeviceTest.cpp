@@ -1,0 +1,176 @@
+// Uploads through the real OpenOCD into the device model that quillmark-cli virtual-device
+// serves on a free loopback port: what the model's flash holds afterwards, whether it boots
+// into the menu, and the message of each failure. Every process is stopped by its own id.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+
+#include "ChildProcess.h"
+#include "MenuSession.h"
+#include "OpenOcdCommand.h"
+#include "Platform.h"
+#include "ProcessUnderTest.h"
+#include "TestSupport.h"
+
+namespace quillmark::sim::test {
+namespace {
+
+using quillmark::test::ProcessUnderTest;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr auto kUploadLimit = std::chrono::seconds(120);
+
+struct Ended {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class VirtualDeviceTest : public ::testing::Test {
+protected:
+    VirtualDeviceTest() { quillmark::test::WriteBytes(image_, PatchedImage()); }
+
+    // The model with the stock image in its flash (or `flash`), serving on a free port;
+    // its interface file for OpenOCD names that port, with `settings` after it.
+    void StartModel(const std::vector<std::string>& options = {}, const Bytes& flash = StockImage(),
+                    const std::string& settings = "") {
+        quillmark::test::WriteBytes(flash_, flash);
+        std::vector<std::string> arguments = {"virtual-device", "--port", "0", "--flash", flash_};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        model_ = std::make_unique<ProcessUnderTest>(QUILLMARK_CLI, arguments);
+        ASSERT_TRUE(model_->ReadUntil(false, "; end with Ctrl-C\n")) << model_->out << model_->err;
+        const std::size_t at = model_->out.find("port ") + 5;
+        WriteInterface(std::stoi(model_->out.substr(at)), settings);
+    }
+
+    void WriteInterface(int port, const std::string& settings) {
+        std::ofstream(interface_) << "adapter driver remote_bitbang\nremote_bitbang host 127.0.0.1\n"
+                                  << "remote_bitbang port " << port << "\n"
+                                  << "gdb_port disabled\ntelnet_port disabled\ntcl_port disabled\n"
+                                  << settings;
+    }
+
+    // Ends the model as Ctrl-C would; returns its flash as it wrote it back.
+    Bytes EndModel() {
+        model_->Signal(SIGTERM);
+        const int status = model_->Finish();
+        EXPECT_EQ(status, 0) << model_->out << model_->err;
+        EXPECT_THAT(model_->out, HasSubstr("wrote " + flash_ + "\n"));
+        return quillmark::test::ReadBytes(flash_);
+    }
+
+    ProcessUnderTest StartUpload() {
+        return ProcessUnderTest(QUILLMARK_CLI, {"upload", "--programmer", "openocd", "--interface", interface_, image_});
+    }
+
+    Ended Upload() {
+        ProcessUnderTest cli = StartUpload();
+        const int status = cli.Finish(kUploadLimit);
+        return {status, cli.out, cli.err};
+    }
+
+    quillmark::test::TempFolder folder_;
+    const std::string image_ = folder_.File("patched.bin");
+    const std::string flash_ = folder_.File("flash.bin");
+    const std::string interface_ = folder_.File("virtual-device.cfg");
+    std::unique_ptr<ProcessUnderTest> model_;
+};
+
+TEST_F(VirtualDeviceTest, UploadWritesTheFlashWhichThenBootsIntoTheMenu) {
+    StartModel();
+    const Ended upload = Upload();
+    EXPECT_EQ(upload.status, 0) << upload.out << upload.err;
+    EXPECT_THAT(upload.out, HasSubstr("Programming Finished\nVerify Started\nVerified OK\nResetting Target\n\nDONE\n"));
+    const Bytes flash = EndModel();
+    ASSERT_EQ(flash, PatchedImage()) << "the model's flash holds the image byte for byte";
+    EXPECT_THAT(model_->out, HasSubstr("flash read protection off"));
+
+    MenuSession session(DeviceSetup{.internal_flash = flash});
+    session.Open();
+    EXPECT_FALSE(session.Lines().empty()) << "the menu draws its list";
+}
+
+// The tool's own OpenOCD command line, with and without the work area that OpenOCD's flash
+// loader and checksum routine run in on the core: the same flash either way, and with the
+// work area the checksum routine really ran (OpenOCD would quietly read the flash back when
+// it fails).
+TEST_F(VirtualDeviceTest, OpenOcdWritesAndVerifiesWithAndWithoutTheWorkArea) {
+    const std::string program = platform::FindProgramOnPath("openocd");
+    ASSERT_FALSE(program.empty()) << "scripts/setup installs the openocd package";
+    for (const bool workArea : {true, false}) {
+        SCOPED_TRACE(workArea ? "work area" : "no work area");
+        StartModel({}, StockImage(), workArea ? "" : "set WORKAREASIZE 0\n");
+        std::string output;
+        const ChildEnding ending = RunChildProcess(program, OpenOcdArguments(interface_, image_), kUploadLimit,
+                                                   [&](std::string_view piece) { output += piece; });
+        EXPECT_EQ(ending.How, ChildEnding::Kind::Exited);
+        EXPECT_EQ(ending.Code, 0) << output;
+        EXPECT_THAT(output, HasSubstr("** Verified OK **"));
+        EXPECT_THAT(output, Not(HasSubstr("crc algorithm")));
+        EXPECT_THAT(output, Not(HasSubstr("checksum mismatch")));
+        if (workArea)
+            EXPECT_THAT(output, Not(HasSubstr("no working area available")));
+        else
+            EXPECT_THAT(output, HasSubstr("no working area available, can't do block memory writes"));
+        EXPECT_EQ(EndModel(), PatchedImage());
+    }
+}
+
+// A read-protected device: the upload stops before the write, the flash and its
+// protection as they were.
+TEST_F(VirtualDeviceTest, ReadProtectedDeviceIsLeftAsItWas) {
+    StartModel({"--read-protected"});
+    const Ended upload = Upload();
+    EXPECT_EQ(upload.status, 1);
+    EXPECT_THAT(upload.err, HasSubstr("The device is read-protected: its flash cannot be written, and nothing was "
+                                      "written."));
+    EXPECT_EQ(EndModel(), StockImage());
+    EXPECT_THAT(model_->out, HasSubstr("flash read protection on"));
+}
+
+// Failures in the flash and of the device not being there, each with its own message.
+TEST_F(VirtualDeviceTest, FailuresGiveTheirMessages) {
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        const char* message;
+    } cases[] = {
+        {"write-protected sector", {"--write-protect", "5"},
+         "Writing the flash failed: a sector of the flash is write-protected by the device's option bytes"},
+        {"bit flipped after programming", {"--flip-bit", "08001234"},
+         "Verify failed: the device's flash does not hold the image"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartModel(c.options);
+        const Ended upload = Upload();
+        EXPECT_EQ(upload.status, 1);
+        EXPECT_THAT(upload.err, HasSubstr(c.message));
+        EndModel();
+    }
+    // A port nobody listens on: the model's, after it ended.
+    const Ended upload = Upload();
+    EXPECT_EQ(upload.status, 1);
+    EXPECT_THAT(upload.err, HasSubstr("No probe found"));
+}
+
+// Ctrl-C while OpenOCD writes: the write goes on to its end and the device is reset, then
+// the status tells of the interruption.
+TEST_F(VirtualDeviceTest, InterruptionDuringTheWriteLetsItFinish) {
+    StartModel();
+    ProcessUnderTest cli = StartUpload();
+    ASSERT_TRUE(cli.ReadUntil(false, "Programming Started\n", std::chrono::seconds(30))) << cli.out << cli.err;
+    cli.Signal(SIGINT);
+    EXPECT_EQ(cli.Finish(kUploadLimit), 130) << cli.out << cli.err;
+    EXPECT_THAT(cli.out, HasSubstr("Verified OK\nResetting Target\n\nDONE\n"));
+    EXPECT_THAT(cli.err, HasSubstr("Interrupted: finishing the write"));
+    EXPECT_EQ(EndModel(), PatchedImage());
+}
+
+}  // namespace
+}  // namespace quillmark::sim::test
