@@ -20,6 +20,7 @@
 #include "HomebrewMenuResource.h"
 #include "MessageBoxes.h"
 #include "ModalRunner.h"
+#include "PostedCall.h"
 #include "WindowFont.h"
 
 namespace {
@@ -229,7 +230,7 @@ bool TFormMain::AskYesNo(const std::string& text) {
 }
 
 void TFormMain::PostToWindowThread(std::function<void()> call) {
-    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, PostedCall(std::move(call)), Qt::QueuedConnection);
 }
 
 void TFormMain::HandleEventsUntil(const std::function<bool()>& done) {

@@ -74,7 +74,9 @@ std::optional<std::optional<std::uint32_t>> DecimalUnitSize(const std::string& t
     const bool negative = number.starts_with('-');
     if (negative || number.starts_with('+')) number.erase(0, 1);
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    if (negative) number.insert(0, "-");
+    // Prepended as a new string: GCC 12 wrongly sees an overlapping copy in insert(0, "-")
+    // here (its -Wrestrict false positive on std::string, GCC bug 105329).
+    if (negative) number = "-" + number;
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (error != std::errc()) return std::optional<std::uint32_t>();  // out of range: refused

@@ -38,7 +38,9 @@ TEST(AtomicFilePosix, ReplacedFileKeepsItsModeOwnerAndGroup) {
     WriteBytes(target, kOld);
     ::chmod(target.c_str(), 0640);
     const bool otherOwner = ::geteuid() == 0 && nobody;
-    if (otherOwner) ASSERT_EQ(::chown(target.c_str(), nobody->Uid, nobody->Gid), 0);
+    if (otherOwner) {
+        ASSERT_EQ(::chown(target.c_str(), nobody->Uid, nobody->Gid), 0);
+    }
     const struct stat before = StatusOf(target);
 
     WriteFileAtomicallyOrInPlace(target, kNew);
@@ -75,7 +77,9 @@ TEST(AtomicFilePosix, FileThatCannotBeRenamedOverIsWrittenInPlace) {
         const std::string target = folder.File("out.bin");
         WriteBytes(target, kOld);
         ::chmod(target.c_str(), c.fileMode);
-        if (c.fileOfNobody) ASSERT_EQ(::chown(target.c_str(), nobody->Uid, nobody->Gid), 0);
+        if (c.fileOfNobody) {
+            ASSERT_EQ(::chown(target.c_str(), nobody->Uid, nobody->Gid), 0);
+        }
         ::chmod(folder.Path().c_str(), c.folderMode);
         const struct stat before = StatusOf(target);
 
@@ -120,7 +124,9 @@ TEST(AtomicFilePosix, DevicesAndPipesAreWrittenAsStreams) {
 
     // Root could replace the system's /dev/null by mistake: it writes a copy of its own.
     const std::string node = ::geteuid() == 0 ? folder.File("null") : "/dev/null";
-    if (::geteuid() == 0) ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    }
     WriteFileAtomicallyOrInPlace(node, kNew);
     EXPECT_TRUE(S_ISCHR(StatusOf(node).st_mode));
 }

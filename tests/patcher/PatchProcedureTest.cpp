@@ -315,7 +315,9 @@ TEST_F(PatchProcedureTest, OutputThatIsTheInputKeepsTheStockDumpBesideIt) {
         EXPECT_EQ(run.Message, "");
         EXPECT_EQ(ReadBytes(input_), expected);
         EXPECT_EQ(ReadBytes(c.copy), test::StockImage());
-        if (c.earlierCopy) EXPECT_EQ(ReadBytes(input_ + ".stock"), kOldOutput);
+        if (c.earlierCopy) {
+            EXPECT_EQ(ReadBytes(input_ + ".stock"), kOldOutput);
+        }
         EXPECT_EQ(run.Calls.back(), "info:DONE\nThe stock dump is kept as \"" + c.copy + "\".\n" + kLargerChipNeeded);
     }
 }

@@ -8,13 +8,13 @@
 #include "Error.h"
 #include "FakeInstallation.h"
 #include "ProgrammerTestPlatform.h"
-#include "RecordingHost.h"
+#include "UploadRecordingHost.h"
 
 namespace quillmark {
 namespace {
 
 using test::FakeInstallation;
-using test::RecordingHost;
+using test::UploadRecordingHost;
 using ::testing::ElementsAreArray;
 using ::testing::ThrowsMessage;
 using Lines = std::vector<std::string>;
@@ -69,7 +69,7 @@ protected:
 
     FakeInstallation installation;
     std::string image = installation.FilePath("patched.bin");
-    RecordingHost host;
+    UploadRecordingHost host;
 };
 
 TEST_F(UploadProcedureTest, WritesTheImageResetsDisconnectsAndEndsWithDone) {

@@ -2,7 +2,8 @@
 // drawing in the device model, each beside its figure before the payload was made fast
 // and small, and its target where it has one. Every run counts the breaches of the
 // model's rules instead of ending at the first: unaligned accesses of the payload's code
-// and bytes that a reset loses from an SRAM's ECC buffer. Not a test: it prints the figures.
+// and bytes that a reset loses from an SRAM's ECC buffer. It prints the figures and fails
+// (exit status 1) when one passes its target; ctest runs it for that.
 //
 //   sim_benchmark
 #include <cstdio>
@@ -171,7 +172,9 @@ struct Figure {
     int decimals = 0;
 };
 
-void PrintTable(const std::vector<Figure>& figures) {
+// Prints the figures; returns how many are above their target.
+int PrintTable(const std::vector<Figure>& figures) {
+    int above = 0;
     std::printf("%-46s %10s %10s %10s\n", "", "before", "now", "target");
     for (const Figure& figure : figures) {
         const char* format = figure.decimals ? "%10.2f" : "%10.0f";
@@ -185,10 +188,13 @@ void PrintTable(const std::vector<Figure>& figures) {
         if (figure.target) {
             std::printf(" ");
             std::printf(format, *figure.target);
-            std::printf("%s", figure.now <= *figure.target ? "" : "  ABOVE TARGET");
+            const bool is_above = figure.now > *figure.target;
+            std::printf("%s", is_above ? "  ABOVE TARGET" : "");
+            above += is_above;
         }
         std::printf("\n");
     }
+    return above;
 }
 
 }  // namespace
@@ -214,7 +220,7 @@ int main() try {
     std::printf("GWX sections of %u bytes: the C library's Cortex-M7 code (its LZ4 block holds %zu bytes) and\n"
                 "text (%zu bytes packed).\n\n",
                 SectionSize, packed_code.Stored.size(), packed_text.Stored.size());
-    PrintTable({
+    const int above = PrintTable({
         {"payload image (bytes)", 8376, symbol("PayloadImageSize"), 8732},
         {"zero-filled RAM block used (bytes)", 2888, symbol("PayloadZeroRamUsed"), zero_ram},
         {"kept RAM block used (bytes)", 21, symbol("PayloadKeptRamUsed"), 0x20011F44 - 0x20011F2C},
@@ -232,7 +238,8 @@ int main() try {
         {"unaligned accesses of the payload's code", {}, double(breaches.unaligned), 0},
         {"bytes lost from ECC buffers at a reset", {}, double(breaches.lost_at_reset), 0},
     });
-    return 0;
+    if (above) std::fprintf(stderr, "%d figure(s) above target\n", above);
+    return above ? 1 : 0;
 } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return 1;

@@ -13,14 +13,14 @@
 #include "Common.h"
 #include "Error.h"
 #include "FakeInstallation.h"
-#include "RecordingHost.h"
+#include "UploadRecordingHost.h"
 #include "UploadProcedure.h"
 
 namespace quillmark {
 namespace {
 
 using test::FakeInstallation;
-using test::RecordingHost;
+using test::UploadRecordingHost;
 using Lines = std::vector<std::string>;
 
 // The double built without one entry point (see CMakeLists.txt).
@@ -177,7 +177,7 @@ TEST(UploadSweep, EveryFailureAtEveryStep) {
         if (c.spoil) c.spoil(installation, image);
 
         const auto folderBefore = std::filesystem::current_path();
-        RecordingHost host;
+        UploadRecordingHost host;
         std::string message = "(no failure)";
         try {
             RunUploadProcedure({image, installation.Folder(), 0}, host);

@@ -8,7 +8,7 @@
 
 namespace quillmark::test {
 
-class RecordingHost : public ProcedureHost {
+class UploadRecordingHost : public ProcedureHost {
 public:
     void Log(const std::string& line) override { events.push_back(line); }
     void SetBusy(bool busy) override { events.push_back(busy ? "<busy>" : "<idle>"); }
