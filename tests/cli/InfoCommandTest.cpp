@@ -20,6 +20,18 @@ using test::RunCliWith;
 constexpr std::size_t kFileSystemRow1 = 0x1A044;
 constexpr std::size_t kFirmwareRow1 = 0x1A064;
 
+// The advice line that keeps a dump's first 131072 bytes in the file `to`.
+std::string KeepFirstBytesAdvice(const std::string& to) {
+#ifdef _WIN32
+    const std::string command =
+        "$b = [IO.File]::ReadAllBytes((Resolve-Path DUMP).ProviderPath); [IO.File]::WriteAllBytes((Join-Path "
+        "(Get-Location).ProviderPath " + to + "), $b[0..131071])";
+#else
+    const std::string command = "head -c 131072 DUMP > " + to;
+#endif
+    return "Advice: keep only its first 131072 bytes, for example with " + command + " (DUMP: this file)\n";
+}
+
 class InfoCommandTest : public testing::Test {
 protected:
     // A patched image with all rows empty.
@@ -80,13 +92,7 @@ TEST_F(InfoCommandTest, TellsWhatANonStockInputMostLikelyIs) {
     const std::string different =
         "Advice: this tool supports only the image with CRC-32 EFAAEFE6; if the dump comes from a stock device, "
         "dump it again\n";
-#ifdef _WIN32
-    const std::string keepFirstBytes =
-        "$b = [IO.File]::ReadAllBytes((Resolve-Path DUMP).ProviderPath); [IO.File]::WriteAllBytes((Join-Path "
-        "(Get-Location).ProviderPath stock-128k.bin), $b[0..131071])";
-#else
-    const std::string keepFirstBytes = "head -c 131072 DUMP > stock-128k.bin";
-#endif
+    const std::string keepFirstBytes = KeepFirstBytesAdvice("stock-128k.bin");
     const std::string unknown =
         "Advice: this tool supports only the image with CRC-32 EFAAEFE6, a dump of the internal flash from 08000000\n";
     const struct {
@@ -119,10 +125,10 @@ TEST_F(InfoCommandTest, TellsWhatANonStockInputMostLikelyIs) {
          "a failed read (stopped early at 08010000: every byte from there to the end is 00)", failedRead},
         {"a whole-bank dump", stockThen(Bytes(131072, 0xFF)),
          "a dump of more than the stock image (the first 131072 bytes are the stock image, the rest is erased flash)",
-         "Advice: keep only its first 131072 bytes, for example with " + keepFirstBytes + " (DUMP: this file)\n"},
+         keepFirstBytes},
         {"a whole bank with a firmware behind the stock image", stockThen(stock),
          "a dump of more than the stock image (the first 131072 bytes are the stock image, the rest is other data)",
-         "Advice: keep only its first 131072 bytes, for example with " + keepFirstBytes + " (DUMP: this file)\n"},
+         keepFirstBytes},
         {"a foreign vector table", with([](Bytes& b) {
              WriteLongLE(b, 0, 0x24080000);
              WriteLongLE(b, 4, 0x08000401);
@@ -227,16 +233,8 @@ TEST_F(InfoCommandTest, OnlyAWholePatchedImageOfThisBuildIsPatched) {
         bank.resize(262144, fill);
         return bank;
     };
-#ifdef _WIN32
-    const std::string keepFirstBytes =
-        "$b = [IO.File]::ReadAllBytes((Resolve-Path DUMP).ProviderPath); [IO.File]::WriteAllBytes((Join-Path "
-        "(Get-Location).ProviderPath patched-128k.bin), $b[0..131071])";
-#else
-    const std::string keepFirstBytes = "head -c 131072 DUMP > patched-128k.bin";
-#endif
     const std::string patchAgain = "Advice: patch the stock dump again and use the whole output file\n";
-    const std::string keepFirst =
-        "Advice: keep only its first 131072 bytes, for example with " + keepFirstBytes + " (DUMP: this file)\n";
+    const std::string keepFirst = KeepFirstBytesAdvice("patched-128k.bin");
     const std::string different = "a different or damaged image (a plausible vector table, another CRC-32)";
     const struct {
         const char* Name;
