@@ -11,7 +11,8 @@ namespace quillmark {
 // The bytes in a new file inside a new folder of the system's temporary folder that only
 // this user may enter (POSIX: mode 0700, the file 0600; Windows: an access list for this
 // user alone). The path holds ASCII characters only, so that any program can open it
-// whatever its text conversion. File and folder go when the object ends.
+// whatever its text conversion. File and folder go when the object ends; on POSIX systems
+// a new copy also removes those that runs ended at once have left (their process is gone).
 // Fails with "Cannot create file \"<path>\". <reason>".
 class PrivateCopy {
 public:

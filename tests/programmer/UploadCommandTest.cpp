@@ -14,6 +14,7 @@
 #include "ProgrammerTestPlatform.h"
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "TestSupportPosix.h"
@@ -336,6 +337,32 @@ TEST_F(UploadCommandTest, TheLibraryWritesAPrivateCopyOfTheCheckedBytes) {
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_FALSE(std::filesystem::exists(copy.parent_path()));
 }
+
+#ifndef _WIN32
+// A run that ended at once (a second interruption, a kill) leaves its copy; the next upload
+// removes it, but not the copy of a run that is still under way.
+TEST_F(UploadCommandTest, CopiesOfEndedRunsAreRemovedByTheNextUpload) {
+    const std::string temporary = installation.FilePath("tmp");
+    std::filesystem::create_directory(temporary);
+    const test::ScopedEnvironment temporaryHere("TMPDIR", temporary);
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const auto leftCopy = [&](pid_t pid) {
+        const std::string folder = temporary + "/quillmark-upload-" + std::to_string(pid) + "-Ab12Cd";
+        std::filesystem::create_directory(folder);
+        test::WriteFile(folder + "/image.bin", 131072);
+        return folder;
+    };
+    const std::string endedCopy = leftCopy(ended);
+    const std::string runningCopy = leftCopy(::getpid());
+    const auto result = RunCliWith({"upload", image, "--cubeprog", installation.Folder()});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_FALSE(std::filesystem::exists(endedCopy));
+    EXPECT_TRUE(std::filesystem::exists(runningCopy + "/image.bin"));
+    EXPECT_EQ(WrittenPath(installation.Calls()).rfind(temporary + "/quillmark-upload-", 0), 0u);
+}
+#endif
 
 // OpenOCD likewise gets the private copy, which exists while it runs (the double opens it).
 TEST_F(UploadCommandTest, OpenOcdWritesAPrivateCopyOfTheCheckedBytes) {
