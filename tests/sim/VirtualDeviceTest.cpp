@@ -22,6 +22,7 @@ using quillmark::test::ProcessUnderTest;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using Bytes = std::vector<std::uint8_t>;
+using Flash = FlashInterface;
 
 constexpr auto kUploadLimit = std::chrono::seconds(120);
 
@@ -82,13 +83,18 @@ protected:
 };
 
 TEST_F(VirtualDeviceTest, UploadWritesTheFlashWhichThenBootsIntoTheMenu) {
-    StartModel();
+    const std::string external = folder_.File("external.bin");
+    const Bytes externalFlash = {'e', 'x', 't', 0xFF, 0};
+    quillmark::test::WriteBytes(external, externalFlash);
+    StartModel({"--extflash", external});
     const Ended upload = Upload();
     EXPECT_EQ(upload.status, 0) << upload.out << upload.err;
     EXPECT_THAT(upload.out, HasSubstr("Programming Finished\nVerify Started\nVerified OK\nResetting Target\n\nDONE\n"));
     const Bytes flash = EndModel();
     ASSERT_EQ(flash, PatchedImage()) << "the model's flash holds the image byte for byte";
     EXPECT_THAT(model_->out, HasSubstr("flash read protection off"));
+
+    EXPECT_EQ(quillmark::test::ReadBytes(external), externalFlash) << "written back as it was";
 
     MenuSession session(DeviceSetup{.internal_flash = flash});
     session.Open();
@@ -157,6 +163,31 @@ TEST_F(VirtualDeviceTest, FailuresGiveTheirMessages) {
     const Ended upload = Upload();
     EXPECT_EQ(upload.status, 1);
     EXPECT_THAT(upload.err, HasSubstr("No probe found"));
+}
+
+// Wrong command lines and files the model cannot take end before it serves, the files intact.
+TEST_F(VirtualDeviceTest, BadOptionsAndFilesAreRefused) {
+    const Bytes tooLarge(Flash::UserFlash.size + 1, 0xFF);
+    quillmark::test::WriteBytes(flash_, tooLarge);
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{}, 2, "expects --port N"},
+        {{"--port", "65536"}, 2, "\"65536\" is not a port from 0 to 65535"},
+        {{"--port", "0", "--write-protect", "16"}, 2, "\"16\" is not a sector from 0 to 15"},
+        {{"--port", "0", "--flip-bit", "08020000"}, 2, "\"08020000\" is not an address of the internal flash"},
+        {{"--port", "0", "--flash", flash_}, 1, "more than the device's 128 KB of internal flash"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"virtual-device"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        ProcessUnderTest model(QUILLMARK_CLI, arguments);
+        EXPECT_EQ(model.Finish(std::chrono::seconds(10)), c.status) << c.message;
+        EXPECT_THAT(model.err, HasSubstr(c.message));
+    }
+    EXPECT_EQ(quillmark::test::ReadBytes(flash_), tooLarge);
 }
 
 // Ctrl-C while OpenOCD writes: the write goes on to its end and the device is reset, then
