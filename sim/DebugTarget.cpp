@@ -36,23 +36,15 @@ std::uint32_t Lanes(std::uint32_t word, std::uint32_t address, unsigned size) {
 
 DebugTarget::DebugTarget(Device& device) : device_(device) { device_.EmbeddedFlash().AcceptCoreStores(); }
 
-std::optional<std::uint32_t> DebugTarget::CoreBus::Read(std::uint32_t address, unsigned size) {
-    return target_.ReadBus(address, size);
-}
-
-bool DebugTarget::CoreBus::Write(std::uint32_t address, unsigned size, std::uint32_t value) {
-    return target_.WriteBus(address, size, value);
-}
-
-std::optional<std::uint32_t> DebugTarget::DebugApb::Read(std::uint32_t address, unsigned size) {
+std::optional<std::uint32_t> DebugTarget::ReadApb(std::uint32_t address, unsigned size) {
     const std::uint32_t offset = address - DbgmcuOnApb;
     if (offset >= 0x1000) return 0;  // the rest of the debug APB reads as zero
-    return Lanes(target_.ReadDbgmcu(offset & ~3u), address, size);
+    return Lanes(ReadDbgmcu(offset & ~3u), address, size);
 }
 
-bool DebugTarget::DebugApb::Write(std::uint32_t address, unsigned size, std::uint32_t value) {
+bool DebugTarget::WriteApb(std::uint32_t address, unsigned size, std::uint32_t value) {
     const std::uint32_t offset = address - DbgmcuOnApb;
-    if (offset < 0x1000 && size == 4) target_.plain_registers_[DbgmcuOnBus + offset] = value;
+    if (offset < 0x1000 && size == 4) plain_registers_[DbgmcuOnBus + offset] = value;
     return true;
 }
 

@@ -46,27 +46,29 @@ public:
     static constexpr std::uint32_t DbgmcuIdCode = 0x10006480;  // revision A of device 0x480
 
 private:
-    class CoreBus : public DebugBus {
+    // One of the buses an access port reaches, by the target's functions for it.
+    class Bus : public DebugBus {
     public:
-        explicit CoreBus(DebugTarget& target) : target_(target) {}
-        std::optional<std::uint32_t> Read(std::uint32_t address, unsigned size) override;
-        bool Write(std::uint32_t address, unsigned size, std::uint32_t value) override;
+        using Reader = std::optional<std::uint32_t> (DebugTarget::*)(std::uint32_t address, unsigned size);
+        using Writer = bool (DebugTarget::*)(std::uint32_t address, unsigned size, std::uint32_t value);
+        Bus(DebugTarget& target, Reader read, Writer write) : target_(target), read_(read), write_(write) {}
+        std::optional<std::uint32_t> Read(std::uint32_t address, unsigned size) override {
+            return (target_.*read_)(address, size);
+        }
+        bool Write(std::uint32_t address, unsigned size, std::uint32_t value) override {
+            return (target_.*write_)(address, size, value);
+        }
 
     private:
         DebugTarget& target_;
-    };
-    class DebugApb : public DebugBus {
-    public:
-        explicit DebugApb(DebugTarget& target) : target_(target) {}
-        std::optional<std::uint32_t> Read(std::uint32_t address, unsigned size) override;
-        bool Write(std::uint32_t address, unsigned size, std::uint32_t value) override;
-
-    private:
-        DebugTarget& target_;
+        Reader read_;
+        Writer write_;
     };
 
     std::optional<std::uint32_t> ReadBus(std::uint32_t address, unsigned size);
     bool WriteBus(std::uint32_t address, unsigned size, std::uint32_t value);
+    std::optional<std::uint32_t> ReadApb(std::uint32_t address, unsigned size);
+    bool WriteApb(std::uint32_t address, unsigned size, std::uint32_t value);
     std::uint32_t ReadPrivate(std::uint32_t address);
     void WritePrivate(std::uint32_t address, std::uint32_t value);
     std::uint32_t ReadDbgmcu(std::uint32_t offset) const;
@@ -79,8 +81,8 @@ private:
     void ComeOutOfReset();
 
     Device& device_;
-    CoreBus core_bus_{*this};
-    DebugApb debug_apb_{*this};
+    Bus core_bus_{*this, &DebugTarget::ReadBus, &DebugTarget::WriteBus};
+    Bus debug_apb_{*this, &DebugTarget::ReadApb, &DebugTarget::WriteApb};
     DebugPort port_{core_bus_, debug_apb_};
     JtagChain chain_{port_};
 
