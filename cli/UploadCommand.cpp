@@ -87,7 +87,8 @@ void CheckVendorLibraryPresent(const std::string& installFolder) {
     const std::string library = VendorLibraryPath(installFolder);
     if (!platform::IsExistingFile(library))
         throw Error("No STM32CubeProgrammer library at \"" + library +
-                    "\"; name the installation folder with --cubeprog DIR");
+                    "\"; name the installation folder with --cubeprog DIR, or upload without ST's library "
+                    "through OpenOCD with --programmer openocd");
 }
 
 // Only a patched image goes to the device unless the user insists: a stock dump, a failed

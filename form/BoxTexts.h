@@ -14,7 +14,8 @@ inline constexpr char kInformationCaption[] = "Information";
 
 // The error report's text: a "." is appended when the message's last character comes
 // after "." in the character table, so "wrong firmware" ends in a full stop and
-// "Reset failed (-5)" stays as it is.
+// "Reset failed (-5)" stays as it is; the message's first line gets one by the same rule
+// when lines follow it.
 std::string ErrorReportText(const std::string& message);
 
 // The line under a failed save's error report at a close.

@@ -42,6 +42,21 @@ constexpr std::string_view kConfigurationMissing = "Can't find ";
 
 constexpr std::string_view kCutMark = " [...]";
 
+// A line of OpenOCD's as a message quotes it: control characters, which could move the
+// cursor or recolour the terminal, shown as "\x1B" and the like.
+std::string Quoted(const std::string& line) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string quoted;
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            quoted += std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 0xF];
+        else
+            quoted += c;
+    }
+    return quoted;
+}
+
 bool NoProbe(const OpenOcdOutput& output) {
     return std::any_of(kNoProbeErrors.begin(), kNoProbeErrors.end(),
                        [&](std::string_view error) { return output.Printed(error); });
@@ -149,7 +164,7 @@ std::optional<std::string> OpenOcdFailure(const OpenOcdOutput& output, const Chi
     std::string message = Reason(output, ending, limit);
     if (output.LastLines().empty()) return message;
     message += "\nOpenOCD's last lines:";
-    for (const std::string& line : output.LastLines()) message += "\n  " + line;
+    for (const std::string& line : output.LastLines()) message += "\n  " + Quoted(line);
     return message;
 }
 

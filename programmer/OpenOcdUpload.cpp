@@ -12,7 +12,10 @@
 namespace quillmark {
 namespace {
 
-void ReportPhase(OpenOcdPhase phase, const std::string& line, ProcedureHost& host) {
+// The write line comes when OpenOCD starts writing: a connection or a probe that fails
+// before then has written nothing.
+void ReportPhase(OpenOcdPhase phase, const std::string& line, std::uint64_t imageSize, ProcedureHost& host) {
+    if (phase == OpenOcdPhase::ProgrammingStarted) host.Log(UploadWriteLine(imageSize));
     host.Log(line.substr(3, line.size() - 6));  // without the "** " and " **" around it
     VendorProgressListener* progress = CurrentVendorProgressListener();
     if (progress == nullptr) return;
@@ -34,7 +37,7 @@ void Upload(const OpenOcdUploadFields& fields, ProcedureHost& host) {
     host.Log("");
     host.Log("OpenOCD connect ... (" + program + ", interface " + fields.Interface + ")");
     host.Log("");
-    host.Log(UploadWriteLine(GetFileSize(fields.FileOutput)));
+    const std::uint64_t imageSize = GetFileSize(fields.FileOutput);
     if (host.CancelRequested()) throw Error(kUploadCancelled);
 
     // Until OpenOCD announces the write, a request to stop ends it; from then on the write
@@ -45,7 +48,7 @@ void Upload(const OpenOcdUploadFields& fields, ProcedureHost& host) {
         const auto phase = PhaseOfLine(line);
         if (!phase) return;
         if (*phase == OpenOcdPhase::ProgrammingStarted) cancelled = !(writing = host.WriteStarts());
-        ReportPhase(*phase, line, host);
+        ReportPhase(*phase, line, imageSize, host);
     });
     const ChildEnding ending = RunChildProcess(
         program, arguments, fields.TimeLimit, [&](std::string_view piece) { output.Add(piece); },
@@ -67,8 +70,8 @@ std::string OpenOcdProgram(const std::string& given) {
     }
     const std::string found = platform::FindProgramOnPath("openocd");
     if (found.empty())
-        throw Error("OpenOCD is not installed: install the package \"openocd\" (on Debian: apt install openocd), "
-                    "or name the program with --openocd PATH");
+        throw Error(std::string("OpenOCD is not installed: ") + platform::kInstallOpenOcdAdvice +
+                    ", or name the program with --openocd PATH");
     return found;
 }
 

@@ -70,6 +70,11 @@ std::string Utf8FromWide(std::wstring_view wide);
 // True when the process's standard output is a terminal.
 bool StandardOutputIsTerminal();
 
+// Advice that differs by platform: how a probe becomes usable by this user, and how
+// OpenOCD is installed.
+extern const char kProbeAccessAdvice[];
+extern const char kInstallOpenOcdAdvice[];
+
 // The debug switch: the environment variable QUILLMARK_DEBUG_OUTPUT set to a non-empty
 // value other than "0". It is a developer's aid, not a setting of the program.
 inline bool DebugSwitchOn() {

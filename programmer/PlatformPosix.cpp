@@ -223,6 +223,10 @@ std::string Utf8FromWide(std::wstring_view wide) {
 
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
+const char kProbeAccessAdvice[] =
+    "a probe needs udev rules to be used without root (Debian's openocd package installs them)";
+const char kInstallOpenOcdAdvice[] = "install the package \"openocd\" (on Debian: apt install openocd)";
+
 void DebugOutput(std::wstring_view line) {
     if (!DebugSwitchOn()) return;
     std::fprintf(stderr, "%s\n", Utf8FromWide(line).c_str());

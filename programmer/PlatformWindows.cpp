@@ -183,6 +183,11 @@ char PathDelimiter() { return '\\'; }
 
 bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
+const char kProbeAccessAdvice[] =
+    "Windows needs the ST-LINK driver for the probe (STM32CubeProgrammer installs it; the Device Manager then lists "
+    "an ST-LINK under Universal Serial Bus devices)";
+const char kInstallOpenOcdAdvice[] = "install OpenOCD for Windows and put the folder of openocd.exe on PATH";
+
 void DebugOutput(std::wstring_view line) {
     if (!DebugSwitchOn()) return;
     OutputDebugStringW(std::wstring(line).c_str());

@@ -3,23 +3,25 @@
 #include <array>
 #include <string_view>
 
+#include "Platform.h"
+
 namespace quillmark {
 namespace {
 
 struct AdviceRule {
     std::string_view Start;  // how the failure's message begins
-    std::string_view Advice;
+    std::string Advice;
 };
 
 // The binding's and the connection's failures, by the message's first words.
-constexpr std::array kRules = {
+const std::array kRules = {
     AdviceRule{"LoadLibrary failed",
                "name the folder of a 64-bit STM32CubeProgrammer installation, the one that holds bin/ and lib/; "
-               "if it is that folder, install STM32CubeProgrammer again"},
+               "if it is that folder, install STM32CubeProgrammer again; without it, \"quillmark-cli upload "
+               "--programmer openocd\" uploads through OpenOCD"},
     AdviceRule{"ST-LINK adapter not found",
-               "check the probe's USB cable; on Linux a probe needs udev rules to be used without root (Debian's "
-               "openocd package installs them); close other programs that may hold the probe (STM32CubeProgrammer, "
-               "OpenOCD, a debugger)"},
+               std::string("check the probe's USB cable; ") + platform::kProbeAccessAdvice +
+                   "; close other programs that may hold the probe (STM32CubeProgrammer, OpenOCD, a debugger)"},
     AdviceRule{"ConnectStLink failed",
                "check the wires to the device's debug pads (SWDIO, SWCLK, GND, and NRST for the hardware reset "
                "mode) and that the device is powered; try another reset mode; a read-protected device refuses "
@@ -54,7 +56,7 @@ std::string_view LastFailure(std::string_view message) {
 std::string UploadAdvice(const std::string& message) {
     const std::string_view failure = LastFailure(message);
     for (const AdviceRule& rule : kRules)
-        if (failure.starts_with(rule.Start)) return std::string(rule.Advice);
+        if (failure.starts_with(rule.Start)) return rule.Advice;
     if (failure.ends_with(kMissingEnd) && failure.find(' ') == failure.size() - kMissingEnd.size())
         return std::string(kMissingAdvice);
     return {};

@@ -98,7 +98,7 @@ TEST_F(PatchFromWindowTest, FailuresEndInTheErrorReportAndWriteNothing) {
     EXPECT_EQ(report.caption, "Game & Watch - Quillmark");
     EXPECT_EQ(report.icon, QMessageBox::Critical);
     EXPECT_EQ(report.text,
-              "wrong firmware\nThis file looks like a failed read (131073 bytes, not a whole number of KB): dump "
+              "wrong firmware.\nThis file looks like a failed read (131073 bytes, not a whole number of KB): dump "
               "again and check the wiring.");
     EXPECT_FALSE(report.waitCursorShown);
 
@@ -122,7 +122,7 @@ TEST_F(PatchFromWindowTest, DoneBoxListsCollidingAreasAndAPatchedInputIsNamedAsS
     ASSERT_EQ(modals.boxes.size(), 2u);
     EXPECT_EQ(modals.boxes[1].icon, QMessageBox::Critical);
     EXPECT_EQ(modals.boxes[1].text,
-              "wrong firmware\nThis file looks like an already patched image: use the stock dump, not a patched image.");
+              "wrong firmware.\nThis file looks like an already patched image: use the stock dump, not a patched image.");
     EXPECT_FALSE(QFile::exists(Folder() + "/twice.bin"));
 }
 

@@ -177,7 +177,7 @@ TEST_F(UploadFromWindowTest, LibraryCrashLeavesTheWindowWithItsFieldsAndItsCurre
     ASSERT_EQ(modals.boxes.size(), 1u);
     EXPECT_EQ(modals.boxes[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(modals.boxes[0].text.startsWith(
-        "the programmer library crashed during the write; the device may hold a partial image\nAdvice: "))
+        "the programmer library crashed during the write; the device may hold a partial image.\nAdvice: "))
         << modals.boxes[0].text.toStdString();
     EXPECT_TRUE(modals.boxes[0].text.endsWith("\nReset skipped: the programmer library had crashed."));
     EXPECT_TRUE(Window().isVisible());

@@ -500,7 +500,7 @@ TEST_F(ProcedureTest, LibraryCrashEndsInTheErrorReportAndTheWindowGoesOn) {
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].kind, "error");
     EXPECT_EQ(view.boxes[0].text,
-              "the programmer library crashed during the write; the device may hold a partial image\n"
+              "the programmer library crashed during the write; the device may hold a partial image.\n"
               "Advice: keep the device powered and the probe connected and upload again; if the library crashes "
               "again, install STM32CubeProgrammer again\n"
               "Reset skipped: the programmer library had crashed.");
@@ -528,6 +528,10 @@ TEST(BoxTexts, ErrorReportAppendsAFullStopAfterCharactersBeyondIt) {
         {"ends in a dash -", "ends in a dash -"},
         {"ends in \u00E9", "ends in \u00E9."},
         {"", ""},
+        // The first line of a message with lines under it follows the same rule.
+        {"wrong firmware\nThis file looks like text: give a dump",
+         "wrong firmware.\nThis file looks like text: give a dump."},
+        {"DownloadFile failed (7)\nAdvice: upload again", "DownloadFile failed (7)\nAdvice: upload again."},
     };
     for (const auto& entry : cases) EXPECT_EQ(ErrorReportText(entry.message), entry.shown);
 }

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -108,28 +109,37 @@ TEST_F(OpenOcdUploadTest, SuccessReportsEachPhaseInOrder) {
 // Each failure a user meets becomes one message naming its cause, with OpenOCD's own last
 // lines beneath; the run ends in the error report, without the "DONE" box.
 TEST_F(OpenOcdUploadTest, FailuresTellTheCauseAboveOpenOcdsLastLines) {
+    // The write line comes only once the write has started; a quoted line's control
+    // characters are shown escaped, not sent to the terminal.
     const struct {
         const char* scenario;
         const char* message;
         const char* lastLine;
+        bool writeStarted;
     } cases[] = {
         {"no-probe", "No probe found: check that the probe is plugged in, that --interface names it, and that you "
                      "may use it",
-         "  Error: open failed"},
+         "  Error: open failed", false},
         {"no-target", "The probe answers but the device does not: check the wiring (SWDIO, SWCLK, GND), the device's "
                       "power and the reset line",
-         "  Error: init mode failed (unable to connect to the target)"},
+         "  Error: init mode failed (unable to connect to the target)", false},
+        {"control-characters", "The probe answers but the device does not: check the wiring (SWDIO, SWCLK, GND), "
+                               "the device's power and the reset line",
+         "  Error: \\x1B[31mprobe \"ST\\x07LINK\"\\x1B[0m\\x09not found", false},
         {"write-failure", "Writing the flash failed: the flash may be protected, or the connection broke during the "
                           "write",
-         "  Error: stm32x device protected"},
+         "  Error: stm32x device protected", true},
         {"verify-failure", "Verify failed: the device's flash does not hold the image",
-         "  diff 0 address 0x08000004. Was 0xff instead of 0x01"},
+         "  diff 0 address 0x08000004. Was 0xff instead of 0x01", true},
     };
     for (const auto& c : cases) {
         host.Calls.clear();
         const std::string message = MessageOf([&] { Upload(c.scenario); });
         EXPECT_THAT(message, StartsWith(std::string(c.message) + "\nOpenOCD's last lines:\n")) << c.scenario;
         EXPECT_THAT(message, HasSubstr(std::string(c.lastLine) + "\n")) << c.scenario;
+        EXPECT_EQ(std::count(host.Calls.begin(), host.Calls.end(), "log:WRITE 08000000 - 0801FFFF ..."),
+                  c.writeStarted ? 1 : 0)
+            << c.scenario;
         EXPECT_THAT(message, ::testing::EndsWith("\n  shutdown command invoked")) << c.scenario;
         ASSERT_GE(host.Calls.size(), 5u);
         EXPECT_THAT(Lines(host.Calls.end() - 5, host.Calls.end()),
@@ -162,9 +172,15 @@ TEST_F(OpenOcdUploadTest, MissingProgramIsNamedWithThePackageToInstall) {
               "No OpenOCD program at \"" + nowhere + "\"");
     const std::string path = std::getenv("PATH");
     test::SetEnvironment("PATH", folder.Path());
+#ifdef _WIN32  // advice for the platform: no Debian package on Windows
+    EXPECT_EQ(MessageOf([&] { OpenOcdProgram(""); }),
+              "OpenOCD is not installed: install OpenOCD for Windows and put the folder of openocd.exe on PATH, or "
+              "name the program with --openocd PATH");
+#else
     EXPECT_EQ(MessageOf([&] { OpenOcdProgram(""); }),
               "OpenOCD is not installed: install the package \"openocd\" (on Debian: apt install openocd), or name "
               "the program with --openocd PATH");
+#endif
     test::SetEnvironment("PATH", path);
 }
 

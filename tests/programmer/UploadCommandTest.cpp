@@ -26,6 +26,7 @@ namespace {
 using test::FakeInstallation;
 using test::RunCliWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
@@ -112,7 +113,8 @@ TEST_F(UploadCommandTest, MissingLibraryFailsBeforeTheProbeIsTouchedNamingTheFil
     EXPECT_EQ(result.Status, 1);
     EXPECT_EQ(result.Out, "");
     EXPECT_EQ(result.Err, "No STM32CubeProgrammer library at \"" + test::LibraryPathUnder(folder) +
-                              "\"; name the installation folder with --cubeprog DIR\n");
+                              "\"; name the installation folder with --cubeprog DIR, or upload without ST's "
+                              "library through OpenOCD with --programmer openocd\n");
     EXPECT_THAT(installation.Calls(), IsEmpty());
 }
 
@@ -464,9 +466,35 @@ TEST_F(UploadCommandTest, FailureShowsTheMessageOnceOnStandardErrorWithItsAdvice
     const auto result = RunCliWith({"upload", image, "--cubeprog", installation.Folder()});
     EXPECT_EQ(result.Status, 1);
     EXPECT_EQ(result.Out, "UPLOAD ...\n\nST-LINK connect ...\n");
-    EXPECT_THAT(result.Err, StartsWith("ST-LINK adapter not found\nAdvice: check the probe's USB cable; on Linux a "
-                                       "probe needs udev rules to be used without root"));
+    EXPECT_THAT(result.Err, StartsWith("ST-LINK adapter not found\nAdvice: check the probe's USB cable; "));
     EXPECT_EQ(std::count(result.Err.begin(), result.Err.end(), '\n'), 2);
+}
+
+// Advice fits the platform it runs on, and a missing library points to the way without it.
+TEST(UploadCommandProcessTest, AdviceFitsThePlatformAndNamesTheWayWithoutTheLibrary) {
+    FakeInstallation installation;
+    installation.Set("probes", "0");
+    const std::string image = installation.FilePath("patched.bin");
+    test::WritePatchedImage(image);
+    const auto noProbe = test::RunCliProcess(installation.Folder(), {"upload", image, "--cubeprog", "."});
+    EXPECT_EQ(noProbe.Status, 1);
+    EXPECT_THAT(noProbe.Output, HasSubstr("ST-LINK adapter not found"));
+#ifdef _WIN32
+    EXPECT_THAT(noProbe.Output, HasSubstr("Advice: check the probe's USB cable; Windows needs the ST-LINK driver"));
+    EXPECT_THAT(noProbe.Output, Not(HasSubstr("udev")));
+    EXPECT_THAT(noProbe.Output, Not(HasSubstr("Debian")));
+#else
+    EXPECT_THAT(noProbe.Output, HasSubstr("Advice: check the probe's USB cable; a probe needs udev rules to be used "
+                                          "without root (Debian's openocd package installs them)"));
+#endif
+    const auto noLibrary = test::RunCliProcess(installation.Folder(), {"upload", image, "--cubeprog", "missing"});
+    EXPECT_EQ(noLibrary.Status, 1);
+    EXPECT_THAT(noLibrary.Output, HasSubstr("or upload without ST's library through OpenOCD with --programmer openocd"));
+    test::WriteFile(installation.LibraryPath(), 16);  // there, but no library
+    const auto damaged = test::RunCliProcess(installation.Folder(), {"upload", image, "--cubeprog", "."});
+    EXPECT_EQ(damaged.Status, 1);
+    EXPECT_THAT(damaged.Output, HasSubstr("; without it, \"quillmark-cli upload --programmer openocd\" uploads "
+                                          "through OpenOCD"));
 }
 
 // Each way the library can fail gets its own line of advice under the message.

@@ -41,7 +41,8 @@ TEST_F(PatchFromWindowTest, FailureEndsInTheErrorReportAndWritesNothing) {
 
     ASSERT_EQ(modals.boxes.size(), 1u);
     EXPECT_EQ(modals.boxes[0].caption, "Game & Watch - Quillmark");
-    EXPECT_EQ(modals.boxes[0].text.rfind("wrong firmware", 0), 0u) << modals.boxes[0].text;
+    EXPECT_EQ(modals.boxes[0].text.rfind("wrong firmware.\nThis file looks like a failed read", 0), 0u)
+        << modals.boxes[0].text;
     EXPECT_EQ(modals.boxes[0].type, UINT{MB_OK | MB_ICONERROR});
     EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(output)));
     EXPECT_TRUE(IsEnabled("ButtonPatch")) << "the window goes on";

@@ -148,6 +148,10 @@ int Run(const std::string& scenario, const std::string& image) {
               "compared to plain JTAG/SWD\nInfo : clock speed 1800 kHz\nError: open failed\n");
         return Stop("** OpenOCD init failed **");
     }
+    if (scenario == "control-characters") {  // a probe's name with terminal escapes
+        Print("Error: \x1B[31mprobe \"ST\x07LINK\"\x1B[0m\tnot found\n");
+        return Stop("** OpenOCD init failed **");
+    }
     if (scenario == "no-target") {
         Print("Info : clock speed 1800 kHz\nInfo : STLINK V2J37S7 (API v2) VID:PID 0483:3748\n"
               "Info : Target voltage: 0.003150\nError: target voltage may be too low for reliable debugging\n"
