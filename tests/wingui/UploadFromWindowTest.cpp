@@ -135,7 +135,7 @@ TEST_F(UploadFromWindowTest, LibraryCrashLeavesTheWindowWithItsFieldsAndItsCurre
     EXPECT_EQ(std::wstring(after), std::wstring(before));
     ASSERT_EQ(modals.boxes.size(), 1u);
     EXPECT_EQ(modals.boxes[0].text.rfind(
-                  "the programmer library crashed during the write; the device may hold a partial image\nAdvice: ", 0),
+                  "the programmer library crashed during the write; the device may hold a partial image.\nAdvice: ", 0),
               0u)
         << modals.boxes[0].text;
     EXPECT_EQ(modals.boxes[0].type, UINT{MB_OK | MB_ICONERROR});
