@@ -169,7 +169,7 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
-    // A failed save keeps the window open; the next close tries again.
+    // A failed save keeps the window open, as does an upload, which closes it at its end.
     if (FModel->FormClose(Size()))
         event->accept();
     else
@@ -232,6 +232,8 @@ bool TFormMain::AskYesNo(const std::string& text) {
 void TFormMain::PostToWindowThread(std::function<void()> call) {
     QMetaObject::invokeMethod(this, PostedCall(std::move(call)), Qt::QueuedConnection);
 }
+
+void TFormMain::CloseWindow() { close(); }
 
 void TFormMain::HandleEventsUntil(const std::function<bool()>& done) {
     // User input waits until the loop ends, as it would for a window whose thread is blocked.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <thread>
+#include <utility>
 
 #include "BoxTexts.h"
 #include "FormPaths.h"
@@ -38,6 +39,9 @@ public:
     void ProgressAdvanced(std::int32_t current, std::int32_t total) override {
         Post([current, total](FormModel& model) { model.ShowProgressAdvanced(current, total); });
     }
+    // Asked from the upload's thread; the phase is an atomic.
+    bool WriteStarts() override { return FModel.FUploadPhase.WriteStarts(); }
+    bool CancelRequested() const override { return FModel.FUploadPhase.CancelRequested(); }
 
 private:
     template <typename Call>
@@ -110,6 +114,11 @@ FormModel::Shown FormModel::FormShow(WindowSize current, WindowSize minimum, Win
 }
 
 bool FormModel::FormClose(WindowSize current) {
+    if (FUploading) {
+        FUploadPhase.RequestStop();
+        FCloseAfterUpload = true;
+        return false;
+    }
     const std::string path = SettingsPath();
     if (path.empty()) return true;
     const auto save = [&] { SaveSettings(path, FormValues{FTexts, FResetMode, current}); };
@@ -182,18 +191,28 @@ void FormModel::ButtonUploadClick(std::span<const std::uint8_t> payload) {
         fields.CubeProgPath = Text(TextField::CubeProgPath);
         fields.FileOutput = copy.Path();
         // The library may work for minutes, reporting little: the window keeps painting.
+        // A close cancels the upload before its write; the window then just closes.
         try {
             RunOffWindowThread([fields](ProcedureHost& host) { RunUploadProcedure(fields, host); });
         } catch (const Error& error) {
+            if (FUploadPhase.CancelRequested()) return;
             // The report shows the message as ever, with the advice on a line of its own.
             const std::string advice = UploadAdvice(error.what());
             if (advice.empty()) throw;
             throw Error(ErrorReportText(error.what()) + "\nAdvice: " + advice);
         }
     });
+    // A close that came meanwhile closes the window now that the run and its box are over.
+    if (std::exchange(FCloseAfterUpload, false)) FView.CloseWindow();
 }
 
 void FormModel::RunOffWindowThread(const std::function<void(ProcedureHost&)>& procedure) {
+    FUploadPhase.Restart();
+    FUploading = true;
+    struct Ended {
+        bool& uploading;
+        ~Ended() { uploading = false; }
+    } ended{FUploading};
     WorkerHost worker(*this);
     const ScopedVendorProgressListener listening(worker);
     std::exception_ptr failure;

@@ -10,6 +10,7 @@
 #include "FormFields.h"
 #include "FormView.h"
 #include "ProcedureHost.h"
+#include "UploadPhase.h"
 #include "WindowPlacement.h"
 
 namespace quillmark {
@@ -35,7 +36,9 @@ namespace quillmark {
 //    handler of the view, through RunHandler so that a failure ends in the error report.
 // 5. When the user closes the window: FormClose with the current size; false keeps the
 //    window open (the settings could not be saved, and the user has been told why and
-//    that closing again closes the window without saving them).
+//    that closing again closes the window without saving them; or an upload runs, and
+//    the model closes the window through CloseWindow once it is over). Closes also come
+//    while an upload runs (HandleEventsUntil lets them through).
 // The upload runs on a thread of its own; its progress and host calls come back
 // through PostToWindowThread while ButtonUploadClick waits in HandleEventsUntil.
 class FormModel : private ProcedureHost {
@@ -60,6 +63,8 @@ public:
     Shown FormShow(WindowSize current, WindowSize minimum, WindowRect workArea);
     // Saves the settings with the window's current size; false when that failed for the
     // first time. Where no settings are kept (no configuration folder), saves nothing.
+    // While an upload runs, false: a close before the device write cancels the upload, one
+    // during the write waits for its end; the window is closed after it (CloseWindow).
     bool FormClose(WindowSize current);
 
     void ButtonPatchClick(std::span<const std::uint8_t> payload);
@@ -105,6 +110,10 @@ private:
     ActionButtons FButtons;
     // A save failed at a close; the next close closes whatever the save gives.
     bool FSaveFailed = false;
+    // Whether an upload runs, where it stands for a close, and whether a close waits for it.
+    bool FUploading = false;
+    UploadPhase FUploadPhase;
+    bool FCloseAfterUpload = false;
 };
 
 }  // namespace quillmark

@@ -41,6 +41,9 @@ public:
     // order of posting (Qt: a queued invocation; Win32: PostMessage). Called from another
     // thread; must not wait for the call.
     virtual void PostToWindowThread(std::function<void()> call) = 0;
+    // Closes the window as the user's close does, asking FormClose again; called once an
+    // upload that a close waited for is over. The view may close it after returning.
+    virtual void CloseWindow() = 0;
     // Handles the window thread's events until `done()` is true, checked after each one:
     // posted calls and painting run, user input does not reach the window meanwhile (it
     // waits or is dropped). Returns at once when `done()` is true already.

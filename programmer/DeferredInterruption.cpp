@@ -1,17 +1,14 @@
-// The phases of an upload as interruptions see them, shared by both platforms' handlers.
-#include <atomic>
+// What an interruption does, for both platforms' handlers.
 #include <utility>
 
 #include "DeferredInterruption.h"
+#include "UploadPhase.h"
 
 namespace quillmark {
 namespace {
 
-enum Phase : int { Preparing, Cancelling, Writing, WriteInterrupted, Stopping };
-
-// What the handler touches: lock-free atomics, and notices set before it is installed.
-std::atomic<int> phase = Preparing;
-static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
+// What the handler touches: a lock-free phase, and notices set before it is installed.
+UploadPhase phase;
 const InterruptionNotices* notices = nullptr;
 
 }  // namespace
@@ -19,37 +16,29 @@ const InterruptionNotices* notices = nullptr;
 namespace interruption {
 
 Response Respond() {
-    int now = phase.load();
-    for (;;) {
-        const int next = now == Preparing ? Cancelling : now == Writing ? WriteInterrupted : Stopping;
-        if (phase.compare_exchange_weak(now, next)) {
-            switch (now) {
-                case Preparing: return {&notices->Cancel, false};
-                case Writing: return {&notices->Deferred, false};
-                case Cancelling: return {&notices->StopBeforeWrite, true};
-                default: return {&notices->StopDuringWrite, true};
-            }
-        }
+    switch (phase.RequestStop()) {
+        case UploadPhase::Stop::Cancel: return {&notices->Cancel, false};
+        case UploadPhase::Stop::AwaitWrite: return {&notices->Deferred, false};
+        case UploadPhase::Stop::AgainBeforeWrite: return {&notices->StopBeforeWrite, true};
+        case UploadPhase::Stop::AgainDuringWrite: break;
     }
+    return {&notices->StopDuringWrite, true};
 }
 
 }  // namespace interruption
 
 DeferredInterruption::DeferredInterruption(InterruptionNotices notices) : notices_(std::move(notices)) {
-    phase = Preparing;
+    phase.Restart();
     quillmark::notices = &notices_;
     interruption::InstallHandler();
 }
 
 DeferredInterruption::~DeferredInterruption() { interruption::RemoveHandler(); }
 
-bool DeferredInterruption::WriteStarts() {
-    int expected = Preparing;
-    return phase.compare_exchange_strong(expected, Writing);
-}
+bool DeferredInterruption::WriteStarts() { return phase.WriteStarts(); }
 
-bool DeferredInterruption::CancelRequested() const { return phase == Cancelling; }
+bool DeferredInterruption::CancelRequested() const { return phase.CancelRequested(); }
 
-bool DeferredInterruption::Requested() const { return phase != Preparing && phase != Writing; }
+bool DeferredInterruption::Requested() const { return phase.StopRequested(); }
 
 }  // namespace quillmark

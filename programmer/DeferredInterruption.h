@@ -1,8 +1,8 @@
 #pragma once
 // Keeps an interruption from cutting a device write short, and lets one that comes before
 // the write cancel the upload: one implementation file per platform
-// (DeferredInterruptionPosix.cpp, DeferredInterruptionWindows.cpp) over the phases kept in
-// DeferredInterruption.cpp.
+// (DeferredInterruptionPosix.cpp, DeferredInterruptionWindows.cpp) over the upload's phase
+// (UploadPhase.h) kept in DeferredInterruption.cpp.
 #include <string>
 
 namespace quillmark {

@@ -278,8 +278,9 @@ LRESULT TFormMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (LOWORD(wParam) == IDOK && lParam == 0) PressFocusedButton();
         return 0;
     case WM_CLOSE:
-        // A procedure still runs; a failed save keeps the window open for another try.
-        if (!FBusy && FModel->FormClose(OuterSize())) DestroyWindow(Handle());
+        // A failed save keeps the window open for another try; an upload keeps it open and
+        // closes it at its end.
+        if (FModel->FormClose(OuterSize())) DestroyWindow(Handle());
         return 0;
     case kPostedCall: {
         const std::unique_ptr<std::function<void()>> call(reinterpret_cast<std::function<void()>*>(lParam));
@@ -402,6 +403,8 @@ void TFormMain::PostToWindowThread(std::function<void()> call) {
     if (PostMessageW(Handle(), kPostedCall, 0, reinterpret_cast<LPARAM>(owned.get()))) owned.release();
 }
 
+void TFormMain::CloseWindow() { PostMessageW(Handle(), WM_CLOSE, 0, 0); }
+
 void TFormMain::HandleEventsUntil(const std::function<bool()>& done) {
     MSG message{};
     std::optional<WPARAM> quit;
@@ -411,8 +414,12 @@ void TFormMain::HandleEventsUntil(const std::function<bool()>& done) {
             quit = message.wParam;
             continue;
         }
-        // The user's input to this window waits for the procedure's end: it is dropped.
-        if (IsUserInput(message.message) && (message.hwnd == Handle() || IsChild(Handle(), message.hwnd))) continue;
+        // The user's input to this window waits for the procedure's end: it is dropped, but
+        // for a press on the title bar's close button, which the model answers.
+        const bool closeButton = message.message == WM_NCLBUTTONDOWN && message.wParam == HTCLOSE;
+        if (IsUserInput(message.message) && !closeButton &&
+            (message.hwnd == Handle() || IsChild(Handle(), message.hwnd)))
+            continue;
         Deliver(message);
     }
     if (quit) PostQuitMessage(static_cast<int>(*quit));

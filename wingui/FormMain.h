@@ -68,6 +68,7 @@ private:
     void ShowErrorReport(const std::string& text) override;
     bool AskYesNo(const std::string& text) override;
     void PostToWindowThread(std::function<void()> call) override;
+    void CloseWindow() override;
     void HandleEventsUntil(const std::function<bool()>& done) override;
 
     ModalRunner& FModals;

@@ -186,6 +186,50 @@ TEST_F(UploadFromWindowTest, LibraryCrashLeavesTheWindowWithItsFieldsAndItsCurre
     EXPECT_TRUE(Control<QPushButton>("ButtonUpload").isEnabled());
 }
 
+// The window closed while the probe connects: the upload is cancelled (nothing written,
+// the target reset and disconnected, no box), and the window closes once it is over.
+// Closed during the write: the write goes on to its end and its box, then the window closes.
+TEST_F(UploadFromWindowTest, CloseCancelsTheUploadBeforeTheWriteAndAwaitsTheWriteOnceItRuns) {
+    for (const bool duringWrite : {false, true}) {
+        SCOPED_TRACE(duringWrite ? "during the write" : "before the write");
+        ShownWindow();
+        Edit("EditFileOutput").setText(QString::fromStdString(image));
+        Edit("EditCubeProgPath").setText(QString::fromStdString(installation.Folder()));
+        installation.ClearCalls();
+        const std::string hold = installation.FilePath("hold");
+        quillmark::test::WriteFile(hold, 0);
+        installation.Set(duringWrite ? "hold" : "holdConnect", hold);
+        bool asked = false;
+        bool closedAtOnce = true;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (asked || !Called(duringWrite ? "downloadFile" : "connectStLink")) return;
+            asked = true;
+            closedAtOnce = Window().close();
+            std::remove(hold.c_str());
+        });
+        watch.start(5);
+        PressUpload();
+        watch.stop();
+
+        EXPECT_TRUE(asked);
+        EXPECT_FALSE(closedAtOnce) << "the window stays while the upload runs";
+        EXPECT_EQ(Called("downloadFile"), duringWrite);
+        EXPECT_TRUE(Called("reset"));
+        EXPECT_TRUE(Called("disconnect"));
+        ASSERT_EQ(modals.boxes.size(), duringWrite ? 1u : 0u);
+        if (duringWrite) {
+            EXPECT_EQ(modals.boxes[0].text, "DONE");
+        }
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(Window().isVisible()) << "closed once the upload was over";
+        installation.Set("hold", "");
+        installation.Set("holdConnect", "");
+        modals.boxes.clear();
+        ForgetWindow();
+    }
+}
+
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
 public:

@@ -32,6 +32,7 @@ public:
     // Answers with the next of `answers`; "No" when none is left.
     bool AskYesNo(const std::string& text) override;
     void PostToWindowThread(std::function<void()> call) override;
+    void CloseWindow() override { events.push_back("close"); }
     void HandleEventsUntil(const std::function<bool()>& done) override;
 
     // The user types into a field: the view's text changes and the model hears of it.

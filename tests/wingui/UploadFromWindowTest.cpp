@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "FakeInstallation.h"
@@ -14,6 +15,34 @@ namespace {
 
 constexpr UINT_PTR kWatchTimer = 1;
 constexpr UINT kWatchMilliseconds = 5;
+
+// Closes the window from its own thread's timer once the double logged a call of `entry`,
+// looks on the next tick whether the window is still there, and lets the double go on.
+struct CloseWatch {
+    const FakeInstallation& installation;
+    std::string entry;
+    std::string hold;
+    HWND main;
+    bool asked = false;
+    bool stayedOpen = false;
+};
+CloseWatch* closing = nullptr;
+
+void CALLBACK CloseTick(HWND, UINT, UINT_PTR, DWORD) {
+    CloseWatch& watch = *closing;
+    if (!watch.asked) {
+        const auto calls = watch.installation.Calls();
+        if (std::none_of(calls.begin(), calls.end(),
+                         [&](const std::string& call) { return call.rfind(watch.entry, 0) == 0; }))
+            return;
+        watch.asked = true;
+        PostMessageW(watch.main, WM_CLOSE, 0, 0);
+    } else if (!watch.stayedOpen) {
+        // The posted close came before this tick.
+        watch.stayedOpen = IsWindow(watch.main) && IsWindowVisible(watch.main);
+        std::remove(watch.hold.c_str());
+    }
+}
 
 class UploadFromWindowTest : public WindowTest {
 protected:
@@ -29,6 +58,23 @@ protected:
         for (const std::string& call : installation.Calls())
             if (call.rfind(start, 0) == 0 && call.find(part) != std::string::npos) return true;
         return false;
+    }
+    // Presses "Upload" with the double held at a call of `entry` (by the scenario key
+    // `holdKey`), where the window gets a close: it stays until the upload is over, then goes.
+    void UploadClosedAt(const std::string& entry, const std::string& holdKey) {
+        CloseWatch watch{installation, entry, installation.FilePath("hold"),
+                         GetAncestor(Control("ButtonUpload"), GA_ROOT)};
+        WriteBytes(watch.hold, {});
+        installation.Set(holdKey, watch.hold);
+        closing = &watch;
+        SetTimer(nullptr, kWatchTimer, kWatchMilliseconds, CloseTick);
+        Click("ButtonUpload");
+        KillTimer(nullptr, kWatchTimer);
+        closing = nullptr;
+        Pump();
+        EXPECT_TRUE(watch.asked);
+        EXPECT_TRUE(watch.stayedOpen) << "the window stays while the upload runs";
+        EXPECT_FALSE(IsWindow(watch.main)) << "closed once the upload was over";
     }
     FakeInstallation installation;
     std::string image = installation.FilePath("patched.bin");
@@ -84,6 +130,25 @@ TEST_F(UploadFromWindowTest, BarFollowsTheLibraryWhileTheWindowPaintsAndIgnoresI
     ASSERT_EQ(modals.boxes.size(), 1u);
     EXPECT_EQ(modals.boxes[0].text, "DONE");
     EXPECT_FALSE(modals.boxes[0].busy);
+}
+
+// The window closed while the probe connects: the upload is cancelled (nothing written,
+// the target reset and disconnected, no box), and the window closes once it is over.
+TEST_F(UploadFromWindowTest, CloseBeforeTheWriteCancelsTheUpload) {
+    UploadClosedAt("connectStLink", "holdConnect");
+    EXPECT_FALSE(Called("downloadFile"));
+    EXPECT_TRUE(Called("reset"));
+    EXPECT_TRUE(Called("disconnect"));
+    EXPECT_TRUE(modals.boxes.empty());
+}
+
+// Closed during the write: the write goes on to its end and its box, then the window closes.
+TEST_F(UploadFromWindowTest, CloseDuringTheWriteAwaitsItsEnd) {
+    UploadClosedAt("downloadFile", "hold");
+    EXPECT_TRUE(Called("reset"));
+    EXPECT_TRUE(Called("disconnect"));
+    ASSERT_EQ(modals.boxes.size(), 1u);
+    EXPECT_EQ(modals.boxes[0].text, "DONE");
 }
 
 TEST_F(UploadFromWindowTest, NoProbeEndsInTheErrorReportWithItsAdviceAndTheWindowUsable) {
