@@ -6,6 +6,7 @@
 #include "Common.h"
 #include "CubeProgrammerHelper.h"
 #include "Error.h"
+#include "HelperProcess.h"
 #include "Platform.h"
 
 namespace quillmark {
@@ -40,13 +41,18 @@ std::string CubeProgrammerAPIClient::MalformedReplyMessage(std::string_view meth
     return "the programmer helper sent a malformed reply " + During(method);
 }
 
-CubeProgrammerAPIClient::CubeProgrammerAPIClient(const std::string& fileName) : FHelper(HelperPath()) {
+CubeProgrammerAPIClient::CubeProgrammerAPIClient(const std::string& fileName)
+    : CubeProgrammerAPIClient(std::make_unique<HelperProcess>(HelperPath()), fileName) {}
+
+CubeProgrammerAPIClient::CubeProgrammerAPIClient(std::unique_ptr<HelperConnection> helper,
+                                                 const std::string& fileName)
+    : FHelper(std::move(helper)) {
     Call("LoadLibrary", CallRecord(HelperCall::Load).Text(fileName));
 }
 
 void CubeProgrammerAPIClient::Broken(std::string message, std::string_view gone) {
     FGone = gone;
-    FHelper.Stop();
+    FHelper->Stop();
     throw Error(message);
 }
 
@@ -78,11 +84,11 @@ void CubeProgrammerAPIClient::RunCallback(const Record& record) {
 
 std::string CubeProgrammerAPIClient::Exchange(std::string_view method, const RecordBuilder& call,
                                               std::size_t maxReply) {
-    if (!FHelper.WriteAll(call.Encoded())) Broken(CrashMessage(method), kLibraryCrashed);
+    if (!FHelper->WriteAll(call.Encoded())) Broken(CrashMessage(method), kLibraryCrashed);
     for (;;) {
         std::optional<Record> reply;
         try {
-            reply = ReadRecord(FHelper, maxReply);
+            reply = ReadRecord(*FHelper, maxReply);
             if (!reply) Broken(CrashMessage(method), kLibraryCrashed);
             switch (static_cast<HelperReply>(reply->Kind)) {
                 case HelperReply::Done:

@@ -4,12 +4,13 @@
 // same results and texts; the display callbacks are called here, in the calling thread,
 // while the call runs.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "CubeProgrammerBinding.h"
-#include "HelperProcess.h"
+#include "HelperRecords.h"
 
 namespace quillmark {
 
@@ -18,6 +19,8 @@ public:
     // Starts the helper that lies beside the running program and loads the library there.
     // Raises what TCubeProgrammerAPI raises, or "Cannot start \"<helper>\". <reason>".
     explicit CubeProgrammerAPIClient(const std::string& fileName);
+    // The same over a helper already started.
+    CubeProgrammerAPIClient(std::unique_ptr<HelperConnection> helper, const std::string& fileName);
     // Ends the helper, which unloads the library.
     ~CubeProgrammerAPIClient() override = default;
 
@@ -63,7 +66,7 @@ private:
     void RunCallback(const Record& record);
     [[noreturn]] void Broken(std::string message, std::string_view gone);
 
-    HelperProcess FHelper;
+    std::unique_ptr<HelperConnection> FHelper;
     std::string FGone;  // why the helper is gone; empty while it serves
     TDisplayCallBacks FCallBacks{};
     TDebugConnectParameters FFirstProbe{};

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "CubeProgrammerAPI.h"
@@ -14,6 +15,19 @@ namespace {
 // Where the display callbacks send their records; the library calls them without a context.
 ByteStream* callbackStream = nullptr;
 
+// A text of the library as UTF-8, cut to what a record takes (not inside a character).
+std::string LibraryText(const wchar_t* text) {
+    std::wstring_view wide(text);
+    if (wide.size() > kMaxLibraryText) wide = wide.substr(0, kMaxLibraryText);
+    std::string utf8 = platform::Utf8FromWide(wide);
+    if (utf8.size() > kMaxLibraryText) {
+        std::size_t cut = kMaxLibraryText;
+        while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+        utf8.resize(cut);
+    }
+    return utf8;
+}
+
 void Send(const RecordBuilder& record) {
     if (callbackStream != nullptr) callbackStream->WriteAll(record.Encoded());
 }
@@ -25,7 +39,7 @@ extern "C" {
 static void QUILLMARK_CDECL ForwardInitProgressBar() { Send(Reply(HelperReply::InitProgressBar)); }
 
 static void QUILLMARK_CDECL ForwardLogMessage(std::int32_t level, const wchar_t* text) {
-    Send(Reply(HelperReply::LogMessage).I32(level).Text(text != nullptr ? platform::Utf8FromWide(text) : ""));
+    Send(Reply(HelperReply::LogMessage).I32(level).Text(text != nullptr ? LibraryText(text) : ""));
 }
 
 static void QUILLMARK_CDECL ForwardLoadBar(std::int32_t x, std::int32_t n) {

@@ -12,7 +12,7 @@
 
 namespace quillmark {
 
-class HelperProcess : public ByteStream {
+class HelperProcess : public HelperConnection {
 public:
     // Raises "Cannot start \"<program>\". <reason>" when the program cannot be started.
     explicit HelperProcess(const std::string& program);
@@ -27,7 +27,7 @@ public:
     // Closes the stream, so that a waiting helper ends by itself, and waits a little for
     // that; a helper still running then is killed by its process id. Does nothing the second
     // time.
-    void Stop();
+    void Stop() override;
 
 private:
     struct Child;

@@ -24,6 +24,13 @@ public:
     virtual bool WriteAll(std::string_view bytes) = 0;
 };
 
+// The stream to a helper program, which can be told to stop.
+class HelperConnection : public ByteStream {
+public:
+    // Ends the stream and the helper behind it; does nothing the second time.
+    virtual void Stop() = 0;
+};
+
 // A record that breaks the format: a length of 0 or past the reader's bound, or fields
 // that do not fit the record.
 class MalformedRecord : public std::runtime_error {
@@ -32,7 +39,9 @@ public:
 };
 
 // The largest record that holds no block of memory: texts, numbers, a probe record.
-inline constexpr std::size_t kMaxPlainRecord = 64 * 1024;
+inline constexpr std::size_t kMaxPlainRecord = 1024 * 1024;
+// The longest message text of the library that is passed on; the rest is cut off.
+inline constexpr std::size_t kMaxLibraryText = 64 * 1024;
 // The largest block of target memory that one call moves.
 inline constexpr std::size_t kMaxMemoryBlock = 64 * 1024 * 1024;
 

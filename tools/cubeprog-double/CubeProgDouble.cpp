@@ -20,6 +20,7 @@
 //   crash ENTRY                  the entry point crashes the process instead of returning
 //                                (downloadFile half-way through the write), as a faulty
 //                                library does: an access violation, without a report
+//   logMessageSize N             downloadFile's log message is N letters "x" long
 //   chdir PATH                   downloadFile makes PATH the current directory and leaves it so
 //                                (before it holds or crashes)
 //   holdConnect PATH             connectStLink waits while that file exists (10 s at most)
@@ -357,10 +358,13 @@ VENDOR_EXPORT int VENDOR_CDECL downloadFile(const wchar_t* filePath, unsigned in
         " skipErase=" + Hex(skipErase) + " verify=" + Hex(verify) + " binPath=" + Quoted(binPath) +
         " fileSize=" + FileSizeText(filePath));
     // Progress as the real library reports it while it writes.
-    if (callBacks.initProgressBar) callBacks.initProgressBar();
-    if (callBacks.logMessage) callBacks.logMessage(1, L"Download in Progress:");
-    if (callBacks.loadBar) callBacks.loadBar(50, 100);
     const Scenario scenario = ReadScenario();
+    const long logSize = Number(scenario, "logMessageSize", 0);
+    const std::wstring logText = logSize > 0 ? std::wstring(static_cast<std::size_t>(logSize), L'x')
+                                             : std::wstring(L"Download in Progress:");
+    if (callBacks.initProgressBar) callBacks.initProgressBar();
+    if (callBacks.logMessage) callBacks.logMessage(1, logText.c_str());
+    if (callBacks.loadBar) callBacks.loadBar(50, 100);
     if (const std::string folder = Value(scenario, "chdir", ""); !folder.empty()) {
         std::error_code error;
         std::filesystem::current_path(PathFromUtf8(folder), error);

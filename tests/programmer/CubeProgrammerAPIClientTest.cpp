@@ -1,0 +1,112 @@
+#include "CubeProgrammerAPIClient.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "CubeProgrammerHelper.h"
+#include "Error.h"
+
+namespace quillmark {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ThrowsMessage;
+
+// A helper that sends what the test wrote down, whatever it is asked, and notes the calls
+// it was sent.
+class ScriptedHelper : public HelperConnection {
+public:
+    struct Seen {
+        std::vector<int> calls;
+        bool stopped = false;
+    };
+    ScriptedHelper(std::string replies, Seen& seen) : replies_(std::move(replies)), seen_(seen) {}
+
+    std::size_t ReadSome(char* buffer, std::size_t size) override {
+        if (seen_.stopped) return 0;
+        const std::size_t taken = std::min(size, replies_.size() - at_);
+        replies_.copy(buffer, taken, at_);
+        at_ += taken;
+        return taken;
+    }
+    bool WriteAll(std::string_view bytes) override {
+        if (seen_.stopped) return false;
+        seen_.calls.push_back(static_cast<unsigned char>(bytes[4]));
+        return true;
+    }
+    void Stop() override { seen_.stopped = true; }
+
+private:
+    std::string replies_;
+    std::size_t at_ = 0;
+    Seen& seen_;
+};
+
+RecordBuilder Builder(HelperReply kind) { return RecordBuilder(static_cast<std::uint8_t>(kind)); }
+std::string Reply(HelperReply kind) { return Builder(kind).Encoded(); }
+
+std::string LengthOnly(std::uint32_t length) {
+    return std::string{static_cast<char>(length), static_cast<char>(length >> 8), static_cast<char>(length >> 16),
+                       static_cast<char>(length >> 24)};
+}
+
+// A reply that cannot be read, or none, during the write: the helper is stopped and the
+// write fails saying so; later calls that would reach the device are skipped, and the
+// close has nothing to do. Nothing more is sent to the helper.
+TEST(CubeProgrammerAPIClient, HelperThatBreaksTheFormatOrEndsIsStoppedAndLaterCallsAreSkipped) {
+    const std::string malformed =
+        "the programmer helper sent a malformed reply during the write; the device may hold a partial image";
+    const std::string crashed = "the programmer library crashed during the write; the device may hold a partial image";
+    const struct {
+        const char* what;
+        std::string replies;
+        std::string message;
+        std::string later;
+    } cases[] = {
+        {"a Done with a field too many", Builder(HelperReply::Done).U8(1).Encoded(), malformed,
+         "the programmer helper had failed"},
+        {"a kind no reply has", Reply(static_cast<HelperReply>(0x42)), malformed, "the programmer helper had failed"},
+        {"a log message without its text", Builder(HelperReply::LogMessage).I32(1).Encoded(), malformed,
+         "the programmer helper had failed"},
+        {"a record of 2 MB announced", LengthOnly(2 * 1024 * 1024), malformed, "the programmer helper had failed"},
+        {"a record of length 0", LengthOnly(0), malformed, "the programmer helper had failed"},
+        {"a Failed without its text", Reply(HelperReply::Failed), malformed, "the programmer helper had failed"},
+        {"the stream ends inside a record", Reply(HelperReply::LoadBar).substr(0, 3), crashed,
+         "the programmer library had crashed"},
+        {"the stream ends", "", crashed, "the programmer library had crashed"},
+    };
+    for (const auto& c : cases) {
+        ScriptedHelper::Seen seen;
+        CubeProgrammerAPIClient client(std::make_unique<ScriptedHelper>(Reply(HelperReply::Done) + c.replies, seen),
+                                       "lib");
+        EXPECT_THAT([&] { client.DownloadFile("image.bin", 0x08000000, 0, 1, ""); },
+                    ThrowsMessage<Error>(c.message))
+            << c.what;
+        EXPECT_TRUE(seen.stopped) << c.what;
+        EXPECT_THAT([&] { client.Reset(HARDWARE_RESET); }, ThrowsMessage<Error>("Reset skipped: " + c.later))
+            << c.what;
+        EXPECT_NO_THROW(client.Disconnect());
+        EXPECT_NO_THROW(client.DeleteInterfaceList());
+        EXPECT_THAT(seen.calls, ElementsAre(int(HelperCall::Load), int(HelperCall::DownloadFile))) << c.what;
+    }
+}
+
+// The library's own failure comes back as its text, and the helper goes on serving.
+TEST(CubeProgrammerAPIClient, FailedReplyRaisesTheBindingsTextAndKeepsTheHelper) {
+    ScriptedHelper::Seen seen;
+    CubeProgrammerAPIClient client(
+        std::make_unique<ScriptedHelper>(Reply(HelperReply::Done) +
+                                             Builder(HelperReply::Failed).Text("DownloadFile failed (-4)").Encoded() +
+                                             Reply(HelperReply::Done),
+                                         seen),
+        "lib");
+    EXPECT_THAT([&] { client.DownloadFile("image.bin", 0x08000000, 0, 1, ""); },
+                ThrowsMessage<Error>("DownloadFile failed (-4)"));
+    EXPECT_NO_THROW(client.Reset(HARDWARE_RESET));
+    EXPECT_FALSE(seen.stopped);
+}
+
+}  // namespace
+}  // namespace quillmark
