@@ -287,20 +287,6 @@ TEST_F(CubeProgTest, LibraryChangingTheCurrentFolderLeavesOursAsItWas) {
     EXPECT_THAT(installation.Calls(), ::testing::Contains(::testing::StartsWith("downloadFile filePath=\"image.bin\"")));
 }
 
-// A message of the library longer than a record takes reaches the callback cut to 64 KB,
-// and the write goes on.
-TEST_F(CubeProgTest, OverlongLibraryMessageIsCutAndTheWriteGoesOn) {
-    installation.Set("logMessageSize", "2000000");
-    TCubeProg cubeProg(installation.Folder(), 0);
-    cubeProg.Open();
-    test::SetEnvironment("QUILLMARK_DEBUG_OUTPUT", "1");
-    const std::string output =
-        test::CapturedDebugOutput([&] { cubeProg.WriteMemory("image.bin", 0x08000000, false, true); });
-    test::ClearEnvironment("QUILLMARK_DEBUG_OUTPUT");
-    EXPECT_EQ(output, "InitProgressBar\nLogMessage 1 " + std::string(65536, 'x') + "\nLoadBar 50 100\nLoadBar 100 100\n");
-    cubeProg.Close();
-}
-
 class RecordingProgress : public VendorProgressListener {
 public:
     void ProgressStarted() override { events.push_back("started"); }

@@ -7,6 +7,7 @@
 
 #include "CubeProgrammerHelper.h"
 #include "Error.h"
+#include "FakeInstallation.h"
 
 namespace quillmark {
 namespace {
@@ -106,6 +107,24 @@ TEST(CubeProgrammerAPIClient, FailedReplyRaisesTheBindingsTextAndKeepsTheHelper)
                 ThrowsMessage<Error>("DownloadFile failed (-4)"));
     EXPECT_NO_THROW(client.Reset(HARDWARE_RESET));
     EXPECT_FALSE(seen.stopped);
+}
+
+std::wstring* loggedText = nullptr;
+
+extern "C" void QUILLMARK_CDECL KeepLogMessage(std::int32_t, const wchar_t* text) { *loggedText = text; }
+
+// A message of the library longer than a record takes reaches the callback cut to 64 KB,
+// and the write goes on.
+TEST(CubeProgrammerAPIClient, OverlongLibraryMessageIsCutAndTheWriteGoesOn) {
+    test::FakeInstallation installation;
+    installation.Set("logMessageSize", "2000000");
+    std::wstring logged;
+    loggedText = &logged;
+    CubeProgrammerAPIClient client(installation.LibraryPath());
+    client.SetDisplayCallbacks(TDisplayCallBacks{nullptr, KeepLogMessage, nullptr});
+    EXPECT_NO_THROW(client.DownloadFile("image.bin", 0x08000000, 0, 1, ""));
+    loggedText = nullptr;
+    EXPECT_EQ(logged, std::wstring(kMaxLibraryText, L'x'));
 }
 
 }  // namespace
