@@ -11,8 +11,9 @@
 namespace quillmark {
 
 // Created: no library loaded, not connected. Open loads the library from the installation
-// folder into the programmer helper (see CubeProgrammerAPIClient.h), takes the first probe and connects in the chosen reset mode (Connected); Close
-// disconnects and unloads (Created again). Everything that needs the target raises
+// folder into the programmer helper (see CubeProgrammerAPIClient.h), takes the first probe
+// and connects in the chosen reset mode (Connected); Close disconnects and unloads (Created
+// again). Everything that needs the target raises
 // "ST-LINK no connection" outside Connected, and nothing then reaches the library.
 class TCubeProg {
 public:
