@@ -32,6 +32,9 @@ shown on the left and a part shown on the right of the row.
                area lies at 90100000 on the device, where file system 1 points
                by default
 
+An area that would end beyond 64 MB, the largest external flash the menu knows,
+is refused before the files are read.
+
 Example: fs-image ext.bin --at 100000 "Doom~doom.elf=build/doom.elf" retro-go.gwx
 )";
 

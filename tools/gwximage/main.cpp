@@ -29,6 +29,11 @@ the vector table at BOOT_ADDR (hexadecimal).
   lz4:DEST:FILE     the section packed with LZ4, or stored when packing does not
                     make it smaller
 
+What the menu's launch refuses is refused here: a section that does not lie in
+one RAM window (ITCM, DTCM, AXI SRAM, AHB SRAM) clear of the launch stack
+(240FFC00-240FFFFF) and the boot mailbox (2001FFF8-2001FFFF), a BOOT_ADDR that
+is no multiple of 4, and an image beyond 64 MB, the largest external flash.
+
 Example: gwx-image game.gwx 24000000 lz4:24000000:game.bin
 )";
 
