@@ -3,10 +3,55 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <cstdio>
+#include <string_view>
+
+#include "BoxTexts.h"
+
+namespace {
+
+void PrintHelp() {
+    std::printf(
+        "Usage: quillmark [--help] [--version]\n"
+        "\n"
+        "Opens the window \"%s\", which checks that a dump of a Game & Watch's\n"
+        "internal flash is the known stock image, patches it with the homebrew menu and\n"
+        "uploads the patched image to the device through ST's STM32CubeProgrammer\n"
+        "library and an ST-LINK probe. quillmark-cli does the same jobs without a window,\n"
+        "and also uploads through OpenOCD.\n"
+        "\n"
+        "The window keeps its fields, the reset mode and its size in quillmark.ini beside\n"
+        "the program when that file exists or the program's folder takes new files (a\n"
+        "portable copy), and otherwise in ~/.config/quillmark/quillmark.ini.\n"
+        "\n"
+        "  --help     show this help and end\n"
+        "  --version  show the version and end\n"
+        "\n"
+        "The window also takes the options of the Qt toolkit, such as -platform NAME.\n",
+        quillmark::kApplicationTitle);
+}
+
+}  // namespace
+
+std::optional<int> AnswerInformationOption(int argc, char* argv[]) {
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view argument = argv[index];
+        if (argument == "--help" || argument == "-h") {
+            PrintHelp();
+            return 0;
+        }
+        if (argument == "--version") {
+            std::printf("quillmark %s\n", QUILLMARK_VERSION);
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
 
 void PrepareApplication(QApplication& application) {
     application.setApplicationName(QStringLiteral("quillmark"));
     application.setApplicationVersion(QStringLiteral(QUILLMARK_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUILLMARK_APPLICATION_ID));
     // No display name: the platform would append it to the caption of every box.
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64})

@@ -1,5 +1,5 @@
-// Program start: the application, then the main window, then the event loop until the
-// window closes.
+// Program start: --help and --version answered at once; else the application, then the
+// main window, then the event loop until the window closes.
 #include <QApplication>
 
 #include "ApplicationStart.h"
@@ -7,6 +7,7 @@
 #include "ModalRunner.h"
 
 int main(int argc, char* argv[]) {
+    if (const std::optional<int> status = AnswerInformationOption(argc, argv)) return *status;
     QApplication application(argc, argv);
     PrepareApplication(application);
     ModalRunner modals;
