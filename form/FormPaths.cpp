@@ -44,7 +44,7 @@ std::string SettingsFileLocation(const std::string& executablePath) {
     const std::string inConfiguration =
         configuration.empty() ? std::string() : WithTrailingDelimiter(configuration) + FileNameOf(beside);
     // Settings beside a program in the build tree would go when the build folder goes.
-    if (InBuildTree(executablePath)) return inConfiguration;
+    if (InBuildTree(executablePath) || InstalledBySystem(executablePath)) return inConfiguration;
     std::error_code error;
     const auto status = std::filesystem::symlink_status(PathFromUtf8(beside), error);
     if (std::filesystem::exists(status) || FolderTakesNewFiles(FolderOf(beside))) return beside;

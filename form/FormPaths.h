@@ -20,9 +20,15 @@ std::string SettingsPathFor(const std::string& executablePath);
 // Where the settings file is kept: beside the program (SettingsPathFor) when a file is
 // there already or the program's folder takes new files, as for a portable copy;
 // otherwise, and always for a program started from its build tree (its folder's parent
-// holds CMakeCache.txt), under the same name in the user's configuration folder. Empty
-// when that is needed and there is none: then no settings are kept.
+// holds CMakeCache.txt) or installed by the system's packages, under the same name in the
+// user's configuration folder. Empty when that is needed and there is none: then no
+// settings are kept.
 std::string SettingsFileLocation(const std::string& executablePath);
+
+// True for a program that the system's packages installed (under /usr on Linux; none on
+// Windows, whose programs come as portable copies): its folder takes no settings file,
+// not even from root, for whom every folder takes new files.
+bool InstalledBySystem(const std::string& executablePath);
 
 // The user's configuration folder of this program: ~/.config/quillmark (or
 // $XDG_CONFIG_HOME/quillmark) on Linux, %APPDATA%\Quillmark on Windows. Empty without

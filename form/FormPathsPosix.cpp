@@ -22,6 +22,8 @@ std::string NoSettingsKeptText() {
            "folder, and the user has no home in the system's user list). Set HOME or XDG_CONFIG_HOME to keep them.";
 }
 
+bool InstalledBySystem(const std::string& executablePath) { return executablePath.starts_with("/usr/"); }
+
 bool FolderTakesNewFiles(const std::string& folder) {
     std::string probe = WithTrailingDelimiter(folder) + ".quillmark-XXXXXX";
     const int file = ::mkstemp(probe.data());

@@ -25,6 +25,8 @@ std::string NoSettingsKeptText() {
     return "The settings are not kept in this run: APPDATA names no folder for them. Set APPDATA to keep them.";
 }
 
+bool InstalledBySystem(const std::string&) { return false; }
+
 bool FolderTakesNewFiles(const std::string& folder) {
     const std::wstring probe =
         windows::WideFromUtf8(WithTrailingDelimiter(folder)) + L".quillmark-" + std::to_wstring(GetCurrentProcessId()) +

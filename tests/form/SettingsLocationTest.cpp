@@ -114,6 +114,13 @@ TEST_F(InstalledProgramTest, ProgramInItsBuildTreeKeepsItsSettingsInTheUserConfi
     EXPECT_EQ(SettingsFileLocation(Program()), BesideProgram()) << "a copy outside a build tree is portable";
 }
 
+// The Debian package puts the window into /usr/bin, which root may write: "sudo quillmark"
+// must not leave a file there that no package owns.
+TEST_F(InstalledProgramTest, ProgramInstalledBySystemKeepsItsSettingsInTheUserConfigurationFolder) {
+    EXPECT_EQ(SettingsFileLocation("/usr/bin/quillmark"), UserSettingsFile());
+    EXPECT_EQ(SettingsFileLocation("/usr/local/bin/quillmark"), UserSettingsFile());
+}
+
 TEST(SettingsLocation, UserConfigurationFolderFollowsXdgConfigHomeElseHome) {
     const test::ScopedEnvironment home("HOME", "/home/user");
     {
