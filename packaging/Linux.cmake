@@ -10,9 +10,6 @@ install(TARGETS ${programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Manual pages, remade whenever a program changes so that they say what its --help says.
 set(manual_pages)
 foreach(program ${programs})
-  if(program STREQUAL "quillmark-cubeprog-helper")
-    continue()
-  endif()
   set(page ${generated}/man/${program}.1)
   add_custom_command(
     OUTPUT ${page} ${page}.gz
