@@ -5,7 +5,7 @@ include(GNUInstallDirs)
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/quillmark)
 set(generated ${CMAKE_CURRENT_BINARY_DIR})
 
-install(TARGETS ${programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${programs} ${helpers} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages, remade whenever a program changes so that they say what its --help says.
 set(manual_pages)
@@ -87,4 +87,4 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS openocd)
-set(CPACK_QUILLMARK_PROGRAMS ${programs})
+set(CPACK_QUILLMARK_PROGRAMS ${programs} ${helpers})

@@ -2,7 +2,7 @@
 # files with Windows line ends, and the licence followed by the notices of the libraries
 # linked into the programs.
 set(text_dir ${CMAKE_CURRENT_BINARY_DIR}/zip-texts)
-install(TARGETS ${programs} RUNTIME DESTINATION .)
+install(TARGETS ${programs} ${helpers} RUNTIME DESTINATION .)
 
 # Writes the sources, one after the other, into text_dir/NAME with CRLF line ends.
 function(windows_text name)
@@ -23,4 +23,5 @@ windows_text(LICENSE.txt ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_SOURCE_DI
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_FILE_NAME quillmark-${PROJECT_VERSION}-windows-x86_64)
-list(TRANSFORM programs APPEND .exe OUTPUT_VARIABLE CPACK_QUILLMARK_PROGRAMS)
+set(CPACK_QUILLMARK_PROGRAMS ${programs} ${helpers})
+list(TRANSFORM CPACK_QUILLMARK_PROGRAMS APPEND .exe)
