@@ -59,9 +59,15 @@ protected:
     static std::string FirstLine(const std::string& out) { return out.substr(0, out.find('\n')); }
     static std::string AfterFirstLine(const std::string& out) { return out.substr(out.find('\n') + 1); }
 
-    std::string FirstLineOf(const Bytes& image) {
+    // What info prints for the image, with the options.
+    test::CliResult InfoOf(const Bytes& image, std::vector<std::string> options = {}) {
         test::WriteBytes(image_, image);
-        const auto result = RunCliWith({"info", image_});
+        options.insert(options.begin(), {"info", image_});
+        return RunCliWith(options);
+    }
+
+    std::string FirstLineOf(const Bytes& image) {
+        const auto result = InfoOf(image);
         EXPECT_EQ(result.Status, 0);
         return FirstLine(result.Out);
     }
@@ -139,8 +145,7 @@ TEST_F(InfoCommandTest, TellsWhatANonStockInputMostLikelyIs) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        test::WriteBytes(image_, c.Image);
-        const auto result = RunCliWith({"info", image_});
+        const auto result = InfoOf(c.Image);
         EXPECT_EQ(result.Status, 0);
         EXPECT_EQ(FirstLine(result.Out), FactsOf(image_, c.Image) + c.Finding);
         EXPECT_EQ(AfterFirstLine(result.Out), c.Advice);
@@ -273,15 +278,14 @@ TEST_F(InfoCommandTest, OnlyAWholePatchedImageOfThisBuildIsPatched) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        test::WriteBytes(image_, c.Image);
-        const auto text = RunCliWith({"info", image_});
+        const auto text = InfoOf(c.Image);
         EXPECT_EQ(text.Status, 0);
         EXPECT_EQ(FirstLine(text.Out), FactsOf(image_, c.Image) + c.Finding);
         if (c.Advice.empty())
             EXPECT_EQ(AfterFirstLine(text.Out).rfind("FILE SYSTEM 1 ", 0), 0u) << text.Out;
         else
             EXPECT_EQ(AfterFirstLine(text.Out), c.Advice);
-        const auto json = RunCliWith({"info", image_, "--format", "json"});
+        const auto json = InfoOf(c.Image, {"--format", "json"});
         EXPECT_NE(json.Out.find("\n  \"verdict\": \"" + c.Verdict + "\",\n"), std::string::npos) << json.Out;
         EXPECT_NE(json.Out.find("\n  \"finding\": \"" + c.Finding + "\",\n"), std::string::npos) << json.Out;
     }
