@@ -11,6 +11,7 @@
     COMMAND(PatchCommand)               \
     COMMAND(InfoCommand)                \
     COMMAND(UploadCommand)              \
+    COMMAND(DumpCommand)                \
     QUILLMARK_PREVIEW_COMMAND(COMMAND)
 
 namespace quillmark::cli {

@@ -20,16 +20,19 @@ constexpr std::string_view kSelectSwd =
     "catch {transport select $quillmark_swd}; debug_level $quillmark_level; unset quillmark_swd quillmark_level; "
     "list";
 
-// OpenOCD's `program` steps with its phase lines; `IMAGE` stands for the quoted path.
-// Before the write, the read protection level in the option bytes (OPTSR_CUR bits 15:8,
-// 0xAA for none): a protected device refuses the write, and lowering the level would
-// erase it, which the upload never does.
-constexpr std::string_view kUploadScript =
+// The start of every run: init and a reset that halts the core, each with its failure
+// line, then the read protection level in the option bytes (OPTSR_CUR bits 15:8, 0xAA for
+// none): a protected device refuses reads and writes of its flash, and lowering the level
+// would erase it, which the tool never does.
+constexpr std::string_view kConnectScript =
     "proc quillmark_stop {phase} {echo $phase; shutdown error}\n"
     "if {[catch {init}]} {quillmark_stop \"** OpenOCD init failed **\"}\n"
     "if {[catch {reset init}]} {quillmark_stop \"** Unable to reset target **\"}\n"
     "if {![catch {read_memory 0x5200201C 32 1} quillmark_optsr] && (($quillmark_optsr >> 8) & 0xFF) != 0xAA} "
-    "{quillmark_stop \"** Device Read-Protected **\"}\n"
+    "{quillmark_stop \"** Device Read-Protected **\"}\n";
+
+// OpenOCD's `program` steps with its phase lines; `IMAGE` stands for the quoted path.
+constexpr std::string_view kUploadSteps =
     "echo \"** Programming Started **\"\n"
     "if {[catch {flash write_image erase IMAGE 0x08000000 bin}]} {quillmark_stop \"** Programming Failed **\"}\n"
     "echo \"** Programming Finished **\"\n"
@@ -40,16 +43,26 @@ constexpr std::string_view kUploadScript =
     "reset run\n"
     "shutdown";
 
+// Reading SIZE bytes from FROM into the file OUTPUT, then a reset that lets the device run.
+constexpr std::string_view kDumpSteps =
+    "echo \"** Reading Started **\"\n"
+    "if {[catch {dump_image OUTPUT FROM SIZE}]} {quillmark_stop \"** Reading Failed **\"}\n"
+    "echo \"** Reading Finished **\"\n"
+    "reset run\n"
+    "shutdown";
+
 constexpr std::string_view kTargetConfiguration = "target/stm32h7x.cfg";
 
 std::string SourceCommand(const std::string& configuration) {
     return "source [find " + TclQuoted(configuration) + "]";
 }
 
-std::string UploadScript(const std::string& quotedImage) {
-    std::string script(kUploadScript);
-    for (std::size_t at = script.find("IMAGE"); at != std::string::npos; at = script.find("IMAGE", at))
-        script.replace(at, 5, quotedImage), at += quotedImage.size();
+// The steps with each placeholder word replaced by its text.
+std::string Script(std::string_view steps, const std::vector<std::pair<std::string, std::string>>& words) {
+    std::string script = std::string(kConnectScript) + std::string(steps);
+    for (const auto& [word, text] : words)
+        for (std::size_t at = script.find(word); at != std::string::npos; at = script.find(word, at))
+            script.replace(at, word.size(), text), at += text.size();
     return script;
 }
 
@@ -82,14 +95,31 @@ bool IsInterfaceFile(std::string_view choice) {
     return choice.ends_with(".cfg");
 }
 
-std::vector<std::string> OpenOcdArguments(std::string_view interfaceChoice, const std::string& imagePath) {
+namespace {
+
+std::vector<std::string> ArgumentsWithScript(std::string_view interfaceChoice, const std::string& script) {
     const std::string interfaceConfiguration =
         IsInterfaceFile(interfaceChoice) ? PathForOpenOcd(std::string(interfaceChoice))
                                          : "interface/" + std::string(interfaceChoice) + ".cfg";
     return {"-c", SourceCommand(interfaceConfiguration),
             "-c", std::string(kSelectSwd),
             "-c", SourceCommand(std::string(kTargetConfiguration)),
-            "-c", UploadScript(TclQuoted(PathForOpenOcd(imagePath)))};
+            "-c", script};
+}
+
+}  // namespace
+
+std::vector<std::string> OpenOcdArguments(std::string_view interfaceChoice, const std::string& imagePath) {
+    return ArgumentsWithScript(interfaceChoice, Script(kUploadSteps, {{"IMAGE", TclQuoted(PathForOpenOcd(imagePath))}}));
+}
+
+std::vector<std::string> OpenOcdDumpArguments(std::string_view interfaceChoice, const std::string& outputPath,
+                                              std::uint32_t from, std::uint32_t size) {
+    char range[32];
+    std::snprintf(range, sizeof range, "0x%08X", from);
+    return ArgumentsWithScript(interfaceChoice, Script(kDumpSteps, {{"OUTPUT", TclQuoted(PathForOpenOcd(outputPath))},
+                                                                    {"FROM", range},
+                                                                    {"SIZE", std::to_string(size)}}));
 }
 
 }  // namespace quillmark

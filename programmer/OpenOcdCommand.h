@@ -1,10 +1,11 @@
 #pragma once
-// What the upload asks of OpenOCD: the argument vector that loads the probe's interface
-// configuration, selects SWD, loads the chip family's target configuration and runs the
-// upload script. The script mirrors OpenOCD's own `program` helper and prints its phase
-// lines, but reads the image path through one Tcl parse only, so that any character of a
+// What the upload and the dump ask of OpenOCD: the argument vector that loads the probe's
+// interface configuration, selects SWD where it can, loads the chip family's target
+// configuration and runs the script. The upload script mirrors OpenOCD's own `program` helper and prints its phase
+// lines, but reads each path through one Tcl parse only, so that any character of a
 // file name reaches OpenOCD intact (`program` wraps the name in braces and parses it
 // again, which no quoting survives when the name holds a brace).
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,5 +28,10 @@ bool IsInterfaceFile(std::string_view choice);
 // (and on Windows, where OpenOCD takes its arguments in the ANSI code page, short where
 // they hold other characters).
 std::vector<std::string> OpenOcdArguments(std::string_view interfaceChoice, const std::string& imagePath);
+
+// The arguments for reading `size` bytes of the device from `from` into the file at
+// `outputPath`; the device runs again afterwards.
+std::vector<std::string> OpenOcdDumpArguments(std::string_view interfaceChoice, const std::string& outputPath,
+                                              std::uint32_t from, std::uint32_t size);
 
 }  // namespace quillmark

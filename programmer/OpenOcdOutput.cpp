@@ -16,6 +16,8 @@ constexpr std::string_view kResetFailed = "** Unable to reset target **";
 constexpr std::string_view kProgrammingFailed = "** Programming Failed **";
 constexpr std::string_view kVerifyFailed = "** Verify Failed **";
 constexpr std::string_view kReadProtected = "** Device Read-Protected **";
+constexpr std::string_view kReadingFinished = "** Reading Finished **";
+constexpr std::string_view kReadingFailed = "** Reading Failed **";
 
 // What OpenOCD's STM32H7 flash driver says when the flash controller refuses to erase or
 // write a write-protected sector.
@@ -29,9 +31,9 @@ constexpr std::array<std::string_view, 4> kNoProbeErrors = {
     "Error: Error on socket 'Failed to connect'"};
 
 // Every line whose coming is remembered, wherever in the output it came.
-constexpr std::array<std::string_view, 10> kTellingLines = {
-    kPhaseLines[0], kPhaseLines[1], kPhaseLines[2],     kPhaseLines[3], kPhaseLines[4],
-    kInitFailed,    kResetFailed,   kProgrammingFailed, kVerifyFailed,  kReadProtected};
+constexpr std::array<std::string_view, 12> kTellingLines = {
+    kPhaseLines[0], kPhaseLines[1],     kPhaseLines[2], kPhaseLines[3], kPhaseLines[4],    kInitFailed,
+    kResetFailed,   kProgrammingFailed, kVerifyFailed,  kReadProtected, kReadingFinished, kReadingFailed};
 // Texts remembered when a line holds them (the drivers add details to their lines).
 constexpr std::array<std::string_view, 6> kTellingFragments = {
     kNoProbeErrors[0], kNoProbeErrors[1], kNoProbeErrors[2], kNoProbeErrors[3], kWriteProtectedErrors[0],
@@ -67,7 +69,9 @@ bool WriteProtected(const OpenOcdOutput& output) {
                        [&](std::string_view error) { return output.Printed(error); });
 }
 
-std::string Reason(const OpenOcdOutput& output, const ChildEnding& ending, std::chrono::milliseconds limit) {
+// `unconfirmed` tells what a run that ended well did not confirm.
+std::string Reason(const OpenOcdOutput& output, const ChildEnding& ending, std::chrono::milliseconds limit,
+                   std::string_view unconfirmed) {
     switch (ending.How) {
         case ChildEnding::Kind::TimedOut:
             return "OpenOCD took longer than " + std::to_string(limit.count() / 1000) + " s and was ended";
@@ -81,12 +85,15 @@ std::string Reason(const OpenOcdOutput& output, const ChildEnding& ending, std::
         case ChildEnding::Kind::Exited:
             break;
     }
-    if (ending.Code == 0) return "OpenOCD ended without confirming that the image was written and verified";
+    if (ending.Code == 0) return "OpenOCD ended without confirming that " + std::string(unconfirmed);
     if (output.ConfigurationMissing())
         return "OpenOCD has no such configuration: check the name or the file given with --interface";
     if (output.Printed(kReadProtected))
-        return "The device is read-protected: its flash cannot be written, and nothing was written. Lowering the "
-               "protection erases the whole flash; this tool never does it";
+        return "The device is read-protected: its flash can be neither read nor written while it is, and nothing "
+               "was changed. Lowering the protection erases the whole flash, so do it only with a backup made by "
+               "other means; this tool never changes it";
+    if (output.Printed(kReadingFailed))
+        return "Reading the flash failed: the connection broke during the read, or the range is not readable";
     if (output.Printed(kVerifyFailed)) return "Verify failed: the device's flash does not hold the image";
     if (output.Printed(kProgrammingFailed) && WriteProtected(output))
         return "Writing the flash failed: a sector of the flash is write-protected by the device's option bytes";
@@ -156,16 +163,31 @@ void OpenOcdOutput::EndLine() {
     line_(line);
 }
 
-std::optional<std::string> OpenOcdFailure(const OpenOcdOutput& output, const ChildEnding& ending,
-                                          std::chrono::milliseconds limit) {
-    if (ending.How == ChildEnding::Kind::Exited && ending.Code == 0 &&
-        output.Printed(kPhaseLines[static_cast<int>(OpenOcdPhase::VerifiedOk)]))
+namespace {
+
+std::optional<std::string> Failure(const OpenOcdOutput& output, const ChildEnding& ending,
+                                   std::chrono::milliseconds limit, std::string_view confirmation,
+                                   std::string_view unconfirmed) {
+    if (ending.How == ChildEnding::Kind::Exited && ending.Code == 0 && output.Printed(confirmation))
         return std::nullopt;
-    std::string message = Reason(output, ending, limit);
+    std::string message = Reason(output, ending, limit, unconfirmed);
     if (output.LastLines().empty()) return message;
     message += "\nOpenOCD's last lines:";
     for (const std::string& line : output.LastLines()) message += "\n  " + Quoted(line);
     return message;
+}
+
+}  // namespace
+
+std::optional<std::string> OpenOcdFailure(const OpenOcdOutput& output, const ChildEnding& ending,
+                                          std::chrono::milliseconds limit) {
+    return Failure(output, ending, limit, kPhaseLines[static_cast<int>(OpenOcdPhase::VerifiedOk)],
+                   "the image was written and verified");
+}
+
+std::optional<std::string> OpenOcdDumpFailure(const OpenOcdOutput& output, const ChildEnding& ending,
+                                              std::chrono::milliseconds limit) {
+    return Failure(output, ending, limit, kReadingFinished, "the flash was read");
 }
 
 }  // namespace quillmark

@@ -70,5 +70,8 @@ private:
 // lines beneath; nothing when it succeeded (exit status 0 after the image was verified).
 std::optional<std::string> OpenOcdFailure(const OpenOcdOutput& output, const ChildEnding& ending,
                                           std::chrono::milliseconds limit);
+// The same for a dump: it succeeded when OpenOCD ended with status 0 after the read.
+std::optional<std::string> OpenOcdDumpFailure(const OpenOcdOutput& output, const ChildEnding& ending,
+                                              std::chrono::milliseconds limit);
 
 }  // namespace quillmark

@@ -133,8 +133,8 @@ TEST_F(VirtualDeviceTest, ReadProtectedDeviceIsLeftAsItWas) {
     StartModel({"--read-protected"});
     const Ended upload = Upload();
     EXPECT_EQ(upload.status, 1);
-    EXPECT_THAT(upload.err, HasSubstr("The device is read-protected: its flash cannot be written, and nothing was "
-                                      "written."));
+    EXPECT_THAT(upload.err, HasSubstr("The device is read-protected: its flash can be neither read nor written "
+                                      "while it is, and nothing was changed."));
     EXPECT_EQ(EndModel(), StockImage());
     EXPECT_THAT(model_->out, HasSubstr("flash read protection on"));
 }
@@ -163,6 +163,28 @@ TEST_F(VirtualDeviceTest, FailuresGiveTheirMessages) {
     const Ended upload = Upload();
     EXPECT_EQ(upload.status, 1);
     EXPECT_THAT(upload.err, HasSubstr("No probe found"));
+}
+
+// The dump reads what the model's flash holds and tells what it is; a read-protected
+// model is told as such, nothing written and the protection kept.
+TEST_F(VirtualDeviceTest, DumpReadsTheFlashAndTellsWhatItHolds) {
+    const std::string dump = folder_.File("dump.bin");
+    StartModel();
+    ProcessUnderTest read(QUILLMARK_CLI, {"dump", dump, "--interface", interface_});
+    EXPECT_EQ(read.Finish(kUploadLimit), 0) << read.out << read.err;
+    EXPECT_THAT(read.out, HasSubstr("READ 08000000 - 0801FFFF ...\n"));
+    EXPECT_THAT(read.out, HasSubstr("): the known stock image\n"));
+    EXPECT_EQ(quillmark::test::ReadBytes(dump), StockImage());
+    EXPECT_EQ(EndModel(), StockImage());
+
+    StartModel({"--read-protected"});
+    ProcessUnderTest refused(QUILLMARK_CLI, {"dump", folder_.File("refused.bin"), "--interface", interface_});
+    EXPECT_EQ(refused.Finish(kUploadLimit), 1);
+    EXPECT_THAT(refused.err, HasSubstr("The device is read-protected: its flash can be neither read nor written"));
+    EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"dump.bin", "flash.bin", "patched.bin",
+                                                           "virtual-device.cfg"}));
+    EXPECT_EQ(EndModel(), StockImage());
+    EXPECT_THAT(model_->out, HasSubstr("flash read protection on"));
 }
 
 // Wrong command lines and files the model cannot take end before it serves, the files intact.

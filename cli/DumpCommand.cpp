@@ -1,0 +1,118 @@
+// quillmark-cli dump OUTPUT [--interface NAME|FILE] [--openocd PATH] [--from ADDR] [--size SIZE]
+#include "AtomicFile.h"
+#include "CliCommand.h"
+#include "CliHost.h"
+#include "CommandLine.h"
+#include "DeferredInterruption.h"
+#include "Error.h"
+#include "FieldParsers.h"
+#include "HexText.h"
+#include "ImageReport.h"
+#include "OpenOcdCommand.h"
+#include "OpenOcdDump.h"
+
+namespace quillmark::cli {
+namespace {
+
+constexpr std::uint32_t kImageAddress = 0x08000000;
+constexpr std::uint32_t kImageSize = 0x20000;
+
+// The internal flash windows a range may lie in.
+struct FlashWindow {
+    std::uint32_t First;
+    std::uint32_t Size;
+};
+constexpr FlashWindow kInternalFlash[] = {{0x08000000, 0x20000}, {0x08100000, 0x20000}};
+
+bool InInternalFlash(std::uint32_t from, std::uint32_t size) {
+    for (const FlashWindow& window : kInternalFlash)
+        if (from >= window.First && size <= window.Size && from - window.First <= window.Size - size) return true;
+    return false;
+}
+
+// The command's host: an interruption stops the read, which changes nothing on the device.
+class DumpHost : public CliHost {
+public:
+    DumpHost(std::ostream& out, const DeferredInterruption& interruption)
+        : CliHost(out), interruption_(interruption) {}
+    bool CancelRequested() const override { return interruption_.CancelRequested(); }
+
+private:
+    const DeferredInterruption& interruption_;
+};
+
+int RunDump(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context) {
+    const CommandLine commandLine = ParseCommandLine(arguments, {"interface", "openocd", "from", "size"});
+    if (commandLine.HelpRequested) return ShowHelp(self, context);
+    if (!commandLine.Problem.empty()) return ReportUsageError(self, commandLine.Problem, context);
+    if (commandLine.Positionals.size() != 1) return ReportUsageError(self, "expects OUTPUT", context);
+    const auto option = [&](const std::string& name, const std::string& otherwise) {
+        const auto found = commandLine.Options.find(name);
+        return found != commandLine.Options.end() ? found->second : otherwise;
+    };
+    OpenOcdDumpFields fields{option("openocd", ""), option("interface", std::string(kDefaultOpenOcdInterface))};
+    try {
+        fields.From = commandLine.Options.count("from") ? ParseFirmwareAddr(option("from", "")) : kImageAddress;
+        fields.Size = commandLine.Options.count("size") ? ParseSize(option("size", "")) : kImageSize;
+    } catch (const Error& error) {
+        return ReportUsageError(self, error.what(), context);
+    }
+    if (fields.Size == 0 || !InInternalFlash(fields.From, fields.Size))
+        return ReportUsageError(self, "the range from " + Hex8(fields.From) + " of " + std::to_string(fields.Size) +
+                                          " bytes does not lie in one bank of the internal flash",
+                                context);
+    OpenOcdProgram(fields.Program);
+
+    const DeferredInterruption interruption({"Interrupted: stopping the dump (interrupt again to stop at once)", "",
+                                             "Stopped at once: nothing was written", ""});
+    DumpHost host(context.Out, interruption);
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = ReadWithOpenOcd(fields, host);
+    } catch (const Error& error) {
+        if (!interruption.CancelRequested()) throw;
+        context.Out.flush();
+        context.Err << error.what() << '\n';
+        return kExitInterrupted;
+    }
+    const std::string& output = commandLine.Positionals[0];
+    WriteFileAtomicallyOrInPlace(output, bytes);
+    context.Out << "wrote " << output << '\n';
+    PrintInfoText(context.Out, output, bytes);
+    return kExitSuccess;
+}
+
+}  // namespace
+
+extern const CliCommand DumpCommand{
+    "dump",
+    "Read the device's flash into a file through OpenOCD, and tell what it holds",
+    R"(Usage: quillmark-cli dump OUTPUT [--interface NAME|FILE] [--openocd PATH]
+                          [--from ADDR] [--size SIZE]
+
+Reads the image area of the device, 131072 bytes from 08000000, through the
+openocd program (Debian package openocd) and the probe it drives, writes them to
+OUTPUT, and tells what they are as "info" does (the known stock image, an
+already patched image, ...). The device runs again afterwards; nothing on it is
+changed. A read-protected device cannot be read: the message says so, and the
+protection is left as it is (lowering it erases the whole flash).
+
+  --interface NAME|FILE the probe, as for "upload --programmer openocd":
+                        stlink (the default), jlink, cmsis-dap, another name
+                        of OpenOCD's interface/ configurations, or the path of
+                        a .cfg file of your own
+  --openocd PATH        the openocd program; by default the one on PATH
+  --from ADDR           where to start reading (hexadecimal), in internal flash
+                        bank 1 (08000000) or bank 2 (08100000)
+  --size SIZE           how much to read: "64 KB" or a hexadecimal byte count;
+                        the range stays in one bank
+
+OUTPUT is written the safe way "patch" writes: it holds either its old bytes or
+all of the new ones. Progress goes to standard output; on failure the message
+goes to standard error and the exit status is 1; a wrong command line gives
+status 2. Ctrl-C stops the read and gives status 130, OUTPUT untouched.
+)",
+    RunDump,
+};
+
+}  // namespace quillmark::cli

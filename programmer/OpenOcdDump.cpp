@@ -1,0 +1,45 @@
+#include "OpenOcdDump.h"
+
+#include <cstdio>
+
+#include "AtomicFile.h"
+#include "ChildProcess.h"
+#include "Error.h"
+#include "OpenOcdCommand.h"
+#include "OpenOcdOutput.h"
+#include "PrivateCopy.h"
+
+namespace quillmark {
+
+std::vector<std::uint8_t> ReadWithOpenOcd(const OpenOcdDumpFields& fields, ProcedureHost& host) {
+    host.Log("DUMP ...");
+    const std::string program = OpenOcdProgram(fields.Program);
+    host.Log("");
+    host.Log("OpenOCD connect ... (" + program + ", interface " + fields.Interface + ")");
+    host.Log("");
+    char range[40];
+    std::snprintf(range, sizeof range, "READ %08X - %08X ...", fields.From,
+                  static_cast<std::uint32_t>(fields.From + fields.Size - 1));
+    host.Log(range);
+
+    // OpenOCD writes what it reads into a file no one else can reach.
+    const PrivateCopy file({});
+    OpenOcdOutput output([](const std::string&) {});
+    const ChildEnding ending = RunChildProcess(
+        program, OpenOcdDumpArguments(fields.Interface, file.Path(), fields.From, fields.Size), fields.TimeLimit,
+        [&](std::string_view piece) { output.Add(piece); },
+        [&] { return output.Flooded() || host.CancelRequested(); });
+    output.Finish();
+    if (ending.How == ChildEnding::Kind::Stopped && !output.Flooded())
+        throw Error("Dump cancelled: OpenOCD was ended before it had read the flash");
+    if (const auto failure = OpenOcdDumpFailure(output, ending, fields.TimeLimit)) throw Error(*failure);
+    std::vector<std::uint8_t> bytes = ReadWholeFile(file.Path());
+    if (bytes.size() != fields.Size)
+        throw Error("OpenOCD read " + std::to_string(bytes.size()) + " bytes instead of " +
+                    std::to_string(fields.Size));
+    host.Log("");
+    host.Log("DONE");
+    return bytes;
+}
+
+}  // namespace quillmark

@@ -1,0 +1,26 @@
+#pragma once
+// Reading the device's flash through OpenOCD, with whatever probe the user has.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "OpenOcdUpload.h"
+#include "ProcedureHost.h"
+
+namespace quillmark {
+
+struct OpenOcdDumpFields {
+    std::string Program;    // the openocd program; empty: the one on PATH
+    std::string Interface;  // an interface name of OpenOCD's or a configuration file
+    std::uint32_t From = 0x08000000;
+    std::uint32_t Size = 0x20000;
+    std::chrono::milliseconds TimeLimit = kOpenOcdTimeLimit;
+};
+
+// Logs "DUMP ...", the program and interface and the READ line, reads the range into a
+// private file and returns its bytes; the device runs again afterwards. A request to stop
+// ends OpenOCD. A failure is a quillmark::Error telling why, OpenOCD's last lines beneath.
+std::vector<std::uint8_t> ReadWithOpenOcd(const OpenOcdDumpFields& fields, ProcedureHost& host);
+
+}  // namespace quillmark
