@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "BoxTexts.h"
+#include "QuillmarkVersion.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::optional<int> AnswerInformationOption(int argc, char* argv[]) {
             return 0;
         }
         if (argument == "--version") {
-            std::printf("quillmark %s\n", QUILLMARK_VERSION);
+            std::printf("quillmark %s\n", QUILLMARK_VERSION_TEXT);
             return 0;
         }
     }
@@ -51,7 +52,7 @@ std::optional<int> AnswerInformationOption(int argc, char* argv[]) {
 
 void PrepareApplication(QApplication& application) {
     application.setApplicationName(QStringLiteral("quillmark"));
-    application.setApplicationVersion(QStringLiteral(QUILLMARK_VERSION));
+    application.setApplicationVersion(QStringLiteral(QUILLMARK_VERSION_TEXT));
     QGuiApplication::setDesktopFileName(QStringLiteral(QUILLMARK_APPLICATION_ID));
     // No display name: the platform would append it to the caption of every box.
     QIcon icon;

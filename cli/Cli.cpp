@@ -7,6 +7,7 @@
 #include "HomebrewMenu.h"
 #include "ImageReport.h"
 #include "PayloadLayout.h"
+#include "QuillmarkVersion.h"
 
 namespace quillmark::cli {
 namespace {
@@ -25,8 +26,8 @@ void PrintOverview(std::ostream& stream) {
 // from other builds by its length and CRC-32.
 void PrintVersion(std::ostream& stream) {
     const std::span<const std::uint8_t> payload = HomebrewMenuPayload();
-    stream << "quillmark-cli " QUILLMARK_VERSION "\n"
-           << "homebrew menu payload " QUILLMARK_VERSION " (" << ImageFacts(payload);
+    stream << "quillmark-cli " QUILLMARK_VERSION_TEXT "\n"
+           << "homebrew menu payload " QUILLMARK_VERSION_TEXT " (" << ImageFacts(payload);
     if (payload.size() > kMenuConfigVersionOffset)
         stream << ", configuration block version " << int{payload[kMenuConfigVersionOffset]};
     stream << ")\n";

@@ -7,7 +7,7 @@ namespace quillmark {
 
 // Words 2 to 20 are Thumb-2 BL (T1) or B.W (T4), first halfword in the low 16 bits, each
 // relative to its site + 4 and landing on the entry-table slot noted.
-const std::array<PatchWord, 20> kPatchTable{{
+constexpr std::array<PatchWord, 20> kPatchWords{{
     {0x00004, kPatchedResetVector},  // reset vector -> +0x00 start routine
     {0x072C4, 0xFEA0F012},           // BL  -> +0x08 MenuTriggerHook
     {0x17D82, 0xF93FF002},           // BL  -> +0x04 DataInitHook
@@ -29,6 +29,22 @@ const std::array<PatchWord, 20> kPatchTable{{
     {0x04828, 0xFBFAF015},           // BL  -> +0x20 FlashInitHook
     {0x10602, 0xFD0DF009},           // BL  -> +0x20 FlashInitHook
 }};
+
+// The table's words are those the call sites of the stock firmware give, site by site.
+constexpr bool MatchesTheCallSites(const std::array<PatchWord, 20>& table) {
+    if (table[0].ImageOffset != contract::kResetVectorAddress - kFlashBase || table[0].Word != kPatchedResetVector)
+        return false;
+    for (std::size_t i = 0; i < std::size(contract::kCallSites); ++i) {
+        const contract::CallSite& site = contract::kCallSites[i];
+        if (table[i + 1].ImageOffset != site.Address - kFlashBase ||
+            table[i + 1].Word != contract::PatchedBranchWord(site))
+            return false;
+    }
+    return table.size() == std::size(contract::kCallSites) + 1;
+}
+static_assert(MatchesTheCallSites(kPatchWords));
+
+const std::array<PatchWord, 20> kPatchTable = kPatchWords;
 
 void ApplyPatchTable(std::span<std::uint8_t> image) {
     for (const auto& patch : kPatchTable) WriteLongLE(image, patch.ImageOffset, patch.Word);

@@ -1,5 +1,9 @@
 #pragma once
-// Memories of the device and the fixed places of the stock firmware in them.
+// Memories of the device and the fixed places of the stock firmware in them. Written from
+// the chip's and the stock image's documentation on its own, on purpose: the model does not
+// include the contract headers the payload and the patcher share (contract/), so that a fact
+// written wrongly there fails a test (tests/sim/MemoryMapAgreementTest.cpp) instead of
+// passing on both sides.
 #include <cstdint>
 
 namespace quillmark::sim {

@@ -15,6 +15,7 @@
 
 #include "AppTestSupport.h"
 #include "MessageBoxes.h"
+#include "QuillmarkVersion.h"
 #include "VendorLibraryLocation.h"
 
 namespace {
@@ -453,7 +454,7 @@ TEST_F(FormMainTest, AboutShowsCaptionVersionAndCopyrightInAnInformationBox) {
     ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(lines[0], "Game & Watch - Quillmark");
     EXPECT_EQ(lines[1], "");
-    EXPECT_EQ(lines[2], "Version 1.3.1");
+    EXPECT_EQ(lines[2], "Version " QUILLMARK_VERSION_TEXT);
     EXPECT_EQ(lines[3], "");
     EXPECT_TRUE(lines[4].startsWith("Copyright"));
     // The platform appends an application display name to every caption that lacks it.

@@ -5,6 +5,7 @@
 #include "Crc32.h"
 #include "HexText.h"
 #include "HomebrewMenu.h"
+#include "QuillmarkVersion.h"
 
 namespace quillmark {
 namespace {
@@ -37,7 +38,7 @@ TEST(Cli, VersionNamesTheToolAndThePayloadItCarries) {
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(result.Err, "");
     const auto payload = HomebrewMenuPayload();
-    EXPECT_EQ(result.Out, "quillmark-cli 1.3.1\nhomebrew menu payload 1.3.1 (" + std::to_string(payload.size()) +
+    EXPECT_EQ(result.Out, "quillmark-cli " QUILLMARK_VERSION_TEXT "\nhomebrew menu payload " QUILLMARK_VERSION_TEXT " (" + std::to_string(payload.size()) +
                               " bytes, CRC-32 " + Hex8(StreamCrc32(payload)) +
                               ", configuration block version 1)\n");
 }

@@ -22,6 +22,7 @@
 #include "Platform.h"
 #include "PrivateCopy.h"
 #include "ProgrammerTestPlatform.h"
+#include "QuillmarkVersion.h"
 #include "RecordingView.h"
 #include "TestSupport.h"
 #include "VendorLibraryLocation.h"
@@ -540,7 +541,7 @@ TEST_F(FormModelTest, AboutShowsCaptionVersionAndCopyrightInAnInformationBox) {
     Model().ButtonAboutClick();
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].kind, "information");
-    EXPECT_TRUE(view.boxes[0].text.starts_with("Game & Watch - Quillmark\n\nVersion 1.3.1\n\nCopyright "))
+    EXPECT_TRUE(view.boxes[0].text.starts_with("Game & Watch - Quillmark\n\nVersion " QUILLMARK_VERSION_TEXT "\n\nCopyright "))
         << view.boxes[0].text;
 }
 

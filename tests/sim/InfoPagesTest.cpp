@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MenuSession.h"
+#include "QuillmarkVersion.h"
 
 namespace quillmark::sim::test {
 namespace {
@@ -354,7 +355,7 @@ TEST_F(Pages, EachScreenCallsTheServiceAndDelayRoutinesOncePerPollInItsOrder) {
 TEST_F(Pages, AboutShowsTheVersionAndTheContactLines) {
     OpenPage(Page::About);
     EXPECT_EQ(TextAt(6, 9), "ABOUT");
-    EXPECT_EQ(session_->Read(6, 27, 14), "VERSION  1.3.1");
+    EXPECT_EQ(session_->Read(6, 27, 14), "VERSION  " QUILLMARK_VERSION_TEXT);
     EXPECT_EQ(session_->Read(6, 45, 9), "AUTHOR   ");
     EXPECT_EQ(session_->Read(6, 63, 9), "E-MAIL   ");
     EXPECT_EQ(session_->Read(6, 81, 9), "WEBSITE  ");

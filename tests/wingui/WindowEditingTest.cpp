@@ -1,5 +1,6 @@
 // What typing, composing and pasting do to the fields, through the edit controls' own
 // messages, and the keys of the window: Tab, Enter on a focused button.
+#include "QuillmarkVersion.h"
 #include "WindowTest.h"
 #include "Wnd.h"
 
@@ -87,7 +88,7 @@ TEST_F(WindowEditingTest, EnterOrSpaceOnAFocusedButtonPressesIt) {
     ASSERT_EQ(modals.boxes.size(), 1u);
     EXPECT_EQ(modals.boxes[0].caption, "Information");
     EXPECT_EQ(modals.boxes[0].text.rfind("Game & Watch - Quillmark", 0), 0u);
-    EXPECT_NE(modals.boxes[0].text.find("Version 1.3.1"), std::string::npos);
+    EXPECT_NE(modals.boxes[0].text.find("Version " QUILLMARK_VERSION_TEXT), std::string::npos);
     EXPECT_EQ(modals.boxes[0].type, UINT{MB_OK | MB_ICONINFORMATION});
 
     PressKey("ButtonAbout", VK_SPACE);

@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "QuillmarkVersion.h"
 #include "Wnd.h"
 
 namespace quillmark::test {
@@ -167,7 +168,7 @@ TEST_F(WindowLayoutTest, ExecutableCarriesIconVersionManifestAndPayload) {
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\040904B0\\ProductVersion",
                                reinterpret_cast<void**>(&value), &length));
-    EXPECT_STREQ(value, L"1.3.1");
+    EXPECT_STREQ(value, L"" QUILLMARK_VERSION_TEXT);
     ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\040904B0\\FileDescription",
                                reinterpret_cast<void**>(&value), &length));
     EXPECT_STREQ(value, L"Game & Watch - Quillmark");

@@ -11,63 +11,26 @@
 #include <cstdio>
 #include <fstream>
 
-#include "ToolHelp.h"
 #include <vector>
+
+#include "StockFirmwareSites.h"
+#include "ToolHelp.h"
 
 namespace {
 
-constexpr std::uint32_t kFlashBase = 0x08000000;
+constexpr std::uint32_t kFlashBase = quillmark::contract::kFlashBank1.First;
 constexpr std::size_t kImageSize = 131072;
 constexpr std::uint32_t kStockCrc = 0xEFAAEFE6;
 // Free filler bytes just below the payload's place, touched by no patch write.
 constexpr std::size_t kCrcFillerOffset = 0x19FF0;
 
 constexpr std::uint32_t kInitialStackPointer = 0x20020000;
-constexpr std::uint32_t kResetHandler = 0x08017A45;
+constexpr std::uint32_t kResetHandler = STOCK_RESET_HANDLER;
 constexpr std::uint32_t kDefaultHandler = 0x08017A95;
 constexpr std::size_t kVectorCount = 16 + 150;  // Cortex-M system vectors + STM32H7 interrupts
 
 constexpr std::uint16_t kThumbBxLr = 0x4770;
 constexpr std::uint16_t kThumbBranchToSelf = 0xE7FE;
-
-enum class Branch { BL, BW };
-
-struct CallSite {
-    std::uint32_t Site;
-    std::uint32_t Routine;
-    Branch Kind;
-};
-
-// The stock routines the redirected sites call.
-constexpr std::uint32_t kMenuTriggerRoutine = 0x08009E54;
-constexpr std::uint32_t kDataInitRoutine = 0x0800721C;
-constexpr std::uint32_t kPassThroughRoutine = 0x0800A40C;
-constexpr std::uint32_t kFlashCommandRoutine = 0x08007B32;
-constexpr std::uint32_t kFlashStatusReadRoutine = 0x08007766;
-constexpr std::uint32_t kFlashStatusWriteRoutine = 0x0800778A;
-constexpr std::uint32_t kFlashInitRoutine = 0x08004F3C;
-
-constexpr std::array<CallSite, 19> kCallSites{{
-    {0x080072C4, kMenuTriggerRoutine, Branch::BL},
-    {0x08017D82, kDataInitRoutine, Branch::BL},
-    {0x080061A4, kPassThroughRoutine, Branch::BL},
-    {0x08006378, kPassThroughRoutine, Branch::BL},
-    {0x08007422, kFlashCommandRoutine, Branch::BL},
-    {0x0800749A, kFlashCommandRoutine, Branch::BL},
-    {0x0800751A, kFlashCommandRoutine, Branch::BL},
-    {0x0800759C, kFlashCommandRoutine, Branch::BL},
-    {0x08007604, kFlashCommandRoutine, Branch::BL},
-    {0x08007684, kFlashCommandRoutine, Branch::BL},
-    {0x08007762, kFlashCommandRoutine, Branch::BW},
-    {0x080077D0, kFlashCommandRoutine, Branch::BW},
-    {0x08007852, kFlashCommandRoutine, Branch::BL},
-    {0x08007888, kFlashCommandRoutine, Branch::BL},
-    {0x08004F98, kFlashStatusReadRoutine, Branch::BL},
-    {0x08004FF6, kFlashStatusReadRoutine, Branch::BL},
-    {0x08004FD8, kFlashStatusWriteRoutine, Branch::BL},
-    {0x08004828, kFlashInitRoutine, Branch::BL},
-    {0x08010602, kFlashInitRoutine, Branch::BL},
-}};
 
 using Image = std::vector<std::uint8_t>;
 
@@ -105,25 +68,10 @@ void PutVectorTable(Image& image) {
     PutHalfword(image, OffsetOf(kDefaultHandler & ~1u), kThumbBranchToSelf);
 }
 
-// ARMv7-M BL (T1) and B.W (T4): the displacement is relative to the site plus 4.
-void PutBranch(Image& image, const CallSite& call) {
-    const std::int32_t offset = static_cast<std::int32_t>(call.Routine - (call.Site + 4));
-    const std::uint32_t s = (offset >> 24) & 1;
-    const std::uint32_t i1 = (offset >> 23) & 1;
-    const std::uint32_t i2 = (offset >> 22) & 1;
-    const std::uint32_t j1 = (~(i1 ^ s)) & 1;
-    const std::uint32_t j2 = (~(i2 ^ s)) & 1;
-    const std::uint32_t imm10 = (offset >> 12) & 0x3FF;
-    const std::uint32_t imm11 = (offset >> 1) & 0x7FF;
-    const std::uint32_t kindBits = call.Kind == Branch::BL ? 0xD000 : 0x9000;
-    PutHalfword(image, OffsetOf(call.Site), static_cast<std::uint16_t>(0xF000 | s << 10 | imm10));
-    PutHalfword(image, OffsetOf(call.Site) + 2,
-                static_cast<std::uint16_t>(kindBits | j1 << 13 | j2 << 11 | imm11));
-}
-
 // Each called routine returns at once, so a run through a site comes back.
 void PutRoutineStubs(Image& image) {
-    for (const auto& call : kCallSites) PutHalfword(image, OffsetOf(call.Routine), kThumbBxLr);
+    for (const auto& site : quillmark::contract::kCallSites)
+        PutHalfword(image, OffsetOf(site.StockRoutine & ~1u), kThumbBxLr);
 }
 
 // The reflected CRC-32 of zlib, with its table run forwards and backwards.
@@ -187,7 +135,8 @@ int main(int argc, char** argv) {
     FillPseudoRandom(image);
     PutVectorTable(image);
     PutRoutineStubs(image);
-    for (const auto& call : kCallSites) PutBranch(image, call);
+    for (const auto& site : quillmark::contract::kCallSites)
+        PutWord(image, OffsetOf(site.Address), quillmark::contract::StockBranchWord(site));
     ForceCrc(image, kCrcFillerOffset, kStockCrc);
 
     if (ZlibCrc32(image) != kStockCrc) {

@@ -2,23 +2,17 @@
 // The device's address windows the payload tests addresses against (bounds inclusive).
 #include <stdint.h>
 
-struct AddressWindow {
-  uint32_t First;
-  uint32_t Last;
-  bool Contains(uint32_t address) const { return address >= First && address <= Last; }
-};
+#include "DeviceMemoryMap.h"
 
-constexpr AddressWindow kFlashBank1{0x08000000, 0x0803FFFF};
-constexpr AddressWindow kFlashBank2{0x08100000, 0x0813FFFF};
-constexpr uint32_t kMappedFlashBase = 0x90000000;
+using quillmark::contract::AddressWindow;
+using quillmark::contract::kFlashBank1;
+using quillmark::contract::kFlashBank2;
+using quillmark::contract::kMappedFlashBase;
+using quillmark::contract::kRamWindows;
 
 inline bool IsInternalFlash(uint32_t address) {
   return kFlashBank1.Contains(address) || kFlashBank2.Contains(address);
 }
-
-// ITCM, DTCM, AXI SRAM and AHB SRAM.
-inline constexpr AddressWindow kRamWindows[] = {
-    {0x00000000, 0x0000FFFF}, {0x20000000, 0x2001FFFF}, {0x24000000, 0x240FFFFF}, {0x30000000, 0x3001FFFF}};
 
 inline bool IsRamWindow(uint32_t address) {
   for (const AddressWindow& window : kRamWindows) {

@@ -5,6 +5,7 @@
 #include "Launcher.h"
 #include "MenuScreen.h"
 #include "Pages.h"
+#include "QuillmarkVersion.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void ShowAbout(const ListActionArgs*) {
   BeginPage("ABOUT");
   // The lines one after the other, each ending in its NUL; an empty one ends them.
   static constexpr char kLines[] =
-      "VERSION  1.3.1\0AUTHOR   Quillmark developers\0E-MAIL   quillmark@example.org\0"
+      "VERSION  " QUILLMARK_VERSION_TEXT "\0AUTHOR   Quillmark developers\0E-MAIL   quillmark@example.org\0"
       "WEBSITE  https://example.org/quillmark\0";
   uint32_t y = 27;
   for (const char* line = kLines; *line != '\0'; line = NextText(line), y += 18) DrawText(6, y, line);

@@ -1,9 +1,7 @@
 #pragma once
 // The boot mailbox: two words at the top of DTCM that survive a system reset and
 // tell the start routine which program a launch prepared. Shared with assembly.
-#define BOOT_MAILBOX_MAGIC_ADDR   0x2001FFF8
-#define BOOT_MAILBOX_TARGET_ADDR  0x2001FFFC
-#define BOOT_MAILBOX_MAGIC        0x544F4F42 /* the bytes "BOOT" */
+#include "BootMailboxWords.h"
 
 #ifndef __ASSEMBLER__
 #include <stdint.h>

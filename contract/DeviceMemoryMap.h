@@ -1,0 +1,31 @@
+#pragma once
+// The device's memory windows and the payload's place in internal flash, as both the
+// payload and the desktop programs use them. Freestanding: the payload's compiler and the
+// host's include it alike.
+#include <stdint.h>
+
+namespace quillmark::contract {
+
+// An address window, both bounds inclusive.
+struct AddressWindow {
+  uint32_t First;
+  uint32_t Last;
+  constexpr bool Contains(uint32_t address) const { return address >= First && address <= Last; }
+  constexpr uint32_t Size() const { return Last - First + 1; }
+};
+
+// Internal flash: two banks of 256 KB.
+inline constexpr AddressWindow kFlashBank1{0x08000000, 0x0803FFFF};
+inline constexpr AddressWindow kFlashBank2{0x08100000, 0x0813FFFF};
+
+// RAM: ITCM, DTCM, AXI SRAM and AHB SRAM.
+inline constexpr AddressWindow kItcm{0x00000000, 0x0000FFFF};
+inline constexpr AddressWindow kDtcm{0x20000000, 0x2001FFFF};
+inline constexpr AddressWindow kAxiSram{0x24000000, 0x240FFFFF};
+inline constexpr AddressWindow kAhbSram{0x30000000, 0x3001FFFF};
+inline constexpr AddressWindow kRamWindows[] = {kItcm, kDtcm, kAxiSram, kAhbSram};
+
+// The external flash, memory-mapped by OCTOSPI1 from here for the chip's size.
+inline constexpr uint32_t kMappedFlashBase = 0x90000000;
+
+}  // namespace quillmark::contract
