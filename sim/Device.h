@@ -124,7 +124,7 @@ public:
 
     // Two rules of the real chip that the payload's code must keep: no unaligned load or
     // store (the stock firmware may have set CCR.UNALIGN_TRP, or typed the memory as
-    // Device), and no system reset that it requests while an SRAM still buffers a partial
+    // Device), and no system reset that it requests while a RAM block still buffers a partial
     // write (SramEcc.h: the reset loses it). A breach ends the run with its instruction
     // and address, unless CountRuleBreaches() asked only to count it. Resets from outside
     // (ResetAndRun) drop the buffers without a fault; their lost bytes are counted too.

@@ -2,8 +2,8 @@
 // drawing in the device model, each beside its figure before the payload was made fast
 // and small, and its target where it has one. Every run counts the breaches of the
 // model's rules instead of ending at the first: unaligned accesses of the payload's code
-// and bytes that a reset loses from an SRAM's ECC buffer. It prints the figures and fails
-// (exit status 1) when one passes its target; ctest runs it for that.
+// and bytes that a reset loses from a RAM block's ECC buffer. It prints the figures and
+// fails (exit status 1) when one passes its target; ctest runs it for that.
 //
 //   sim_benchmark
 #include <cstdio>
