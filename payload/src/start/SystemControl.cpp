@@ -65,7 +65,8 @@ namespace {
 // waiting word into the RAM, or an aligned read of the waiting word followed by a whole
 // store to it. So a byte store into each word of the doubleword at `address` moves out
 // whatever else waits in its blocks, and reading and writing the doubleword back whole
-// moves out those bytes too. Every value is written back as read.
+// moves out those bytes too. Every value is written back as read. In assembly, because
+// the width of each access is the point: LDRD and STRD are single 64-bit accesses.
 void FlushEccBuffers(uint32_t address) {
   uint32_t low;
   uint32_t high;
