@@ -27,8 +27,13 @@ std::string During(std::string_view method) {
 constexpr std::string_view kLibraryCrashed = "the programmer library had crashed";
 constexpr std::string_view kHelperFailed = "the programmer helper had failed";
 
+// Beside the running program, never by a relative path, which would name a file of the
+// current folder.
 std::string HelperPath() {
-    return DirectoryPart(platform::RunningProgramPath()) + CubeProgrammerHelperFileName();
+    const std::string folder = DirectoryPart(platform::RunningProgramPath());
+    if (folder.empty())
+        throw Error("Cannot start \"" + CubeProgrammerHelperFileName() + "\". The program's own folder is unknown");
+    return folder + CubeProgrammerHelperFileName();
 }
 
 }  // namespace
