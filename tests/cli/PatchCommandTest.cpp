@@ -190,6 +190,15 @@ TEST_F(PatchCommandTest, RowsThatWouldBeDroppedOrCannotBeHeldAreRefused) {
 }
 #endif
 
+// A name with a character that the name's encoding lacks (Windows-1252, the ANSI code
+// page or the locale's) is refused, on every platform, not stored as "?".
+TEST_F(PatchCommandTest, NameWithACharacterItsEncodingLacksIsRefused) {
+    const auto result = Patch({"--fw1-name", "\xC5\x81\xC3\xB3" "d\xC5\xBA"});  // "Łódź"
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err.rfind("The name of Firmware 1 holds \"\xC5\x81\", which ", 0), 0u) << result.Err;
+    EXPECT_FALSE(std::filesystem::exists(output_));
+}
+
 // Address options take an optional "0x", as the size options do.
 TEST_F(PatchCommandTest, AddressOptionsTakeAnOptionalHexPrefix) {
     const Bytes image = PatchOk({"--fs3-addr", "0x90800000", "--fs3-size", "0x100000", "--fw2-addr", "0X08100000"});
