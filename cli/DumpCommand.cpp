@@ -17,19 +17,6 @@ namespace {
 constexpr std::uint32_t kImageAddress = 0x08000000;
 constexpr std::uint32_t kImageSize = 0x20000;
 
-// The internal flash windows a range may lie in.
-struct FlashWindow {
-    std::uint32_t First;
-    std::uint32_t Size;
-};
-constexpr FlashWindow kInternalFlash[] = {{0x08000000, 0x20000}, {0x08100000, 0x20000}};
-
-bool InInternalFlash(std::uint32_t from, std::uint32_t size) {
-    for (const FlashWindow& window : kInternalFlash)
-        if (from >= window.First && size <= window.Size && from - window.First <= window.Size - size) return true;
-    return false;
-}
-
 // The command's host: an interruption stops the read, which changes nothing on the device.
 class DumpHost : public CliHost {
 public:
@@ -57,7 +44,7 @@ int RunDump(const CliCommand& self, const std::vector<std::string>& arguments, C
     } catch (const Error& error) {
         return ReportUsageError(self, error.what(), context);
     }
-    if (fields.Size == 0 || !InInternalFlash(fields.From, fields.Size))
+    if (!IsInternalFlashRange(fields.From, fields.Size))
         return ReportUsageError(self, "the range from " + Hex8(fields.From) + " of " + std::to_string(fields.Size) +
                                           " bytes does not lie in one bank of the internal flash",
                                 context);

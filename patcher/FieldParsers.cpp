@@ -134,6 +134,12 @@ bool IsFirmwareAddr(std::uint32_t address) {
     return kInternalFlash1.Contains(address) || kInternalFlash2.Contains(address);
 }
 
+bool IsInternalFlashRange(std::uint32_t first, std::uint32_t size) {
+    for (const AddressWindow& window : {kInternalFlash1, kInternalFlash2})
+        if (size > 0 && window.Contains(first) && size - 1 <= window.Last - first) return true;
+    return false;
+}
+
 bool IsFileSystemAddr(std::uint32_t address) {
     return IsFirmwareAddr(address) || kExternalFlash.Contains(address);
 }

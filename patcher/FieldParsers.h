@@ -10,6 +10,9 @@ bool IsFirmwareAddr(std::uint32_t address);
 // Internal flash windows 1 and 2, and the external flash window from 0x90100000.
 bool IsFileSystemAddr(std::uint32_t address);
 
+// A range of `size` bytes (at least one) from `first` that lies in one internal flash window.
+bool IsInternalFlashRange(std::uint32_t first, std::uint32_t size);
+
 // Raise "%.8X is not a valid firmware address" / "... file system address".
 void CheckFirmwareAddr(std::uint32_t address);
 void CheckFileSystemAddr(std::uint32_t address);

@@ -75,8 +75,8 @@ TEST(Cli, BadCommandLinesGiveStatusTwoAndOneLine) {
         {{"dump", "a", "--from", "90000000"}, "90000000 is not a valid firmware address"},
         {{"dump", "a", "--size", "lots"}, "lots it not a valid size"},
         {{"dump", "a", "--size", "0"}, "the range from 08000000 of 0 bytes does not lie in one bank of the internal flash"},
-        {{"dump", "a", "--from", "0801F000", "--size", "8 KB"},
-         "the range from 0801F000 of 8192 bytes does not lie in one bank of the internal flash"},
+        {{"dump", "a", "--from", "0803F000", "--size", "8 KB"},
+         "the range from 0803F000 of 8192 bytes does not lie in one bank of the internal flash"},
     };
     for (const auto& c : cases) {
         const auto result = RunCliWith(c.Arguments);
