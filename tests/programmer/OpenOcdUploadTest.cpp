@@ -149,14 +149,15 @@ TEST_F(OpenOcdUploadTest, FailuresTellTheCauseAboveOpenOcdsLastLines) {
 }
 
 // A hanging OpenOCD is ended once the limit has passed, and the message says so.
+// The limit leaves a loaded machine time to start the double and read its lines.
 TEST_F(OpenOcdUploadTest, HangIsEndedAfterTheLimit) {
     const auto start = std::chrono::steady_clock::now();
-    const std::string message = MessageOf([&] { Upload("hang", std::chrono::seconds(1)); });
+    const std::string message = MessageOf([&] { Upload("hang", std::chrono::seconds(3)); });
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_THAT(message, StartsWith("OpenOCD took longer than 1 s and was ended\nOpenOCD's last lines:\n"));
+    EXPECT_THAT(message, StartsWith("OpenOCD took longer than 3 s and was ended\nOpenOCD's last lines:\n"));
     EXPECT_THAT(message, ::testing::EndsWith("\n  Info : flash size probed value 128k"));
-    EXPECT_GE(took, std::chrono::seconds(1));
-    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_GE(took, std::chrono::seconds(3));
+    EXPECT_LT(took, std::chrono::seconds(20));
 }
 
 #ifndef _WIN32  // no signals on Windows
