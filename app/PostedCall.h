@@ -1,8 +1,10 @@
 #pragma once
 // A call handed to Qt's event queue by one thread and run by the window's thread.
-// Qt is not built with ThreadSanitizer, so the lock of its queue is invisible to it; in
-// such a build the call marks the hand-over itself: released when the queue's slot object
-// takes it in (the last write of the posting thread), acquired before it is first read.
+// Qt is not built with ThreadSanitizer, so the lock of its queue and the reference count
+// of its slot object are invisible to it; in such a build the call marks the hand-overs
+// itself: released when the queue's slot object takes it in (the last write of the posting
+// thread) and acquired before it runs; released after it ran and acquired before it is
+// destroyed, which may happen in the posting thread.
 #include <functional>
 #include <utility>
 
@@ -18,10 +20,12 @@ public:
     PostedCall(const PostedCall&) = delete;
     PostedCall& operator=(const PostedCall&) = delete;
     PostedCall& operator=(PostedCall&&) = delete;
+    ~PostedCall() { MarkTakenOver(); }
 
     void operator()() {
         MarkTakenOver();
         FCall();
+        MarkHandedOver();
     }
 
 private:

@@ -31,7 +31,7 @@ TEST(SystemEncodingWindows, NameWithACharacterOutsideTheCodePageIsRefused) {
     const NameBytes western = ToNameEncoding("M\xC3\xBCller \xE2\x82\xAC?");  // "Müller €?"
     EXPECT_EQ(western.text8, "M\xFCller \x80?");
     EXPECT_FALSE(western.refused);
-    const NameBytes polish = ToNameEncoding("\xC5\x81\xC3\xB3d\xC5\xBA");  // "Łódź"
+    const NameBytes polish = ToNameEncoding("\xC5\x81\xC3\xB3" "d\xC5\xBA");  // "Łódź"
     EXPECT_EQ(polish.refused, std::optional<std::string>("\xC5\x81"));
     EXPECT_EQ(polish.encoding, "code page 1252");
 }
