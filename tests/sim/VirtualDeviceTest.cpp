@@ -1,8 +1,12 @@
 // Uploads through the real OpenOCD into the device model that quillmark-cli virtual-device
 // serves on a free loopback port: what the model's flash holds afterwards, whether it boots
 // into the menu, and the message of each failure. Every process is stopped by its own id.
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -159,8 +163,18 @@ TEST_F(VirtualDeviceTest, FailuresGiveTheirMessages) {
         EXPECT_THAT(upload.err, HasSubstr(c.message));
         EndModel();
     }
-    // A port nobody listens on: the model's, after it ended.
+    // A port nobody listens on, held by a socket that does not listen so that no other
+    // program can take it meanwhile.
+    const int held = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(held, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    WriteInterface(ntohs(address.sin_port), "");
     const Ended upload = Upload();
+    close(held);
     EXPECT_EQ(upload.status, 1);
     EXPECT_THAT(upload.err, HasSubstr("No probe found"));
 }
