@@ -156,8 +156,9 @@ extern const CliCommand VirtualDeviceCommand{
 Runs a model of the device whose debug port OpenOCD's remote_bitbang adapter
 reaches on 127.0.0.1 port N (0 picks a free port; the line on standard output
 names it). OpenOCD programs, verifies and resets the model as it would the
-device; the core runs the code OpenOCD loads into it and, after a reset, the
-firmware in its flash. Ctrl-C (or SIGTERM) ends it and writes the files back.
+device; while OpenOCD is connected and has not halted it, the core runs the code
+OpenOCD loads into it or, after a reset, the firmware in its flash. Ctrl-C (or
+SIGTERM) ends the model and writes the files back.
 
   --port N               the TCP port on the loopback address
   --flash FILE           the internal flash from 08000000: loaded from FILE
