@@ -1,5 +1,6 @@
 #include "Cli.h"
 
+#include <algorithm>
 #include <exception>
 #include <iomanip>
 
@@ -16,8 +17,10 @@ void PrintOverview(std::ostream& stream) {
     stream << "Usage: quillmark-cli COMMAND [ARGUMENTS]\n\n"
               "Installs the homebrew menu into a Game & Watch stock image.\n\n"
               "Commands:\n";
+    std::size_t width = 0;  // the summaries line up two blanks behind the longest name
+    for (const CliCommand* command : CommandTable()) width = std::max(width, command->Name.size() + 2);
     for (const CliCommand* command : CommandTable())
-        stream << "  " << std::left << std::setw(9) << command->Name << command->Summary << '\n';
+        stream << "  " << std::left << std::setw(static_cast<int>(width)) << command->Name << command->Summary << '\n';
     stream << "\nRun \"quillmark-cli COMMAND --help\" for a command's arguments, and\n"
               "\"quillmark-cli --version\" for the versions of the tool and of the menu it installs.\n";
 }
