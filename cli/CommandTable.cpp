@@ -6,12 +6,20 @@
 #define QUILLMARK_PREVIEW_COMMAND(COMMAND)
 #endif
 
+#ifdef QUILLMARK_CLI_GWX  // built with liblz4
+#define QUILLMARK_GWX_COMMAND(COMMAND) COMMAND(GwxCommand)
+#else
+#define QUILLMARK_GWX_COMMAND(COMMAND)
+#endif
+
 // One line per subcommand; each is defined in a file of its own as `const CliCommand Name`.
 #define QUILLMARK_CLI_COMMANDS(COMMAND) \
     COMMAND(PatchCommand)               \
     COMMAND(InfoCommand)                \
     COMMAND(UploadCommand)              \
     COMMAND(DumpCommand)                \
+    COMMAND(FsCommand)                  \
+    QUILLMARK_GWX_COMMAND(COMMAND)      \
     QUILLMARK_PREVIEW_COMMAND(COMMAND)
 
 namespace quillmark::cli {

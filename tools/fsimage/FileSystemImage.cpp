@@ -1,7 +1,11 @@
 #include "FileSystemImage.h"
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
+
+#include "AtomicFile.h"
+#include "Error.h"
 
 namespace quillmark::fsimage {
 
@@ -14,6 +18,18 @@ std::uint64_t RecordLength(const std::string& name) { return HeaderSize + Aligne
 
 void Put(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value, unsigned width) {
     for (unsigned i = 0; i < width; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+// The file's size as the system tells it; 0 for a pipe or device, whose length shows only
+// once it is read.
+std::uint64_t SizeBeforeReading(const std::string& path) {
+    std::error_code error;
+    const std::uint64_t size = std::filesystem::is_regular_file(path, error) ? std::filesystem::file_size(path, error) : 0;
+    return error ? 0 : size;
+}
+
+void CheckFitsTheLargestFlash(std::uint64_t offset, std::span<const FileShape> files) {
+    if (offset + FileSystemAreaLength(files) > kLargestFlash)
+        throw Error("the area would end beyond 64 MB, the largest external flash the menu knows");
 }
 }  // namespace
 
@@ -59,6 +75,27 @@ FileSystemImage BuildFileSystemImage(std::span<const FileEntry> files) {
         std::copy(file.contents.begin(), file.contents.end(), image.bytes.begin() + image.contents[i]);
     }
     return image;
+}
+
+FileArgument ParseFileArgument(const std::string& argument) {
+    const std::size_t equals = argument.find('=');
+    const std::string path = equals == std::string::npos ? argument : argument.substr(equals + 1);
+    const std::string name =
+        equals == std::string::npos ? std::filesystem::path(path).filename().string() : argument.substr(0, equals);
+    return {name, path};
+}
+
+std::vector<FileEntry> ReadAreaFiles(std::span<const FileArgument> files, std::uint64_t offset) {
+    std::vector<FileShape> shapes;
+    for (const FileArgument& file : files) shapes.push_back({file.name, SizeBeforeReading(file.path)});
+    CheckFitsTheLargestFlash(offset, shapes);
+    std::vector<FileEntry> entries;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        entries.push_back({files[i].name, ReadWholeFile(files[i].path)});
+        shapes[i].size = entries.back().contents.size();
+        CheckFitsTheLargestFlash(offset, shapes);
+    }
+    return entries;
 }
 
 }  // namespace quillmark::fsimage

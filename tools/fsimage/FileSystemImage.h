@@ -33,4 +33,20 @@ std::uint64_t FileSystemAreaLength(std::span<const FileShape> files);
 // allows, or the area longer than its 32-bit offsets reach.
 FileSystemImage BuildFileSystemImage(std::span<const FileEntry> files);
 
+// A file named on a command line: "NAME=PATH", or a PATH stored under its own file name.
+struct FileArgument {
+    std::string name;
+    std::string path;
+};
+FileArgument ParseFileArgument(const std::string& argument);
+
+// The largest external flash the menu knows; an area ending beyond it could never be read.
+constexpr std::uint64_t kLargestFlash = 0x4000000;  // 64 MB
+
+// Reads the files of an area that will lie `offset` bytes into a flash. Raises
+// quillmark::Error when the area would end beyond 64 MB: checked before the files are
+// read, so that files of gigabytes are never held in memory, and again with the lengths
+// read (a pipe tells its length only then).
+std::vector<FileEntry> ReadAreaFiles(std::span<const FileArgument> files, std::uint64_t offset);
+
 }  // namespace quillmark::fsimage

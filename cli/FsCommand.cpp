@@ -1,0 +1,160 @@
+// quillmark-cli fs build OUTPUT [NAME=]FILE...
+// quillmark-cli fs list AREA [--at ADDRESS]
+#include <algorithm>
+
+#include "AtomicFile.h"
+#include "CliCommand.h"
+#include "CommandLine.h"
+#include "Error.h"
+#include "FieldParsers.h"
+#include "FileRecords.h"
+#include "FileSystemImage.h"
+#include "HexText.h"
+#include "LaunchableFile.h"
+
+namespace quillmark::cli {
+namespace {
+
+using fsimage::FileArgument;
+
+// File system 2's default address: the second bank of the internal flash.
+constexpr std::uint32_t kDefaultAreaAddress = 0x08100000;
+// The launcher's list holds at most this many entries, firmware rows included.
+constexpr std::size_t kLauncherEntries = 100;
+
+int RunBuild(const CliCommand& self, const std::vector<std::string>& positionals, CliContext& context) {
+    if (positionals.size() < 3) return ReportUsageError(self, "fs build expects OUTPUT and at least one FILE", context);
+    std::vector<FileArgument> files;
+    for (std::size_t i = 2; i < positionals.size(); ++i) {
+        files.push_back(fsimage::ParseFileArgument(positionals[i]));
+        if (const std::string problem = fsimage::NameProblem(files.back().name); !problem.empty()) throw Error(problem);
+    }
+    const std::vector<fsimage::FileEntry> entries = fsimage::ReadAreaFiles(files, 0);
+    for (const fsimage::FileEntry& entry : entries) {
+        if (const std::string problem = fsimage::ContentsProblem(entry.name, entry.contents); !problem.empty())
+            throw Error(problem);
+        if (const std::string missing = fsimage::CharactersWithoutGlyph(entry.name); !missing.empty())
+            context.Err << "warning: the menu's font has no picture of \"" << missing << "\" in \"" << entry.name
+                        << "\"; the launcher's row leaves it out\n";
+    }
+    const std::vector<std::uint8_t> area = fsimage::BuildFileSystemImage(entries).bytes;
+    WriteFileAtomicallyOrInPlace(positionals[1], area);
+    context.Out << "wrote " << positionals[1] << ": " << entries.size() << (entries.size() == 1 ? " file" : " files")
+                << " in " << area.size() << " bytes\n";
+    return kExitSuccess;
+}
+
+std::uint32_t Word(std::span<const std::uint8_t> bytes, std::size_t at, unsigned width = 4) {
+    std::uint32_t value = 0;
+    for (unsigned i = 0; i < width; ++i) value |= std::uint32_t{bytes[at + i]} << (8 * i);
+    return value;
+}
+
+// Why the launcher passes over the record at `at` of an area at `address`, or empty when it
+// lists it; `name` gets the record's name when it has one within the file.
+std::string LeftOutBecause(std::span<const std::uint8_t> area, std::uint32_t address, std::size_t at,
+                           std::string& name) {
+    if (area[at + 0x06] != 0) return "its skip flag is set";
+    const std::size_t nameAt = at + Word(area, at + 0x10, 2);
+    const auto end = nameAt < area.size() ? std::find(area.begin() + nameAt, area.end(), 0) : area.end();
+    if (end == area.end()) return "its name runs past the end of the area";
+    name.assign(area.begin() + nameAt, end);
+    if (const std::string problem = fsimage::NameProblem(name); !problem.empty()) return problem;
+    const std::uint32_t offset = Word(area, at + 0x0C), size = Word(area, at + 0x08);
+    if (offset > area.size() || size > area.size() - offset)
+        return "its contents (" + std::to_string(size) + " bytes at +" + Hex8(offset) + ") run past the end of the area";
+    if (std::uint64_t{address} + offset + size > 0x100000000ull)
+        return "its contents lie beyond the end of the address space";
+    if (!ContentsInFlash(address + offset, size, fsimage::kLargestFlash))
+        return "its contents do not lie in the flash window that holds them";
+    const std::string refused = fsimage::ContentsProblem(name, area.subspan(offset, size));
+    return refused.empty() ? refused : "the launch would refuse it: " + refused;
+}
+
+int RunList(const CliCommand& self, const std::vector<std::string>& positionals, const CommandLine& commandLine,
+            CliContext& context) {
+    if (positionals.size() != 2) return ReportUsageError(self, "fs list expects AREA", context);
+    std::uint32_t address = kDefaultAreaAddress;
+    if (const auto at = commandLine.Options.find("at"); at != commandLine.Options.end()) {
+        try {
+            address = ParseFileSystemAddr(at->second);
+        } catch (const Error& error) {
+            return ReportUsageError(self, error.what(), context);
+        }
+    }
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(positionals[1]);
+    const std::span<const std::uint8_t> area(bytes);
+    std::size_t listed = 0, at = 0;
+    constexpr std::uint32_t kMagic = 0x454C4946;  // "FILE"
+    constexpr std::size_t kRecordHeader = 0x12;
+    for (; at + 4 <= area.size() && Word(area, at) == kMagic; ) {
+        const std::string where = "+" + Hex8(static_cast<std::uint32_t>(at)) + "  ";
+        if (area.size() - at < kRecordHeader) {
+            context.Out << where << "the record runs past the end of the area; the launcher's walk stops here\n";
+            return kExitSuccess;
+        }
+        std::string name;
+        const std::string reason = LeftOutBecause(area, address, at, name);
+        if (!reason.empty())
+            context.Out << where << "left out  " << (name.empty() ? "" : "\"" + name + "\": ") << reason << '\n';
+        else if (++listed > kLauncherEntries)
+            context.Out << where << "left out  \"" << name << "\": the launcher lists 100 entries at most\n";
+        else
+            context.Out << where << "listed    \"" << name << "\" (" << Word(area, at + 0x08) << " bytes)\n";
+        const std::uint32_t length = Word(area, at + 0x04, 2);
+        if (length == 0) {
+            context.Out << where << "a record length of 0; the launcher's walk stops here\n";
+            return kExitSuccess;
+        }
+        at += length;
+    }
+    context.Out << "+" << Hex8(static_cast<std::uint32_t>(at)) << "  end of the chain; "
+                << std::min(listed, kLauncherEntries) << (listed == 1 ? " file" : " files") << " listed at "
+                << Hex8(address) << '\n';
+    return kExitSuccess;
+}
+
+int RunFs(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context) {
+    const CommandLine commandLine = ParseCommandLine(arguments, {"at"});
+    if (commandLine.HelpRequested) return ShowHelp(self, context);
+    if (!commandLine.Problem.empty()) return ReportUsageError(self, commandLine.Problem, context);
+    const std::vector<std::string>& positionals = commandLine.Positionals;
+    const std::string action = positionals.empty() ? "" : positionals[0];
+    if (action == "list") return RunList(self, positionals, commandLine, context);
+    if (commandLine.Options.count("at")) return ReportUsageError(self, "--at belongs to fs list", context);
+    if (action == "build") return RunBuild(self, positionals, context);
+    return ReportUsageError(self, "expects build or list", context);
+}
+
+}  // namespace
+
+extern const CliCommand FsCommand{
+    "fs",
+    "Build a file system area of ELF files and GWX images, or list one as the launcher will",
+    R"(Usage: quillmark-cli fs build OUTPUT [NAME=]FILE...
+       quillmark-cli fs list AREA [--at ADDRESS]
+
+build writes OUTPUT, a file system area for the homebrew menu's launcher: one
+FILE record for each FILE, stored under NAME or else under the file's own name.
+OUTPUT holds exactly the area's bytes; upload it at the address of a file system
+row (file system 2 lies at 08100000 by default). Each file is checked as the
+menu will check it, and the area is not written when one fails:
+  - a name ends in .elf or .gwx (lower case); a "~" splits it into a part shown
+    on the left and a part shown on the right of the launcher's row; characters
+    the menu's font lacks are left out of the row (a warning says which)
+  - an ELF file is a 32-bit ARM executable whose loadable segments lie in the
+    RAM a launch writes and load the vector table at 24000000
+  - a GWX image starts with "GWX" and holds sections the launch accepts
+An area that would end beyond 64 MB, the largest external flash the menu knows,
+is refused before the files are read.
+
+list shows each record of the area file AREA in chain order: listed, or left
+out and why, as the launcher makes it for an area at ADDRESS (hexadecimal,
+08100000 by default).
+
+Example: quillmark-cli fs build area.bin "Hello~hello.elf=build/examples/hello/hello.elf"
+)",
+    RunFs,
+};
+
+}  // namespace quillmark::cli
