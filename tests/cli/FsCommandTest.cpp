@@ -49,7 +49,8 @@ private:
     test::TempFolder folder_;
 };
 
-TEST_F(FsCommand, BuildsAnAreaOfAnElfFileAndItsGwxImageThatListSeesInOrder) {
+#ifdef QUILLMARK_CLI_GWX
+TEST_F(FsCommand, GwxBuildMakesTheImageOfAnElfFilesSegments) {
     const std::string elf = Write("hello.elf", ElfFile(0x24000000));
     const std::string gwx = File("hello.gwx");
     for (const bool stored : {false, true}) {
@@ -66,9 +67,25 @@ TEST_F(FsCommand, BuildsAnAreaOfAnElfFileAndItsGwxImageThatListSeesInOrder) {
         EXPECT_EQ(test::WordAt(image, 16), 0x10u);
         if (stored) {
             EXPECT_EQ(Bytes(image.begin() + 28, image.end()), Bytes(0x10, 0xA5));
+        } else {
+            EXPECT_LT(image.size(), 28u + 0x10) << "sixteen equal bytes pack";
         }
     }
+}
+#endif
 
+// A GWX image with one stored section of 16 bytes to 24000000.
+Bytes GwxImage() {
+    Bytes image(12 + 16 + 16, 0xA5);
+    for (const auto& [at, value] : {std::pair{0, 0x00585747u}, {4, 0x24000000u}, {8, 1u}, {12, 0x24000000u},
+                                    {16, 16u}, {20, 28u}, {24, 16u}})
+        Put32(image, at, value);
+    return image;
+}
+
+TEST_F(FsCommand, BuildsAnAreaOfAnElfFileAndAGwxImageThatListSeesInOrder) {
+    const std::string elf = Write("hello.elf", ElfFile(0x24000000));
+    const std::string gwx = Write("hello.gwx", GwxImage());
     const std::string area = File("area.bin");
     const test::CliResult built = test::RunCliWith({"fs", "build", area, "Hello~hello.elf=" + elf, gwx});
     ASSERT_EQ(built.Status, 0) << built.Err;
@@ -79,7 +96,7 @@ TEST_F(FsCommand, BuildsAnAreaOfAnElfFileAndItsGwxImageThatListSeesInOrder) {
     EXPECT_EQ(listed.Status, 0) << listed.Err;
     EXPECT_EQ(listed.Out,
               "+00000000  listed    \"Hello~hello.elf\" (100 bytes)\n"
-              "+00000024  listed    \"hello.gwx\" (" + std::to_string(test::ReadBytes(gwx).size()) + " bytes)\n"
+              "+00000024  listed    \"hello.gwx\" (44 bytes)\n"
               "+00000044  end of the chain; 2 files listed at 08100000\n");
 }
 
