@@ -3,6 +3,7 @@
 #include "CliCommand.h"
 #include "CliHost.h"
 #include "CommandLine.h"
+#include "FirstStartValues.h"
 #include "HomebrewMenu.h"
 #include "ImageReport.h"
 #include "PatchProcedure.h"
@@ -25,18 +26,16 @@ struct RowFields {
 };
 
 std::vector<RowFields> Rows(PatchFields& fields) {
-    static const char* const kFileSystemDefaults[kRows][2] = {{"90100000", "15 MB"}, {"08100000", "256 KB"}, {"", ""}, {"", ""}};
-    static const char* const kFirmwareDefaults[kRows][2] = {{"08020000", "RETRO-GO"}, {"", ""}, {"", ""}, {"", ""}};
     std::vector<RowFields> rows;
     for (int i = 0; i < kRows; ++i) {
         const std::string n = std::to_string(i + 1);
         rows.push_back({fields.FileSystemAddr[i], fields.FileSystemSize[i], "fs" + n + "-addr", "fs" + n + "-size",
-                        kFileSystemDefaults[i][0], kFileSystemDefaults[i][1]});
+                        kFileSystemRowsAtFirstStart[i].First, kFileSystemRowsAtFirstStart[i].Second});
     }
     for (int i = 0; i < kRows; ++i) {
         const std::string n = std::to_string(i + 1);
         rows.push_back({fields.FirmwareAddr[i], fields.FirmwareName[i], "fw" + n + "-addr", "fw" + n + "-name",
-                        kFirmwareDefaults[i][0], kFirmwareDefaults[i][1]});
+                        kFirmwareRowsAtFirstStart[i].First, kFirmwareRowsAtFirstStart[i].Second});
     }
     return rows;
 }

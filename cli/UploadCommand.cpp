@@ -1,7 +1,6 @@
 // quillmark-cli upload IMAGE [--programmer cubeprog|openocd] [--cubeprog DIR]
 //     [--reset-mode hardware|software|core] [--interface NAME|FILE] [--openocd PATH] [--force]
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <functional>
 #include <iostream>
@@ -12,6 +11,7 @@
 #include "DeferredInterruption.h"
 #include "DumpCheck.h"
 #include "Error.h"
+#include "FirstStartValues.h"
 #include "HomebrewMenu.h"
 #include "OpenOcdCommand.h"
 #include "OpenOcdUpload.h"
@@ -26,15 +26,14 @@
 namespace quillmark::cli {
 namespace {
 
-// The window's reset-mode list, by index.
-constexpr std::array<std::string_view, 3> kResetModes = {"hardware", "software", "core"};
-
-// The index of a reset-mode name in any letter case; -1 when it names none.
-int ResetModeIndex(std::string name) {
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const auto found = std::find(kResetModes.begin(), kResetModes.end(), name);
-    return found != kResetModes.end() ? static_cast<int>(found - kResetModes.begin()) : -1;
+// The index of a name of the window's reset-mode list in any letter case; -1 when it
+// names none.
+int ResetModeIndex(const std::string& name) {
+    const auto sameLetter = [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); };
+    for (std::size_t index = 0; index < kResetModeNames.size(); ++index)
+        if (std::ranges::equal(name, std::string_view(kResetModeNames[index]), sameLetter))
+            return static_cast<int>(index);
+    return -1;
 }
 
 // Log lines as the other commands print them, and the vendor library's progress as one

@@ -2,17 +2,17 @@
 /* The one stock image's routines that the payload calls or stands in for, and the nineteen
    call sites that the patcher sends into the payload's entry table instead. Routine
    addresses carry the Thumb bit. The macros are shared with the payload's assembly. */
-#define STOCK_RESET_HANDLER     0x08017A45 /* starts the stock firmware as from reset */
-#define STOCK_DATA_INIT         0x0800721D /* returns behind call site 0x08017D82 */
-#define STOCK_PASS_THROUGH      0x0800A40D /* reached with the caller's registers and stack */
-#define STOCK_SERVICE           0x08009E55 /* keeps the stock firmware serviced */
-#define STOCK_DELAY             0x08008409 /* waits between input polls */
-#define STOCK_PRINT             0x08017409 /* vsnprintf-like: buffer, size, format, va_list */
-#define STOCK_FLASH_INIT        0x08004F3D /* 0 on success */
-#define STOCK_OSPI_COMMAND      0x08007B33 /* handle, command record, time-out */
-#define STOCK_OSPI_RECEIVE      0x08007C5F /* handle, buffer, time-out */
-#define STOCK_OSPI_TRANSMIT     0x08007BE9 /* handle, buffer, time-out */
-#define STOCK_FLASH_STATUS_READ 0x08007767 /* handle, pointer to status byte */
+#define STOCK_RESET_HANDLER      0x08017A45 /* starts the stock firmware as from reset */
+#define STOCK_DATA_INIT          0x0800721D /* returns behind call site 0x08017D82 */
+#define STOCK_PASS_THROUGH       0x0800A40D /* reached with the caller's registers and stack */
+#define STOCK_SERVICE            0x08009E55 /* keeps the stock firmware serviced */
+#define STOCK_DELAY              0x08008409 /* waits between input polls */
+#define STOCK_PRINT              0x08017409 /* vsnprintf-like: buffer, size, format, va_list */
+#define STOCK_FLASH_INIT         0x08004F3D /* 0 on success */
+#define STOCK_OSPI_COMMAND       0x08007B33 /* handle, command record, time-out */
+#define STOCK_OSPI_RECEIVE       0x08007C5F /* handle, buffer, time-out */
+#define STOCK_OSPI_TRANSMIT      0x08007BE9 /* handle, buffer, time-out */
+#define STOCK_FLASH_STATUS_READ  0x08007767 /* handle, pointer to status byte */
 #define STOCK_FLASH_STATUS_WRITE 0x0800778B /* handle, status value */
 
 #ifndef __ASSEMBLER__

@@ -9,31 +9,30 @@ enum class FieldKind { Path, FileSystemAddress, FileSystemSize, FirmwareAddress,
 
 struct FieldFacts {
     const char* key;
-    const char* firstStartValue;  // null: the platform's STM32CubeProgrammer folder
     FieldKind kind;
 };
 
 using enum FieldKind;
 constexpr std::array<FieldFacts, kTextFieldCount> kFields = {{
-    {"FileInput", "", Path},
-    {"FileOutput", "", Path},
-    {"CubeProgPath", nullptr, Path},
-    {"FileSystemAddr1", "90100000", FileSystemAddress},
-    {"FileSystemSize1", "15 MB", FileSystemSize},
-    {"FileSystemAddr2", "08100000", FileSystemAddress},
-    {"FileSystemSize2", "256 KB", FileSystemSize},
-    {"FileSystemAddr3", "", FileSystemAddress},
-    {"FileSystemSize3", "", FileSystemSize},
-    {"FileSystemAddr4", "", FileSystemAddress},
-    {"FileSystemSize4", "", FileSystemSize},
-    {"FirmwareAddr1", "08020000", FirmwareAddress},
-    {"FirmwareName1", "RETRO-GO", FirmwareName},
-    {"FirmwareAddr2", "", FirmwareAddress},
-    {"FirmwareName2", "", FirmwareName},
-    {"FirmwareAddr3", "", FirmwareAddress},
-    {"FirmwareName3", "", FirmwareName},
-    {"FirmwareAddr4", "", FirmwareAddress},
-    {"FirmwareName4", "", FirmwareName},
+    {"FileInput", Path},
+    {"FileOutput", Path},
+    {"CubeProgPath", Path},
+    {"FileSystemAddr1", FileSystemAddress},
+    {"FileSystemSize1", FileSystemSize},
+    {"FileSystemAddr2", FileSystemAddress},
+    {"FileSystemSize2", FileSystemSize},
+    {"FileSystemAddr3", FileSystemAddress},
+    {"FileSystemSize3", FileSystemSize},
+    {"FileSystemAddr4", FileSystemAddress},
+    {"FileSystemSize4", FileSystemSize},
+    {"FirmwareAddr1", FirmwareAddress},
+    {"FirmwareName1", FirmwareName},
+    {"FirmwareAddr2", FirmwareAddress},
+    {"FirmwareName2", FirmwareName},
+    {"FirmwareAddr3", FirmwareAddress},
+    {"FirmwareName3", FirmwareName},
+    {"FirmwareAddr4", FirmwareAddress},
+    {"FirmwareName4", FirmwareName},
 }};
 
 const FieldFacts& Facts(TextField field) { return kFields[static_cast<std::size_t>(field)]; }
@@ -57,8 +56,14 @@ TextField FirmwareNameField(std::size_t row) { return RowField(12, row); }
 const char* SettingsKey(TextField field) { return Facts(field).key; }
 
 std::string FirstStartValue(TextField field) {
-    const char* value = Facts(field).firstStartValue;
-    return value ? std::string(value) : DefaultCubeProgPath();
+    if (field == TextField::CubeProgPath) return DefaultCubeProgPath();
+    for (std::size_t row = 0; row < kRowCount; ++row) {
+        if (field == FileSystemAddrField(row)) return kFileSystemRowsAtFirstStart[row].First;
+        if (field == FileSystemSizeField(row)) return kFileSystemRowsAtFirstStart[row].Second;
+        if (field == FirmwareAddrField(row)) return kFirmwareRowsAtFirstStart[row].First;
+        if (field == FirmwareNameField(row)) return kFirmwareRowsAtFirstStart[row].Second;
+    }
+    return "";  // the input and output files
 }
 
 const char* FieldHint(TextField field) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "FirstStartValues.h"  // the reset-mode list's entries, kResetModeNames
+
 namespace quillmark {
 
 // In the order in which the fields are emptied, read and written. The control of a field
@@ -57,8 +59,5 @@ std::size_t TypingLimit(TextField field);
 bool IsAddressField(TextField field);
 // True for the three path fields, whose changes recompute the action buttons.
 bool IsPathField(TextField field);
-
-// The entries of the reset-mode list, index 0 first; index 0 is selected at creation.
-inline constexpr std::array<const char*, 3> kResetModeNames = {"Hardware", "Software", "Core"};
 
 }  // namespace quillmark

@@ -32,12 +32,12 @@ std::string SameLayout(const std::string& drawn, const std::string& committed) {
     const std::string committed_size = ImageMagick("identify -format %wx%h '" + committed + "'");
     if (size.empty() || size != committed_size) return "it is " + size + " instead of " + committed_size;
     const std::string scaled = drawn + ".quarter.png", committed_scaled = drawn + ".committed-quarter.png";
-    const std::string pixels = ImageMagick("convert '" + drawn + "' -scale 25% '" + scaled + "' && convert '" +
-                                           committed + "' -scale 25% '" + committed_scaled +
-                                           "' && identify -format '%[fx:w*h]' '" + scaled + "'");
+    const std::string pixels =
+        ImageMagick("convert '" + drawn + "' -scale 25% '" + scaled + "' && convert '" + committed + "' -scale 25% '" +
+                    committed_scaled + "' && identify -format '%[fx:w*h]' '" + scaled + "'");
     // compare's status is 1 when the pictures differ, 2 when it fails.
-    const std::string differing = ImageMagick("compare -metric AE -fuzz 30% '" + scaled + "' '" + committed_scaled +
-                                              "' null: || [ $? -eq 1 ]");
+    const std::string differing =
+        ImageMagick("compare -metric AE -fuzz 30% '" + scaled + "' '" + committed_scaled + "' null: || [ $? -eq 1 ]");
     if (pixels.empty() || differing.empty()) return "ImageMagick could not compare it";
     // At most 2% of the quarter-size pixels.
     if (std::stod(differing) * 50 > std::stod(pixels))
@@ -48,8 +48,8 @@ std::string SameLayout(const std::string& drawn, const std::string& committed) {
 void ExpectScriptDrawsTheCommittedPictures(const std::string& script, const std::vector<std::string>& pictures,
                                            const PictureCheck& check) {
     test::TempFolder folder;
-    const auto result = test::RunShellCommand("'" QUILLMARK_SOURCE_DIR "/" + script + "' '" QUILLMARK_BUILD_DIR
-                                              "' '" + folder.Path() + "' 2>&1");
+    const auto result = test::RunShellCommand("'" QUILLMARK_SOURCE_DIR "/" + script + "' '" QUILLMARK_BUILD_DIR "' '" +
+                                              folder.Path() + "' 2>&1");
     ASSERT_EQ(result.Status, 0) << result.Output;
     for (const std::string& picture : pictures) {
         const std::string mismatch = check(folder.File(picture), QUILLMARK_SOURCE_DIR "/docs/images/" + picture);
@@ -59,10 +59,10 @@ void ExpectScriptDrawsTheCommittedPictures(const std::string& script, const std:
 }
 
 TEST(ReadmePictures, MenuPicturesAreCurrent) {
-    ExpectScriptDrawsTheCommittedPictures("tools/menu-pictures/take-menu-pictures",
-                                          {"menu-main.png", "menu-launcher.png", "menu-system-info.png",
-                                           "menu-memory-viewer.png", "menu-about.png"},
-                                          SameBytes);
+    ExpectScriptDrawsTheCommittedPictures(
+        "tools/menu-pictures/take-menu-pictures",
+        {"menu-main.png", "menu-launcher.png", "menu-system-info.png", "menu-memory-viewer.png", "menu-about.png"},
+        SameBytes);
 }
 
 TEST(ReadmePictures, WindowPictureShowsTheCurrentLayout) {
