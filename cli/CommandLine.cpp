@@ -8,7 +8,7 @@ bool IsOptionLike(const std::string& argument) { return argument.size() > 1 && a
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const std::set<std::string>& optionNames,
-                             const std::set<std::string>& flagNames) {
+                             const std::set<std::string>& flagNames, const std::set<std::string>& repeatableNames) {
     CommandLine result;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size() && result.Problem.empty(); ++i) {
@@ -33,16 +33,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const st
                 result.Problem = "option " + spelled + " takes no value";
             else if (!result.Flags.insert(name).second)
                 result.Problem = "option " + spelled + " is given twice";
-        } else if (!optionNames.count(name)) {
+        } else if (!optionNames.count(name) && !repeatableNames.count(name)) {
             result.Problem = "unknown option " + spelled;
         } else if (result.Options.count(name)) {
             result.Problem = "option " + spelled + " is given twice";
-        } else if (equals != std::string::npos) {
-            result.Options[name] = argument.substr(equals + 1);
-        } else if (i + 1 < arguments.size()) {
-            result.Options[name] = arguments[++i];
-        } else {
+        } else if (equals == std::string::npos && i + 1 >= arguments.size()) {
             result.Problem = "option " + spelled + " needs a value";
+        } else {
+            const std::string value = equals != std::string::npos ? argument.substr(equals + 1) : arguments[++i];
+            if (repeatableNames.count(name))
+                result.Repeated[name].push_back(value);
+            else
+                result.Options[name] = value;
         }
     }
     return result;

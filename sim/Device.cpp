@@ -204,7 +204,9 @@ std::vector<std::uint8_t> Device::ReadMemoryBehindCache(std::uint32_t address, s
 
 void Device::AddStopAddress(std::uint32_t address) {
     const std::uint32_t at = address & ~1u;
-    engine_.HookCode(at, at, [this](std::uint32_t) {
+    if (!stop_addresses_.insert(at).second) return;  // its hook is in place already
+    engine_.HookCode(at, at, [this, at](std::uint32_t) {
+        if (!stop_addresses_.count(at)) return;
         stop_ = RunResult::Stop::StopAddress;
         engine_.Stop();
     });

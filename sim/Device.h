@@ -8,6 +8,7 @@
 // invalid instruction or a fault raises quillmark::Error naming the reason and the PC.
 #include <array>
 #include <cstdint>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -96,6 +97,9 @@ public:
     RunResult Continue(std::uint64_t budget = DefaultBudget);
     // Runs started afterwards stop when execution reaches `address`.
     void AddStopAddress(std::uint32_t address);
+    // Runs started afterwards pass every address added so far, as a program that the menu
+    // started runs on through the menu's own entry.
+    void ClearStopAddresses() { stop_addresses_.clear(); }
 
     // Memory as the core sees it, through its data cache. Writes reach memory as well.
     std::vector<std::uint8_t> ReadBytes(std::uint32_t address, std::size_t count);
@@ -180,6 +184,7 @@ private:
     bool reset_requested_ = false;
     std::optional<RunResult::Stop> stop_;
     std::uint32_t return_address_ = CallerState::ReturnTrap;  // of the current run
+    std::set<std::uint32_t> stop_addresses_;                  // where runs stop, without the Thumb bit
     unsigned system_resets_ = 0;
     std::uint32_t deepest_stack_use_ = 0;
     bool tracing_ = false;

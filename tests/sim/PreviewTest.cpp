@@ -170,6 +170,36 @@ TEST_F(PreviewCommand, EndsWhereTheMenuStartsAProgram) {
     EXPECT_EQ(TextOf(ReadPicture(picture_))[0], "LAUNCHER") << "the last screen the menu showed";
 }
 
+TEST_F(PreviewCommand, PlacesTheAreasItIsGivenAndRunsTheProgramTheMenuStarts) {
+    MenuConfigRows rows = DefaultRows();
+    rows.FileSystems[1] = FileSystemRow{0x08100000, 0x40000};
+    quillmark::test::WriteBytes(image_, PatchedImage(rows));
+    const std::string external = folder_.File("external.bin");
+    quillmark::test::WriteBytes(external, fsimage::BuildFileSystemImage({{{"doom.elf", {1, 2, 3}}}}).bytes);
+    const std::string internal = folder_.File("internal.bin");
+    ASSERT_EQ(RunCliWith({"fs", "build", internal, "hello.elf=" QUILLMARK_HELLO_ELF}).Status, 0);
+    const std::vector<std::string> areas = {"--area", "90100000=" + external, "--area", "08100000=" + internal};
+
+    std::vector<std::string> listing = {"preview", image_, "--keys", "combo,select", "--screenshot", picture_};
+    listing.insert(listing.end(), areas.begin(), areas.end());
+    const auto listed = RunCliWith(listing);
+    ASSERT_EQ(listed.Status, 0) << listed.Err;
+    EXPECT_EQ(TextOf(ReadPicture(picture_)), (std::vector<std::string>{"LAUNCHER", "> doom.elf", "hello.elf"}))
+        << "file system 1 in the external flash, then file system 2 in bank 2";
+
+    std::vector<std::string> running = {"preview", image_, "--keys", "combo,select,down,select", "--run", "10",
+                                        "--screenshot", picture_};
+    running.insert(running.end(), areas.begin(), areas.end());
+    const auto ran = RunCliWith(running);
+    ASSERT_EQ(ran.Status, 0) << ran.Err;
+    EXPECT_NE(ran.Out.find("step 4 \"select\": the menu started a program; the preview ends here\n"
+                           "ran the started program for 10 polls\n"),
+              std::string::npos) << ran.Out;
+    const IndexedFrame screen = ReadPicture(picture_);
+    EXPECT_EQ(*std::max_element(screen.pixels.begin(), screen.pixels.end()), 1) << "the program's two colours";
+    EXPECT_NE(screen.At(73, 99), screen.At(0, 0)) << "the H's top left corner on the background";
+}
+
 TEST_F(PreviewCommand, SaysWhenItSavesNoPicture) {
     const auto result = RunCliWith({"preview", image_});
     ASSERT_EQ(result.Status, 0) << result.Err;
@@ -177,10 +207,12 @@ TEST_F(PreviewCommand, SaysWhenItSavesNoPicture) {
                           "saved no picture: give --screenshot OUT.png or --steps DIR\n");
 }
 
-// A key script the menu cannot play is a wrong command line: one line, status 2.
-std::string Refusal(const std::string& problem) {
-    return "quillmark-cli preview: key script: " + problem + " (see quillmark-cli preview --help)\n";
+// A wrong command line: one line, status 2.
+std::string Usage(const std::string& problem) {
+    return "quillmark-cli preview: " + problem + " (see quillmark-cli preview --help)\n";
 }
+// A key script the menu cannot play is a wrong command line.
+std::string Refusal(const std::string& problem) { return Usage("key script: " + problem); }
 
 TEST_F(PreviewCommand, RefusesStepsTheMenuCannotTakeAndImagesItCannotRun) {
     struct Case {
@@ -196,6 +228,16 @@ TEST_F(PreviewCommand, RefusesStepsTheMenuCannotTakeAndImagesItCannotRun) {
         {{"--keys", "combo,combo"}, 2, Refusal("step 2 \"combo\": the menu is open already")},
         {{"--keys", "combo,,up"}, 2, Refusal("step 2 \"\": the step is empty")},
         {{"--extflash", folder_.File("missing.bin")}, 1, "Cannot open file \"" + folder_.File("missing.bin")},
+        {{"--area", "08100000"}, 2, Usage("--area \"08100000\" is not ADDRESS=FILE")},
+        {{"--area", "08010000=" + image_}, 2,
+         Usage("--area at 08010000 lies in the image area (08000000-0801FFFF), which IMAGE fills")},
+        {{"--area", "9000000=" + image_}, 2, Usage("09000000 is not a valid file system address")},
+        {{"--area", "0803F000=" + image_}, 1,
+         "--area 0803F000=" + image_ + " of 131072 bytes runs past the end of its flash (0803FFFF)\n"},
+        {{"--area", "08100000=" + image_, "--area", "08110000=" + image_}, 1,
+         "--area 08110000=" + image_ + " overlaps --area 08100000=" + image_ + "\n"},
+        {{"--run", "0"}, 2, Usage("--run \"0\" is not a number of polls from 1 to 6000")},
+        {{"--run", "6001"}, 2, Usage("--run \"6001\" is not a number of polls from 1 to 6000")},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"preview", image_};
