@@ -20,6 +20,7 @@
     COMMAND(DumpCommand)                \
     COMMAND(FsCommand)                  \
     QUILLMARK_GWX_COMMAND(COMMAND)      \
+    COMMAND(BackupsCommand)             \
     QUILLMARK_PREVIEW_COMMAND(COMMAND)
 
 namespace quillmark::cli {

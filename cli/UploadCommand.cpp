@@ -9,6 +9,7 @@
 #include "CliHost.h"
 #include "CommandLine.h"
 #include "DeferredInterruption.h"
+#include "DeviceSession.h"
 #include "DumpCheck.h"
 #include "Error.h"
 #include "FirstStartValues.h"
@@ -164,12 +165,17 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
 
     // As the window's Upload button needs the image and the library to exist, so does the
     // command: anything missing fails before the probe is touched.
-    const UploadImage checked = CheckedImage(commandLine.Positionals[0], commandLine.Flags.count("force") != 0);
+    const bool force = commandLine.Flags.count("force") != 0;
+    const UploadImage checked = CheckedImage(commandLine.Positionals[0], force);
     // The programmer reads the bytes that were checked, from a copy no one else can change.
     const PrivateCopy image(checked.Bytes);
     if (openOcd) {
         const OpenOcdUploadFields fields{image.Path(), OptionOf(commandLine, "openocd", ""),
-                                         OptionOf(commandLine, "interface", std::string(kDefaultOpenOcdInterface))};
+                                         OptionOf(commandLine, "interface", std::string(kDefaultOpenOcdInterface)),
+                                         kOpenOcdTimeLimit,
+                                         [force](std::span<const std::uint8_t> held, ProcedureHost& host) {
+                                             KeepWhatTheDeviceHolds(held, kUploadAddress, force, host);
+                                         }};
         OpenOcdProgram(fields.Program);
         return RunWithProgress(context, [&](ProcedureHost& host) { RunOpenOcdUploadProcedure(fields, host); });
     } else {
@@ -197,8 +203,12 @@ in one of two ways:
   frequency.
 
   --programmer openocd runs the openocd program (Debian package openocd) with
-  any SWD probe it drives: erase, write, verify, and a reset that starts the
-  new image.
+  any SWD probe it drives: it first reads what the device holds and keeps it
+  in the backup folder (see "quillmark-cli backups") unless an identical
+  backup is there; then erase, write, verify, and a reset that starts the new
+  image. A device that holds neither the stock image nor a patched image is
+  written only with --force (its content is kept too); without a user data
+  folder for the backup the upload needs --force as well.
 
   --cubeprog DIR        the STM32CubeProgrammer installation folder (the one
                         that holds lib/ and bin/); by default the one in your

@@ -11,8 +11,7 @@
 
 namespace quillmark {
 
-std::vector<std::uint8_t> ReadWithOpenOcd(const OpenOcdDumpFields& fields, ProcedureHost& host) {
-    host.Log("DUMP ...");
+std::vector<std::uint8_t> ReadFlashWithOpenOcd(const OpenOcdDumpFields& fields, ProcedureHost& host) {
     const std::string program = OpenOcdProgram(fields.Program);
     host.Log("");
     host.Log("OpenOCD connect ... (" + program + ", interface " + fields.Interface + ")");
@@ -37,6 +36,12 @@ std::vector<std::uint8_t> ReadWithOpenOcd(const OpenOcdDumpFields& fields, Proce
     if (bytes.size() != fields.Size)
         throw Error("OpenOCD read " + std::to_string(bytes.size()) + " bytes instead of " +
                     std::to_string(fields.Size));
+    return bytes;
+}
+
+std::vector<std::uint8_t> ReadWithOpenOcd(const OpenOcdDumpFields& fields, ProcedureHost& host) {
+    host.Log("DUMP ...");
+    std::vector<std::uint8_t> bytes = ReadFlashWithOpenOcd(fields, host);
     host.Log("");
     host.Log("DONE");
     return bytes;

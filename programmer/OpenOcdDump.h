@@ -18,6 +18,11 @@ struct OpenOcdDumpFields {
     std::chrono::milliseconds TimeLimit = kOpenOcdTimeLimit;
 };
 
+// Logs the program and interface and the READ line, and reads the range; the device runs
+// again afterwards. A request to stop ends OpenOCD. A failure is a quillmark::Error telling
+// why, OpenOCD's last lines beneath.
+std::vector<std::uint8_t> ReadFlashWithOpenOcd(const OpenOcdDumpFields& fields, ProcedureHost& host);
+
 // Logs "DUMP ...", the program and interface and the READ line, reads the range into a
 // private file and returns its bytes; the device runs again afterwards. A request to stop
 // ends OpenOCD. A failure is a quillmark::Error telling why, OpenOCD's last lines beneath.

@@ -2,8 +2,10 @@
 
 #include "ChildProcess.h"
 #include "Common.h"
+#include "DumpCheck.h"
 #include "Error.h"
 #include "OpenOcdCommand.h"
+#include "OpenOcdDump.h"
 #include "OpenOcdOutput.h"
 #include "Platform.h"
 #include "UploadProcedure.h"
@@ -30,10 +32,26 @@ constexpr char kCancelledAsProgrammingBegan[] =
     "Upload cancelled: OpenOCD was ended as it began programming; the flash may hold a partial image: upload the "
     "image again";
 
+// Reads the image area and hands it to BeforeWrite; a request to stop meanwhile cancels
+// the upload before anything is written.
+void CheckWhatTheDeviceHolds(const OpenOcdUploadFields& fields, ProcedureHost& host) {
+    std::vector<std::uint8_t> held;
+    try {
+        held = ReadFlashWithOpenOcd({fields.Program, fields.Interface, kUploadAddress,
+                                     static_cast<std::uint32_t>(kImageLength), fields.TimeLimit},
+                                    host);
+    } catch (const Error&) {
+        if (host.CancelRequested()) throw Error(kUploadCancelled);
+        throw;
+    }
+    fields.BeforeWrite(held, host);
+}
+
 void Upload(const OpenOcdUploadFields& fields, ProcedureHost& host) {
     host.Log("UPLOAD ...");
     const std::string program = OpenOcdProgram(fields.Program);
     const std::vector<std::string> arguments = OpenOcdArguments(fields.Interface, fields.FileOutput);
+    if (fields.BeforeWrite) CheckWhatTheDeviceHolds(fields, host);
     host.Log("");
     host.Log("OpenOCD connect ... (" + program + ", interface " + fields.Interface + ")");
     host.Log("");

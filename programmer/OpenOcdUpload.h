@@ -2,6 +2,9 @@
 // The upload through OpenOCD: the same job as the vendor library's upload, done by the
 // `openocd` program with whatever SWD probe the user has.
 #include <chrono>
+#include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 
 #include "ProcedureHost.h"
@@ -16,13 +19,17 @@ struct OpenOcdUploadFields {
     std::string Program;         // the openocd program; empty: the one on PATH
     std::string Interface;       // an interface name of OpenOCD's or a configuration file
     std::chrono::milliseconds TimeLimit = kOpenOcdTimeLimit;
+    // When set, the image area is read first and handed to it before anything is written;
+    // it refuses the write by raising a quillmark::Error.
+    std::function<void(std::span<const std::uint8_t> held, ProcedureHost& host)> BeforeWrite = {};
 };
 
 // The openocd program the fields name, or the one on PATH. Raises a message naming the
 // package to install when there is none, or naming the path that holds no program.
 std::string OpenOcdProgram(const std::string& given);
 
-// Logs "UPLOAD ...", the program and interface, the WRITE line and each phase OpenOCD
+// Logs "UPLOAD ...", the program and interface, with BeforeWrite the READ line and what
+// BeforeWrite logs, the WRITE line and each phase OpenOCD
 // reports (driving the progress listener), and "DONE"; host handling as the vendor
 // library's upload. A failure is a quillmark::Error telling why, OpenOCD's last lines
 // beneath.

@@ -62,6 +62,12 @@ char PathDelimiter();
 std::string HomeFolder();
 #endif
 
+// The user's data folder of this program, absolute, without a trailing delimiter:
+// $XDG_DATA_HOME/quillmark or ~/.local/share/quillmark, %LOCALAPPDATA%\Quillmark on
+// Windows. Empty when neither gives an absolute folder: a relative one would count from
+// wherever the program was started.
+std::string UserDataFolder();
+
 // Wide text as the platform's wchar_t holds it (UTF-16 on Windows, UTF-32 elsewhere).
 // Bytes that are not UTF-8 become U+FFFD.
 std::wstring WideFromUtf8(std::string_view utf8);

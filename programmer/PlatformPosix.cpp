@@ -204,6 +204,13 @@ std::string HomeFolder() {
     return home;
 }
 
+std::string UserDataFolder() {
+    if (const char* dataHome = std::getenv("XDG_DATA_HOME"); dataHome != nullptr && dataHome[0] == '/')
+        return std::string(dataHome) + "/quillmark";
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + ".local/share/quillmark";
+}
+
 // wchar_t holds one UTF-32 code point here.
 static_assert(sizeof(wchar_t) == 4);
 

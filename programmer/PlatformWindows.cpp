@@ -166,6 +166,16 @@ std::string FindProgramOnPath(const std::string& name) {
     }
 }
 
+std::string UserDataFolder() {
+    const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
+    std::wstring folder(length, L'\0');
+    if (length == 0 || GetEnvironmentVariableW(L"LOCALAPPDATA", folder.data(), length) != length - 1) return {};
+    folder.resize(length - 1);
+    if (!IsAbsoluteFolder(folder)) return {};
+    if (!folder.ends_with(L'\\') && !folder.ends_with(L'/')) folder += L'\\';
+    return Utf8FromWide(folder + L"Quillmark");
+}
+
 std::string RunningProgramPath() {
     // Long paths need more than MAX_PATH: grow until the whole path fits.
     std::wstring path(MAX_PATH, L'\0');

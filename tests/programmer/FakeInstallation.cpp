@@ -30,7 +30,27 @@ const char* const kSonamelessSibling = CUBEPROG_DOUBLE_SONAMELESS;
 
 std::string SiblingFileName() { return Utf8FromPath(PathFromUtf8(CUBEPROG_DOUBLE_SIBLING).filename()); }
 
-std::string OpenOcdDouble() { return platform::AbsolutePath(OPENOCD_DOUBLE); }
+namespace {
+
+// What every upload through the double meets: a device holding the stock image, and a
+// user data folder of the test program's own for the backups the upload keeps.
+struct OpenOcdDoubleDevice {
+    OpenOcdDoubleDevice() {
+        WriteBytes(flash, StockImage());
+        SetEnvironment("OPENOCD_DOUBLE_FLASH", flash);
+        SetEnvironment("XDG_DATA_HOME", folder.Path());
+        SetEnvironment("LOCALAPPDATA", folder.Path());
+    }
+    TempFolder folder;
+    const std::string flash = folder.File("flash.bin");
+};
+
+}  // namespace
+
+std::string OpenOcdDouble() {
+    static const OpenOcdDoubleDevice device;
+    return platform::AbsolutePath(OPENOCD_DOUBLE);
+}
 
 std::string LibraryPathUnder(const std::string& folder) {
     return folder + kPathDelimiter + kLibraryFolderName + kPathDelimiter + kLibraryFileName;

@@ -93,8 +93,11 @@ TEST(ReadmeExamples, PrintWhatTheReadmeShows) {
     const std::string programs = folder.File("bin");
     std::filesystem::create_directory(programs);
     std::filesystem::create_symlink(QUILLMARK_OPENOCD_DOUBLE, programs + "/openocd");
-    const std::string shell =
-        "cd '" + folder.Path() + "' && PATH='" QUILLMARK_CLI_DIR "':'" + programs + "':\"$PATH\" ";
+    // The double's device holds the stock image; the backups go to a data folder of the
+    // test's own, printed as a user's home would be.
+    const std::string data = folder.File("data");
+    const std::string shell = "cd '" + folder.Path() + "' && PATH='" QUILLMARK_CLI_DIR "':'" + programs +
+                              "':\"$PATH\" OPENOCD_DOUBLE_FLASH=stock.bin XDG_DATA_HOME='" + data + "' ";
     ASSERT_EQ(test::RunShellCommand(shell + "quillmark-cli patch stock.bin patched.bin >/dev/null").Status, 0);
 
     const std::vector<Example> examples = ReadmeExamples();
@@ -105,6 +108,8 @@ TEST(ReadmeExamples, PrintWhatTheReadmeShows) {
         for (std::string& line : printed)
             if (const std::size_t at = line.find(programs + "/openocd"); at != std::string::npos)
                 line.replace(at, programs.size(), "/usr/bin");
+            else if (const std::size_t at = line.find(data); at != std::string::npos)
+                line.replace(at, data.size(), "/home/you/.local/share");
         EXPECT_TRUE(Matches(example.Output, 0, printed, 0))
             << "$ " << example.Command << "\nREADME:\n" << Joined(example.Output) << "printed:\n" << result.Output;
     }

@@ -8,16 +8,21 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "ChildProcess.h"
+#include "Crc32.h"
+#include "HexText.h"
 #include "MenuSession.h"
 #include "OpenOcdCommand.h"
 #include "Platform.h"
 #include "ProcessUnderTest.h"
 #include "TestSupport.h"
+#include "TestSupportPosix.h"
 
 namespace quillmark::sim::test {
 namespace {
@@ -69,20 +74,36 @@ protected:
         return quillmark::test::ReadBytes(flash_);
     }
 
-    ProcessUnderTest StartUpload() {
-        return ProcessUnderTest(QUILLMARK_CLI, {"upload", "--programmer", "openocd", "--interface", interface_, image_});
+    ProcessUnderTest StartUpload(const std::vector<std::string>& more = {}) {
+        std::vector<std::string> arguments = {"upload", "--programmer", "openocd", "--interface", interface_, image_};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return ProcessUnderTest(QUILLMARK_CLI, arguments);
     }
 
-    Ended Upload() {
-        ProcessUnderTest cli = StartUpload();
+    Ended Upload(const std::vector<std::string>& more = {}) {
+        ProcessUnderTest cli = StartUpload(more);
         const int status = cli.Finish(kUploadLimit);
         return {status, cli.out, cli.err};
+    }
+
+    // The backup files the uploads kept, by name.
+    std::vector<std::string> Backups() const {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(backups_, error))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     quillmark::test::TempFolder folder_;
     const std::string image_ = folder_.File("patched.bin");
     const std::string flash_ = folder_.File("flash.bin");
     const std::string interface_ = folder_.File("virtual-device.cfg");
+    // The uploads keep their backups in a data folder of the test's own.
+    const std::string data_ = folder_.File("data");
+    const std::string backups_ = data_ + "/quillmark/backups";
+    const quillmark::test::ScopedEnvironment dataHome_{"XDG_DATA_HOME", data_};
     std::unique_ptr<ProcessUnderTest> model_;
 };
 
@@ -141,6 +162,54 @@ TEST_F(VirtualDeviceTest, ReadProtectedDeviceIsLeftAsItWas) {
                                       "while it is, and nothing was changed."));
     EXPECT_EQ(EndModel(), StockImage());
     EXPECT_THAT(model_->out, HasSubstr("flash read protection on"));
+    EXPECT_TRUE(Backups().empty());
+}
+
+// Each upload first keeps what the device held, once per content: the stock image before
+// the first, the patched image before the next; "backups" lists them with what they are.
+TEST_F(VirtualDeviceTest, UploadKeepsABackupOfWhatTheDeviceHeld) {
+    StartModel();
+    const std::string stockBackup = backups_ + "/flash-08000000-" + Hex8(StreamCrc32(StockImage())) + ".bin";
+    const std::string patchedBackup = backups_ + "/flash-08000000-" + Hex8(StreamCrc32(PatchedImage())) + ".bin";
+    const Ended first = Upload();
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    EXPECT_THAT(first.out, HasSubstr("READ 08000000 - 0801FFFF ...\nThe device holds the known stock image\nBACKUP " +
+                                     stockBackup + "\n"));
+    EXPECT_EQ(quillmark::test::ReadBytes(stockBackup), StockImage());
+
+    const Ended second = Upload();
+    ASSERT_EQ(second.status, 0) << second.out << second.err;
+    EXPECT_THAT(second.out, HasSubstr("The device holds an already patched image\nBACKUP " + patchedBackup + "\n"));
+    EXPECT_EQ(quillmark::test::ReadBytes(patchedBackup), PatchedImage());
+    EXPECT_EQ(Backups().size(), 2u);
+    EXPECT_EQ(EndModel(), PatchedImage());
+
+    ProcessUnderTest list(QUILLMARK_CLI, {"backups"});
+    EXPECT_EQ(list.Finish(std::chrono::seconds(10)), 0) << list.err;
+    EXPECT_EQ(list.out, stockBackup + " (131072 bytes, CRC-32 " + Hex8(StreamCrc32(StockImage())) +
+                            "): the known stock image\n" + patchedBackup + " (131072 bytes, CRC-32 " +
+                            Hex8(StreamCrc32(PatchedImage())) + "): an already patched image\n");
+}
+
+// A device that holds neither the stock image nor a patched image is left as it is, unless
+// forced: then what it held is kept before it is written.
+TEST_F(VirtualDeviceTest, UnknownDeviceContentIsWrittenOnlyWhenForcedAndKept) {
+    Bytes other = StockImage();
+    other[0x4000] ^= 0x01;
+    StartModel({}, other);
+    const Ended refused = Upload();
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_THAT(refused.err, HasSubstr("Not uploaded: the device holds "));
+    EXPECT_THAT(refused.err, HasSubstr(", neither the stock image nor a patched image; give --force to write over it"));
+    EXPECT_THAT(refused.out, Not(HasSubstr("WRITE")));
+    EXPECT_TRUE(Backups().empty());
+
+    const Ended forced = Upload({"--force"});
+    EXPECT_EQ(forced.status, 0) << forced.out << forced.err;
+    const std::string kept = backups_ + "/flash-08000000-" + Hex8(StreamCrc32(other)) + ".bin";
+    EXPECT_THAT(forced.out, HasSubstr("BACKUP " + kept + "\n"));
+    EXPECT_EQ(quillmark::test::ReadBytes(kept), other);
+    EXPECT_EQ(EndModel(), PatchedImage());
 }
 
 // Failures in the flash and of the device not being there, each with its own message.

@@ -10,6 +10,8 @@
 //   OPENOCD_DOUBLE_HOLD_CONNECTED  the same, held when connected, before that line
 //   OPENOCD_DOUBLE_HELPER    a file that receives the process id of a helper the double
 //                            starts in its own process group (POSIX), which sleeps a minute
+//   OPENOCD_DOUBLE_FLASH     a file that a read script ("dump_image") reads as the device's
+//                            flash; the scenarios above belong to the upload script
 //
 // Like OpenOCD it takes its arguments as narrow texts (the ANSI code page on Windows) and
 // opens the image named in the upload script after undoing the script's Tcl quoting, so a
@@ -140,6 +142,28 @@ int Stop(std::string_view phase) {
     return 1;
 }
 
+// A read script: the flash file copied to the output the script names.
+int Read(const std::string& output) {
+    Print(kBanner);
+    Print(kConnected);
+    Print("** Reading Started **\n");
+    const char* flash = std::getenv("OPENOCD_DOUBLE_FLASH");
+    std::FILE* in = flash != nullptr ? std::fopen(flash, "rb") : nullptr;
+    std::FILE* out = std::fopen(output.c_str(), "wb");
+    bool copied = in != nullptr && out != nullptr;
+    char buffer[4096];
+    for (std::size_t got; copied && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        copied = std::fwrite(buffer, 1, got, out) == got;
+    if (in != nullptr) std::fclose(in);
+    if (out != nullptr && std::fclose(out) != 0) copied = false;
+    if (!copied) {
+        Print("Error: no flash to read (OPENOCD_DOUBLE_FLASH)\n");
+        return Stop("** Reading Failed **");
+    }
+    Print("dumped 131072 bytes in 0.906178s (141.250 KiB/s)\n** Reading Finished **\nshutdown command invoked\n");
+    return 0;
+}
+
 int Run(const std::string& scenario, const std::string& image) {
     StartHelper();
     Print(kBanner);
@@ -211,6 +235,7 @@ an upload along a scenario, and reads the image named in the last argument's
   OPENOCD_DOUBLE_HOLD      a file: while it exists the write is held half-way
   OPENOCD_DOUBLE_HOLD_CONNECTED  the same, held before the write starts
   OPENOCD_DOUBLE_HELPER    a file that receives the process id of a sleeping helper
+  OPENOCD_DOUBLE_FLASH     a file that a read script ("dump_image") reads as the flash
 )";
 
 int main(int argc, char** argv) {
@@ -223,6 +248,7 @@ int main(int argc, char** argv) {
         }
     }
     if (argc > 1) script = argv[argc - 1];
+    if (const std::string output = WordAfter(script, "dump_image "); !output.empty()) return Read(output);
     const char* scenario = std::getenv("OPENOCD_DOUBLE_SCENARIO");
     return Run(scenario != nullptr ? scenario : "success", WordAfter(script, "flash write_image erase "));
 }
