@@ -1,9 +1,11 @@
 // quillmark-cli upload IMAGE [--programmer cubeprog|openocd] [--cubeprog DIR]
 //     [--reset-mode hardware|software|core] [--interface NAME|FILE] [--openocd PATH] [--force]
+// quillmark-cli upload FILE --at ADDRESS --image PATCHED [--cubeprog DIR] [--reset-mode MODE]
 #include <algorithm>
 #include <cctype>
 #include <functional>
 #include <iostream>
+#include <optional>
 
 #include "CliCommand.h"
 #include "CliHost.h"
@@ -11,7 +13,11 @@
 #include "DeferredInterruption.h"
 #include "DeviceSession.h"
 #include "DumpCheck.h"
+#include "AtomicFile.h"
 #include "Error.h"
+#include "HexArgument.h"
+#include "HexText.h"
+#include "ImageInspector.h"
 #include "FirstStartValues.h"
 #include "HomebrewMenu.h"
 #include "OpenOcdCommand.h"
@@ -21,6 +27,7 @@
 #include "UploadAdvice.h"
 #include "UploadImage.h"
 #include "UploadProcedure.h"
+#include "UploadTarget.h"
 #include "VendorLibraryLocation.h"
 #include "VendorProgress.h"
 
@@ -144,9 +151,21 @@ int RunWithProgress(CliContext& context, const std::function<void(ProcedureHost&
     return interruption.Requested() ? kExitInterrupted : kExitSuccess;
 }
 
+// The file of "--at ADDRESS", checked against the rows of the patched image PATCHED.
+std::vector<std::uint8_t> CheckedTargetFile(const std::string& path, std::uint32_t address, const std::string& patched,
+                                            CliContext& context) {
+    const std::vector<std::uint8_t> image = ReadWholeFile(patched);
+    if (ClassifyImage(image) != ImageKind::Patched)
+        throw Error("Not uploaded: \"" + patched + "\", named by --image, is not a patched image");
+    std::vector<std::uint8_t> file = ReadWholeFile(path);
+    const std::string row = CheckUploadTarget(address, file, image);
+    context.Out << "--at " << Hex8(address) << ": " << row << " of " << patched << '\n';
+    return file;
+}
+
 int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context) {
     const CommandLine commandLine = ParseCommandLine(
-        arguments, {"programmer", "cubeprog", "reset-mode", "interface", "openocd"}, {"force"});
+        arguments, {"programmer", "cubeprog", "reset-mode", "interface", "openocd", "at", "image"}, {"force"});
     if (commandLine.HelpRequested) return ShowHelp(self, context);
     if (!commandLine.Problem.empty()) return ReportUsageError(self, commandLine.Problem, context);
     if (commandLine.Positionals.size() != 1) return ReportUsageError(self, "expects IMAGE", context);
@@ -161,6 +180,31 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
         resetMode = ResetModeIndex(mode->second);
         if (resetMode < 0)
             return ReportUsageError(self, "unknown reset mode \"" + mode->second + "\"", context);
+    }
+
+    std::optional<std::uint32_t> at;
+    if (commandLine.Options.count("at")) {
+        std::uint32_t address = 0;
+        if (!ParseHex(OptionOf(commandLine, "at", ""), address))
+            return ReportUsageError(
+                self, "--at \"" + OptionOf(commandLine, "at", "") + "\" is not a hexadecimal address", context);
+        at = address;
+        if (!commandLine.Options.count("image"))
+            return ReportUsageError(self, "--at needs --image PATCHED, the patched image whose rows name the address",
+                                    context);
+        if (commandLine.Flags.count("force")) return ReportUsageError(self, "--force does not go with --at", context);
+        // OpenOCD 0.12 takes this chip for one bank of 128 KB: it writes nothing beyond.
+        if (openOcd)
+            return ReportUsageError(self, "--at writes through ST's library only (--programmer cubeprog)", context);
+    } else if (commandLine.Options.count("image")) {
+        return ReportUsageError(self, "--image belongs to --at", context);
+    }
+    if (at) {
+        const PrivateCopy file(
+            CheckedTargetFile(commandLine.Positionals[0], *at, OptionOf(commandLine, "image", ""), context));
+        const UploadFields fields{file.Path(), OptionOf(commandLine, "cubeprog", DefaultCubeProgPath()), resetMode, *at};
+        CheckVendorLibraryPresent(fields.CubeProgPath);
+        return RunWithProgress(context, [&](ProcedureHost& host) { RunUploadProcedure(fields, host); });
     }
 
     // As the window's Upload button needs the image and the library to exist, so does the
@@ -193,6 +237,8 @@ extern const CliCommand UploadCommand{
     R"(Usage: quillmark-cli upload IMAGE [--cubeprog DIR] [--reset-mode MODE] [--force]
        quillmark-cli upload --programmer openocd IMAGE [--interface NAME|FILE]
                             [--openocd PATH] [--force]
+       quillmark-cli upload FILE --at ADDRESS --image PATCHED [--cubeprog DIR]
+                            [--reset-mode MODE]
 
 Writes IMAGE to the device at 08000000 with verification and resets the target,
 in one of two ways:
@@ -226,9 +272,21 @@ in one of two ways:
   --force               upload IMAGE even when it does not look like a patched
                         image (a stock dump, a damaged image, another file);
                         without it such a file is refused
+  --at ADDRESS          write FILE at ADDRESS (hexadecimal) in the internal
+                        flash outside the image area, through ST's library:
+                        the start of a firmware row or a file system row of
+                        the patched image PATCHED named by --image (bank 1
+                        from 08020000, bank 2 from 08100000); FILE must fit
+                        the row and its bank, a firmware image needs a vector
+                        table the launcher lists (stack pointer in RAM, reset
+                        handler in internal flash, ADDRESS a multiple of
+                        1024), and an area starts with a FILE record. The
+                        external flash cannot be written (Quillmark has no
+                        loader for it yet)
+  --image PATCHED       the patched image whose rows --at is checked against
 
-Only a file of exactly 131072 bytes is ever written (08000000 - 0801FFFF), also
-with --force: a cut file or a read of the whole flash bank is refused. IMAGE is
+Without --at, only a file of exactly 131072 bytes is written (08000000 -
+0801FFFF), also with --force: a cut file or a read of the whole flash bank is refused. IMAGE is
 read and checked once; the programmer writes a private copy of the bytes that
 were checked, which is removed afterwards.
 

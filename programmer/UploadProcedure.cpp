@@ -56,8 +56,8 @@ void Upload(const UploadFields& fields, ProcedureHost& host) {
                 [&] {
                     host.Log("");
                     if (!host.WriteStarts()) throw Error(kUploadCancelled);
-                    host.Log(UploadWriteLine(GetFileSize(fields.FileOutput)));
-                    cubeProg.WriteMemory(fields.FileOutput, kUploadAddress, false, true);
+                    host.Log(UploadWriteLine(GetFileSize(fields.FileOutput), fields.Address));
+                    cubeProg.WriteMemory(fields.FileOutput, fields.Address, false, true);
                 },
                 [&] {
                     host.Log("");
@@ -76,10 +76,10 @@ void Upload(const UploadFields& fields, ProcedureHost& host) {
 
 }  // namespace
 
-std::string UploadWriteLine(std::uint64_t fileSize) {
-    const std::uint64_t end = std::uint64_t{kUploadAddress} + fileSize - 1;
+std::string UploadWriteLine(std::uint64_t fileSize, std::uint32_t address) {
+    const std::uint64_t end = std::uint64_t{address} + fileSize - 1;
     char line[64];
-    std::snprintf(line, sizeof line, "WRITE %.8" PRIX64 " - %.8" PRIX64 " ...", std::uint64_t{kUploadAddress}, end);
+    std::snprintf(line, sizeof line, "WRITE %.8" PRIX64 " - %.8" PRIX64 " ...", std::uint64_t{address}, end);
     return line;
 }
 

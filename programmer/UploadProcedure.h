@@ -8,10 +8,14 @@
 
 namespace quillmark {
 
+// Where the patched image goes in the device's internal flash.
+inline constexpr std::uint32_t kUploadAddress = 0x08000000;
+
 struct UploadFields {
-    std::string FileOutput;    // the patched image to write at 0x08000000
+    std::string FileOutput;    // the file to write, the patched image unless Address says otherwise
     std::string CubeProgPath;  // the STM32CubeProgrammer installation folder
     int ResetMode = 0;         // the selected reset-mode index; -1 when none is selected
+    std::uint32_t Address = kUploadAddress;  // where the file goes
 };
 
 // Runs the whole procedure against the host: busy state, log lines, the "DONE" box. A run
@@ -24,12 +28,9 @@ void RunUploadProcedure(const UploadFields& fields, ProcedureHost& host);
 // The failure of an upload that was asked to stop before its write started.
 inline constexpr char kUploadCancelled[] = "Upload cancelled before the write: the device's flash was not changed";
 
-// Where the patched image goes in the device's internal flash.
-inline constexpr std::uint32_t kUploadAddress = 0x08000000;
-
 // "WRITE 08000000 - <end> ...", the end computed in 64 bits so that an empty file ends
 // just before the start.
-std::string UploadWriteLine(std::uint64_t fileSize);
+std::string UploadWriteLine(std::uint64_t fileSize, std::uint32_t address = kUploadAddress);
 
 // Runs `body` as every upload runs against its host: busy meanwhile, a failure logged
 // after the busy state ends and then rethrown, the "DONE" box after success.

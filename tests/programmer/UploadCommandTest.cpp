@@ -565,5 +565,126 @@ TEST_F(UploadCommandTest, ProgressLineOnATerminal) {
 }
 #endif
 
+
+// --- upload --at: a firmware image or an area at the start of one of the patched image's rows ---
+
+class UploadAtTest : public UploadCommandTest {
+protected:
+    UploadAtTest() {
+        const std::string stock = installation.FilePath("stock.bin");
+        test::WriteBytes(stock, test::StockImage());
+        // File system 2 at 08100000 and firmware 1 at 08020000 as patch sets them by default.
+        const auto patched = RunCliWith({"patch", stock, rows, "--fw2-addr", "08120100", "--fw3-addr", "0813FC00",
+                                         "--fs3-addr", "08130000", "--fs3-size", "1 KB"});
+        EXPECT_EQ(patched.Status, 0) << patched.Err;
+    }
+    std::string File(const char* name, const test::Bytes& bytes) {
+        const std::string path = installation.FilePath(name);
+        test::WriteBytes(path, bytes);
+        return path;
+    }
+    // A vector table: the stack pointer, the reset handler, then zeros.
+    static test::Bytes Firmware(std::uint32_t stack, std::uint32_t reset, std::size_t size = 0x400) {
+        test::Bytes bytes(size, 0);
+        for (int i = 0; i < 4; ++i) {
+            bytes[i] = static_cast<std::uint8_t>(stack >> (8 * i));
+            bytes[4 + i] = static_cast<std::uint8_t>(reset >> (8 * i));
+        }
+        return bytes;
+    }
+    test::CliResult UploadAt(const std::string& file, const std::string& address, const std::string& patched) {
+        return RunCliWith({"upload", file, "--at", address, "--image", patched, "--cubeprog", installation.Folder()});
+    }
+    std::string rows = installation.FilePath("rows.bin");
+};
+
+TEST_F(UploadAtTest, WritesAnAreaOrAFirmwareImageAtItsRowThroughTheLibrary) {
+    test::Bytes area = {'F', 'I', 'L', 'E'};
+    area.resize(0x100, 0);
+    const struct {
+        std::string File;
+        std::string Address;
+        std::string Row;
+        std::string Write;
+    } cases[] = {
+        {File("area.bin", area), "08100000", "file system 2", "WRITE 08100000 - 081000FF ..."},
+        {File("fw.bin", Firmware(0x20020000, 0x08020101)), "08020000", "firmware 1", "WRITE 08020000 - 080203FF ..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Address);
+        installation.ClearCalls();
+        const auto result = UploadAt(c.File, c.Address, rows);
+        EXPECT_EQ(result.Status, 0) << result.Err;
+        EXPECT_THAT(result.Out, StartsWith("--at " + c.Address + ": " + c.Row + " of " + rows + "\nUPLOAD ...\n"));
+        EXPECT_THAT(result.Out, HasSubstr("\n" + c.Write + "\n\nST-LINK reset ...\n"));
+        EXPECT_THAT(installation.Calls(), ::testing::Contains(HasSubstr(" address=0x" + c.Address)));
+    }
+}
+
+TEST_F(UploadAtTest, RefusesWhatTheRowCannotHoldBeforeTheProbeIsTouched) {
+    test::Bytes area = {'F', 'I', 'L', 'E'};
+    area.resize(0x100, 0);
+    const std::string goodArea = File("area.bin", area);
+    const std::string firmware = File("fw.bin", Firmware(0x20020000, 0x08020101));
+    const std::string notPatched = File("stock-copy.bin", test::StockImage());
+    const std::string refused = "Not uploaded: ";
+    const struct {
+        std::string File;
+        std::string Address;
+        std::string Image;
+        std::string Message;
+    } cases[] = {
+        {goodArea, "08000000", rows, "08000000-0801FFFF is the image area; upload the patched image there without --at"},
+        {goodArea, "90100000", rows,
+         "the external flash (from 90000000) cannot be written: Quillmark has no flash loader for it yet"},
+        {goodArea, "08040000", rows, "08040000 lies outside the internal flash (bank 1 from 08020000, bank 2 from 08100000)"},
+        {goodArea, "08110000", rows, "no firmware row or file system row of the patched image starts at 08110000"},
+        {File("noarea.bin", test::Bytes(0x100, 0)), "08100000", rows,
+         "the file does not start with a FILE record; make the area with \"quillmark-cli fs build\""},
+        {File("big.bin", [&] { test::Bytes big = area; big.resize(0x401, 0); return big; }()), "08130000", rows,
+         "the area of 1025 bytes is larger than its row's 1024 bytes"},
+        {File("sp.bin", Firmware(0x20020001, 0x08020101)), "08020000", rows,
+         "the firmware image's stack pointer 20020001 does not lie in RAM (ITCM, DTCM, AXI SRAM, AHB SRAM); the "
+         "launcher would not list it"},
+        {File("reset.bin", Firmware(0x20020000, 0x24000001)), "08020000", rows,
+         "the firmware image's reset handler 24000001 does not lie in internal flash; the launcher would not list it"},
+        {firmware, "08120100", rows, "08120100 is no multiple of 1024, where a vector table must lie"},
+        {File("long.bin", Firmware(0x20020000, 0x0813FC01, 0x800)), "0813FC00", rows,
+         "the file of 2048 bytes does not fit between 0813FC00 and the end of its bank, 0813FFFF"},
+        {firmware, "08020000", notPatched, "\"" + notPatched + "\", named by --image, is not a patched image"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Address + " " + c.File);
+        installation.ClearCalls();
+        const auto result = UploadAt(c.File, c.Address, c.Image);
+        EXPECT_EQ(result.Status, 1);
+        EXPECT_THAT(result.Err, StartsWith(refused + c.Message + "\n"));
+        EXPECT_EQ(result.Out, "");
+        EXPECT_THAT(installation.Calls(), IsEmpty());
+    }
+}
+
+TEST_F(UploadAtTest, WrongCommandLinesGiveUsage) {
+    const std::string file = File("area.bin", {'F', 'I', 'L', 'E'});
+    const struct {
+        std::vector<std::string> Arguments;
+        std::string Problem;
+    } cases[] = {
+        {{"--at", "08100000"}, "--at needs --image PATCHED, the patched image whose rows name the address"},
+        {{"--at", "0810000g", "--image", rows}, "--at \"0810000g\" is not a hexadecimal address"},
+        {{"--image", rows}, "--image belongs to --at"},
+        {{"--at", "08100000", "--image", rows, "--force"}, "--force does not go with --at"},
+        {{"--at", "08100000", "--image", rows, "--programmer", "openocd"},
+         "--at writes through ST's library only (--programmer cubeprog)"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"upload", file};
+        arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+        const auto result = RunCliWith(arguments);
+        EXPECT_EQ(result.Status, 2) << c.Problem;
+        EXPECT_EQ(result.Err, "quillmark-cli upload: " + c.Problem + " (see quillmark-cli upload --help)\n");
+    }
+}
+
 }  // namespace
 }  // namespace quillmark

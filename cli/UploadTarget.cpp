@@ -1,0 +1,75 @@
+#include "UploadTarget.h"
+
+#include "Error.h"
+#include "FileRecords.h"
+#include "HexText.h"
+#include "ImageInspector.h"
+#include "MemoryWindows.h"
+
+namespace quillmark::cli {
+namespace {
+
+constexpr std::uint32_t kImageAreaEnd = 0x08020000;
+constexpr std::uint32_t kExternalFlash = 0x90000000;
+// The launcher takes a firmware image whose vector table lies on this boundary.
+constexpr std::uint32_t kVectorTableAlignment = 1024;
+
+[[noreturn]] void Refuse(const std::string& reason) { throw Error("Not uploaded: " + reason); }
+
+std::uint32_t WordAt(std::span<const std::uint8_t> bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value |= std::uint32_t{bytes[at + i]} << (8 * i);
+    return value;
+}
+
+void CheckFirmwareImage(std::uint32_t address, std::span<const std::uint8_t> file) {
+    if (address % kVectorTableAlignment != 0)
+        Refuse(Hex8(address) + " is no multiple of 1024, where a vector table must lie");
+    if (file.size() < 8) Refuse("the firmware image is shorter than its vector table's first two words");
+    const std::uint32_t stack = WordAt(file, 0), reset = WordAt(file, 4);
+    if (!IsRamWindow(stack - 1))
+        Refuse("the firmware image's stack pointer " + Hex8(stack) +
+               " does not lie in RAM (ITCM, DTCM, AXI SRAM, AHB SRAM); the launcher would not list it");
+    if (!IsInternalFlash(reset))
+        Refuse("the firmware image's reset handler " + Hex8(reset) +
+               " does not lie in internal flash; the launcher would not list it");
+}
+
+void CheckArea(std::uint32_t rowSize, std::span<const std::uint8_t> file) {
+    if (file.size() > rowSize)
+        Refuse("the area of " + std::to_string(file.size()) + " bytes is larger than its row's " +
+               std::to_string(rowSize) + " bytes");
+    if (file.size() < 4 || WordAt(file, 0) != file_record::kMagic)
+        Refuse("the file does not start with a FILE record; make the area with \"quillmark-cli fs build\"");
+}
+
+}  // namespace
+
+std::string CheckUploadTarget(std::uint32_t address, std::span<const std::uint8_t> file,
+                              std::span<const std::uint8_t> patchedImage) {
+    if (address >= kExternalFlash)
+        Refuse("the external flash (from 90000000) cannot be written: Quillmark has no flash loader for it yet");
+    if (kFlashBank1.Contains(address) && address < kImageAreaEnd)
+        Refuse("08000000-0801FFFF is the image area; upload the patched image there without --at");
+    const AddressWindow bank = kFlashBank1.Contains(address) ? kFlashBank1 : kFlashBank2;
+    if (!bank.Contains(address))
+        Refuse(Hex8(address) + " lies outside the internal flash (bank 1 from 08020000, bank 2 from 08100000)");
+    if (file.empty() || file.size() - 1 > bank.Last - address)
+        Refuse("the file of " + std::to_string(file.size()) + " bytes does not fit between " + Hex8(address) +
+               " and the end of its bank, " + Hex8(bank.Last));
+
+    const MenuConfig rows = ReadMenuConfig(patchedImage);
+    for (std::size_t i = 0; i < rows.Firmwares.size(); ++i)
+        if (rows.Firmwares[i].Addr == address) {
+            CheckFirmwareImage(address, file);
+            return "firmware " + std::to_string(i + 1);
+        }
+    for (std::size_t i = 0; i < rows.FileSystems.size(); ++i)
+        if (rows.FileSystems[i].Addr == address) {
+            CheckArea(rows.FileSystems[i].Size, file);
+            return "file system " + std::to_string(i + 1);
+        }
+    Refuse("no firmware row or file system row of the patched image starts at " + Hex8(address));
+}
+
+}  // namespace quillmark::cli
