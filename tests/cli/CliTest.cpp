@@ -17,8 +17,16 @@ TEST(Cli, OverviewListsTheCommands) {
     EXPECT_EQ(help.Status, 0);
     EXPECT_EQ(help.Err, "");
     EXPECT_NE(help.Out.find("Usage: quillmark-cli COMMAND"), std::string::npos);
-    EXPECT_NE(help.Out.find("\n  patch    "), std::string::npos);
-    EXPECT_NE(help.Out.find("\n  info     "), std::string::npos);
+    // A row is the name, blanks up to the column of the summaries, and the summary.
+    const auto hasRow = [&](const std::string& name) {
+        const std::size_t at = help.Out.find("\n  " + name + "  ");
+        if (at == std::string::npos) return false;
+        const std::size_t summary = help.Out.find_first_not_of(' ', at + 3 + name.size());
+        return summary != std::string::npos && help.Out[summary] != '\n';
+    };
+    EXPECT_TRUE(hasRow("patch"));
+    EXPECT_TRUE(hasRow("info"));
+    EXPECT_TRUE(hasRow("upload"));
 
     const auto bare = RunCliWith({});
     EXPECT_EQ(bare.Status, 2);
