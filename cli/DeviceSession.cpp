@@ -94,4 +94,28 @@ void KeepWhatTheDeviceHolds(std::span<const std::uint8_t> held, std::uint32_t fr
     host.Log((backup.KeptBefore ? "BACKUP kept before: " : "BACKUP ") + backup.Path);
 }
 
+std::vector<unsigned> DifferingSectors(std::span<const std::uint8_t> held, std::span<const std::uint8_t> image,
+                                       std::uint32_t sectorSize) {
+    std::vector<unsigned> sectors;
+    for (std::size_t at = 0; at < image.size(); at += sectorSize) {
+        const std::size_t length = std::min<std::size_t>(sectorSize, image.size() - at);
+        const bool same = at + length <= held.size() &&
+                          std::equal(image.begin() + at, image.begin() + at + length, held.begin() + at);
+        if (!same) sectors.push_back(static_cast<unsigned>(at / sectorSize));
+    }
+    return sectors;
+}
+
+std::vector<unsigned> SectorsToWrite(std::span<const std::uint8_t> held, std::span<const std::uint8_t> image,
+                                     std::uint32_t sectorSize, bool all, ProcedureHost& host) {
+    const auto count = static_cast<unsigned>((image.size() + sectorSize - 1) / sectorSize);
+    const std::vector<unsigned> differing = DifferingSectors(held, image, sectorSize);
+    host.Log(std::to_string(differing.size()) + " of " + std::to_string(count) + " sectors differ" +
+             (all ? "; writing all of them (--all)" : ""));
+    if (!all) return differing;
+    std::vector<unsigned> every(count);
+    for (unsigned sector = 0; sector < count; ++sector) every[sector] = sector;
+    return every;
+}
+
 }  // namespace quillmark::cli

@@ -34,4 +34,14 @@ DeviceBackup KeepBackup(const std::string& folder, std::uint32_t from, std::span
 void KeepWhatTheDeviceHolds(std::span<const std::uint8_t> held, std::uint32_t from, bool force,
                             ProcedureHost& host);
 
+// The sectors of `sectorSize` bytes, numbered from the start, in which the image differs
+// from what the device holds.
+std::vector<unsigned> DifferingSectors(std::span<const std::uint8_t> held, std::span<const std::uint8_t> image,
+                                       std::uint32_t sectorSize);
+
+// The sectors an upload writes: every one with `all`, else those that differ; logs
+// "N of M sectors differ".
+std::vector<unsigned> SectorsToWrite(std::span<const std::uint8_t> held, std::span<const std::uint8_t> image,
+                                     std::uint32_t sectorSize, bool all, ProcedureHost& host);
+
 }  // namespace quillmark::cli

@@ -165,7 +165,7 @@ std::vector<std::uint8_t> CheckedTargetFile(const std::string& path, std::uint32
 
 int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context) {
     const CommandLine commandLine = ParseCommandLine(
-        arguments, {"programmer", "cubeprog", "reset-mode", "interface", "openocd", "at", "image"}, {"force"});
+        arguments, {"programmer", "cubeprog", "reset-mode", "interface", "openocd", "at", "image"}, {"force", "all"});
     if (commandLine.HelpRequested) return ShowHelp(self, context);
     if (!commandLine.Problem.empty()) return ReportUsageError(self, commandLine.Problem, context);
     if (commandLine.Positionals.size() != 1) return ReportUsageError(self, "expects IMAGE", context);
@@ -181,6 +181,9 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
         if (resetMode < 0)
             return ReportUsageError(self, "unknown reset mode \"" + mode->second + "\"", context);
     }
+
+    const bool all = commandLine.Flags.count("all") != 0;
+    if (all && !openOcd) return ReportUsageError(self, "--all does not go with --programmer cubeprog", context);
 
     std::optional<std::uint32_t> at;
     if (commandLine.Options.count("at")) {
@@ -217,8 +220,9 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
         const OpenOcdUploadFields fields{image.Path(), OptionOf(commandLine, "openocd", ""),
                                          OptionOf(commandLine, "interface", std::string(kDefaultOpenOcdInterface)),
                                          kOpenOcdTimeLimit,
-                                         [force](std::span<const std::uint8_t> held, ProcedureHost& host) {
+                                         [&](std::span<const std::uint8_t> held, ProcedureHost& host) {
                                              KeepWhatTheDeviceHolds(held, kUploadAddress, force, host);
+                                             return SectorsToWrite(held, checked.Bytes, kFlashSectorSize, all, host);
                                          }};
         OpenOcdProgram(fields.Program);
         return RunWithProgress(context, [&](ProcedureHost& host) { RunOpenOcdUploadProcedure(fields, host); });
@@ -236,7 +240,7 @@ extern const CliCommand UploadCommand{
     "Write a patched image to the device through a debug probe",
     R"(Usage: quillmark-cli upload IMAGE [--cubeprog DIR] [--reset-mode MODE] [--force]
        quillmark-cli upload --programmer openocd IMAGE [--interface NAME|FILE]
-                            [--openocd PATH] [--force]
+                            [--openocd PATH] [--all] [--force]
        quillmark-cli upload FILE --at ADDRESS --image PATCHED [--cubeprog DIR]
                             [--reset-mode MODE]
 
@@ -251,10 +255,12 @@ in one of two ways:
   --programmer openocd runs the openocd program (Debian package openocd) with
   any SWD probe it drives: it first reads what the device holds and keeps it
   in the backup folder (see "quillmark-cli backups") unless an identical
-  backup is there; then erase, write, verify, and a reset that starts the new
-  image. A device that holds neither the stock image nor a patched image is
-  written only with --force (its content is kept too); without a user data
-  folder for the backup the upload needs --force as well.
+  backup is there; then it erases and writes only the 8 KB sectors that
+  differ ("1 of 16 sectors differ"; none: nothing is written), verifies the
+  whole image and resets the device into it. A device that holds neither the
+  stock image nor a patched image is written only with --force (its content
+  is kept too); without a user data folder for the backup the upload needs
+  --force as well.
 
   --cubeprog DIR        the STM32CubeProgrammer installation folder (the one
                         that holds lib/ and bin/); by default the one in your
@@ -269,6 +275,8 @@ in one of two ways:
                         of OpenOCD's interface/ configurations; or the path of
                         a .cfg file of your own
   --openocd PATH        the openocd program; by default the one on PATH
+  --all                 with --programmer openocd: write every sector, also
+                        those that hold the image's bytes already
   --force               upload IMAGE even when it does not look like a patched
                         image (a stock dump, a damaged image, another file);
                         without it such a file is refused

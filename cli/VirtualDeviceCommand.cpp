@@ -138,7 +138,8 @@ int RunVirtualDevice(const CliCommand& self, const std::vector<std::string>& arg
                 << "; end with Ctrl-C" << std::endl;
     server.Serve([] { return gEndRequested != 0; });
     context.Out << "virtual device: served " << server.BytesReceived() << " request bytes, "
-                << target.Chain().Cycles() << " JTAG clock cycles; flash read protection "
+                << target.Chain().Cycles() << " JTAG clock cycles; " << flash.SectorsErased() << " sectors erased, "
+                << flash.FlashWordsProgrammed() << " flash words programmed; flash read protection "
                 << (flash.ReadProtected() ? "on" : "off") << '\n';
     WriteBack(device, files, context);
     return kExitSuccess;

@@ -31,10 +31,11 @@ constexpr std::string_view kConnectScript =
     "if {![catch {read_memory 0x5200201C 32 1} quillmark_optsr] && (($quillmark_optsr >> 8) & 0xFF) != 0xAA} "
     "{quillmark_stop \"** Device Read-Protected **\"}\n";
 
-// OpenOCD's `program` steps with its phase lines; `IMAGE` stands for the quoted path.
-constexpr std::string_view kUploadSteps =
-    "echo \"** Programming Started **\"\n"
-    "if {[catch {flash write_image erase IMAGE 0x08000000 bin}]} {quillmark_stop \"** Programming Failed **\"}\n"
+// OpenOCD's `program` steps with its phase lines: each part written with the erase of the
+// sectors it covers, then the whole image verified; `IMAGE` stands for the image's quoted
+// path.
+constexpr std::string_view kProgrammingStarted = "echo \"** Programming Started **\"\n";
+constexpr std::string_view kVerifySteps =
     "echo \"** Programming Finished **\"\n"
     "echo \"** Verify Started **\"\n"
     "if {[catch {verify_image IMAGE 0x08000000 bin}]} {quillmark_stop \"** Verify Failed **\"}\n"
@@ -57,13 +58,18 @@ std::string SourceCommand(const std::string& configuration) {
     return "source [find " + TclQuoted(configuration) + "]";
 }
 
-// The steps with each placeholder word replaced by its text.
+// The text with each placeholder word replaced by its text.
+std::string Substituted(std::string_view text, const std::vector<std::pair<std::string, std::string>>& words) {
+    std::string result(text);
+    for (const auto& [word, replacement] : words)
+        for (std::size_t at = result.find(word); at != std::string::npos; at = result.find(word, at))
+            result.replace(at, word.size(), replacement), at += replacement.size();
+    return result;
+}
+
+// The connection followed by the steps with each placeholder word replaced by its text.
 std::string Script(std::string_view steps, const std::vector<std::pair<std::string, std::string>>& words) {
-    std::string script = std::string(kConnectScript) + std::string(steps);
-    for (const auto& [word, text] : words)
-        for (std::size_t at = script.find(word); at != std::string::npos; at = script.find(word, at))
-            script.replace(at, word.size(), text), at += text.size();
-    return script;
+    return std::string(kConnectScript) + Substituted(steps, words);
 }
 
 std::string PathForOpenOcd(const std::string& path) {
@@ -109,8 +115,22 @@ std::vector<std::string> ArgumentsWithScript(std::string_view interfaceChoice, c
 
 }  // namespace
 
+std::vector<std::string> OpenOcdArguments(std::string_view interfaceChoice, const std::string& imagePath,
+                                          const std::vector<OpenOcdWrite>& writes) {
+    // The parts' paths go in as they are built, so that no path is searched for placeholders.
+    std::string steps(kProgrammingStarted);
+    for (const OpenOcdWrite& write : writes) {
+        char address[16];
+        std::snprintf(address, sizeof address, "0x%08X", write.Address);
+        steps += "if {[catch {flash write_image erase " + TclQuoted(PathForOpenOcd(write.Path)) + " " + address +
+                 " bin}]} {quillmark_stop \"** Programming Failed **\"}\n";
+    }
+    steps += Substituted(kVerifySteps, {{"IMAGE", TclQuoted(PathForOpenOcd(imagePath))}});
+    return ArgumentsWithScript(interfaceChoice, std::string(kConnectScript) + steps);
+}
+
 std::vector<std::string> OpenOcdArguments(std::string_view interfaceChoice, const std::string& imagePath) {
-    return ArgumentsWithScript(interfaceChoice, Script(kUploadSteps, {{"IMAGE", TclQuoted(PathForOpenOcd(imagePath))}}));
+    return OpenOcdArguments(interfaceChoice, imagePath, {{imagePath, 0x08000000}});
 }
 
 std::vector<std::string> OpenOcdDumpArguments(std::string_view interfaceChoice, const std::string& outputPath,

@@ -24,6 +24,17 @@ std::string TclQuoted(std::string_view text);
 // file; any other is the name of one of OpenOCD's own, interface/NAME.cfg.
 bool IsInterfaceFile(std::string_view choice);
 
+// One part of the image to write: a file of whole sectors and the address it goes to.
+struct OpenOcdWrite {
+    std::string Path;
+    std::uint32_t Address;
+};
+
+// The arguments behind the program's name for writing the parts, each with the erase of
+// the sectors it covers, and verifying the whole image afterwards.
+std::vector<std::string> OpenOcdArguments(std::string_view interfaceChoice, const std::string& imagePath,
+                                          const std::vector<OpenOcdWrite>& writes);
+
 // The arguments behind the program's name for writing the image. Paths are made absolute
 // (and on Windows, where OpenOCD takes its arguments in the ANSI code page, short where
 // they hold other characters).

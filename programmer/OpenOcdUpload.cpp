@@ -1,5 +1,8 @@
 #include "OpenOcdUpload.h"
 
+#include <deque>
+
+#include "AtomicFile.h"
 #include "ChildProcess.h"
 #include "Common.h"
 #include "DumpCheck.h"
@@ -8,6 +11,7 @@
 #include "OpenOcdDump.h"
 #include "OpenOcdOutput.h"
 #include "Platform.h"
+#include "PrivateCopy.h"
 #include "UploadProcedure.h"
 #include "VendorProgress.h"
 
@@ -32,9 +36,9 @@ constexpr char kCancelledAsProgrammingBegan[] =
     "Upload cancelled: OpenOCD was ended as it began programming; the flash may hold a partial image: upload the "
     "image again";
 
-// Reads the image area and hands it to BeforeWrite; a request to stop meanwhile cancels
-// the upload before anything is written.
-void CheckWhatTheDeviceHolds(const OpenOcdUploadFields& fields, ProcedureHost& host) {
+// Reads the image area and hands it to BeforeWrite, which answers the sectors to write; a
+// request to stop meanwhile cancels the upload before anything is written.
+std::vector<unsigned> CheckWhatTheDeviceHolds(const OpenOcdUploadFields& fields, ProcedureHost& host) {
     std::vector<std::uint8_t> held;
     try {
         held = ReadFlashWithOpenOcd({fields.Program, fields.Interface, kUploadAddress,
@@ -44,14 +48,46 @@ void CheckWhatTheDeviceHolds(const OpenOcdUploadFields& fields, ProcedureHost& h
         if (host.CancelRequested()) throw Error(kUploadCancelled);
         throw;
     }
-    fields.BeforeWrite(held, host);
+    return fields.BeforeWrite(held, host);
+}
+
+// The runs of consecutive sectors, each as a private file of its bytes; the whole image is
+// written from its own file.
+struct ImageParts {
+    std::deque<PrivateCopy> Files;
+    std::vector<OpenOcdWrite> Writes;
+};
+
+ImageParts PartsOf(const std::string& imagePath, const std::vector<unsigned>& sectors) {
+    const std::vector<std::uint8_t> image = ReadWholeFile(imagePath);
+    const auto sectorCount = static_cast<unsigned>(image.size() / kFlashSectorSize);
+    if (sectors.size() == sectorCount) return {{}, {{imagePath, kUploadAddress}}};
+    ImageParts parts;
+    for (std::size_t first = 0; first < sectors.size();) {
+        std::size_t end = first + 1;
+        while (end < sectors.size() && sectors[end] == sectors[end - 1] + 1) ++end;
+        const std::size_t from = std::size_t{sectors[first]} * kFlashSectorSize;
+        const std::size_t to = std::size_t{sectors[end - 1] + 1} * kFlashSectorSize;
+        parts.Files.emplace_back(std::span(image).subspan(from, to - from));
+        parts.Writes.push_back({parts.Files.back().Path(), kUploadAddress + static_cast<std::uint32_t>(from)});
+        first = end;
+    }
+    return parts;
 }
 
 void Upload(const OpenOcdUploadFields& fields, ProcedureHost& host) {
     host.Log("UPLOAD ...");
     const std::string program = OpenOcdProgram(fields.Program);
-    const std::vector<std::string> arguments = OpenOcdArguments(fields.Interface, fields.FileOutput);
-    if (fields.BeforeWrite) CheckWhatTheDeviceHolds(fields, host);
+    ImageParts parts{{}, {{fields.FileOutput, kUploadAddress}}};
+    if (fields.BeforeWrite) {
+        const std::vector<unsigned> sectors = CheckWhatTheDeviceHolds(fields, host);
+        if (sectors.empty()) {
+            host.Log("Nothing written: the device holds the image already");
+            return;
+        }
+        parts = PartsOf(fields.FileOutput, sectors);
+    }
+    const std::vector<std::string> arguments = OpenOcdArguments(fields.Interface, fields.FileOutput, parts.Writes);
     host.Log("");
     host.Log("OpenOCD connect ... (" + program + ", interface " + fields.Interface + ")");
     host.Log("");

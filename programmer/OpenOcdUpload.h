@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "ProcedureHost.h"
 
@@ -14,14 +15,18 @@ namespace quillmark {
 // Ends an OpenOCD run that has not finished by then; a whole upload takes seconds.
 inline constexpr std::chrono::milliseconds kOpenOcdTimeLimit = std::chrono::seconds(120);
 
+// The internal flash erases in sectors of 8 KB.
+inline constexpr std::uint32_t kFlashSectorSize = 0x2000;
+
 struct OpenOcdUploadFields {
     std::string FileOutput;      // the patched image to write at 0x08000000
     std::string Program;         // the openocd program; empty: the one on PATH
     std::string Interface;       // an interface name of OpenOCD's or a configuration file
     std::chrono::milliseconds TimeLimit = kOpenOcdTimeLimit;
     // When set, the image area is read first and handed to it before anything is written;
-    // it refuses the write by raising a quillmark::Error.
-    std::function<void(std::span<const std::uint8_t> held, ProcedureHost& host)> BeforeWrite = {};
+    // it answers the sectors to write (numbered from the image's start; none: nothing is
+    // written) or refuses the write by raising a quillmark::Error.
+    std::function<std::vector<unsigned>(std::span<const std::uint8_t> held, ProcedureHost& host)> BeforeWrite = {};
 };
 
 // The openocd program the fields name, or the one on PATH. Raises a message naming the
@@ -29,7 +34,8 @@ struct OpenOcdUploadFields {
 std::string OpenOcdProgram(const std::string& given);
 
 // Logs "UPLOAD ...", the program and interface, with BeforeWrite the READ line and what
-// BeforeWrite logs, the WRITE line and each phase OpenOCD
+// BeforeWrite logs (and, writing only its sectors, stops there when it names none), the
+// WRITE line and each phase OpenOCD
 // reports (driving the progress listener), and "DONE"; host handling as the vendor
 // library's upload. A failure is a quillmark::Error telling why, OpenOCD's last lines
 // beneath.

@@ -227,10 +227,12 @@ void FlashInterface::Program(std::uint32_t word, const std::array<std::uint8_t, 
     for (std::size_t i = 0; i < cells.size(); ++i) cells[i] &= bytes[i];
     if (flipped_bit_ && (*flipped_bit_ & ~(FlashWordSize - 1)) == word) cells[*flipped_bit_ - word] ^= 1;
     engine_.WriteMemory(word, cells);
+    ++words_programmed_;
 }
 
 void FlashInterface::Erase(std::uint32_t address, std::uint32_t size) {
     engine_.WriteMemory(address, std::vector<std::uint8_t>(size, Erased));
+    sectors_erased_ += size / SectorSize;
 }
 
 }  // namespace quillmark::sim

@@ -78,6 +78,11 @@ public:
     // inverted.
     void FlipBitAfterProgramming(std::uint32_t address) { flipped_bit_ = address; }
 
+    // What the flash has been through since power-on: sectors erased (a bank erase counts
+    // each of its sectors) and flash words programmed.
+    unsigned SectorsErased() const { return sectors_erased_; }
+    unsigned FlashWordsProgrammed() const { return words_programmed_; }
+
 private:
     struct Landing {
         std::uint32_t address;
@@ -119,6 +124,8 @@ private:
     std::optional<std::uint32_t> queued_word_;
     std::array<std::uint8_t, FlashWordSize> queued_{};
     std::optional<MemoryWindow> erase_;
+    unsigned sectors_erased_ = 0;
+    unsigned words_programmed_ = 0;
 };
 
 }  // namespace quillmark::sim

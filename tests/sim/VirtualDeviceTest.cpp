@@ -191,6 +191,46 @@ TEST_F(VirtualDeviceTest, UploadKeepsABackupOfWhatTheDeviceHeld) {
                             Hex8(StreamCrc32(PatchedImage())) + "): an already patched image\n");
 }
 
+// Only the sectors that differ from what the device holds are erased and written, and the
+// whole image verified: a renamed firmware row changes one sector, the same image again
+// none, and --all writes all sixteen.
+TEST_F(VirtualDeviceTest, UploadWritesOnlyTheSectorsThatDiffer) {
+    const std::string stock = folder_.File("stock.bin");
+    quillmark::test::WriteBytes(stock, StockImage());
+    const auto patched = [&](const std::vector<std::string>& rows) {
+        std::vector<std::string> arguments = {"patch", stock, image_};
+        arguments.insert(arguments.end(), rows.begin(), rows.end());
+        ProcessUnderTest patch(QUILLMARK_CLI, arguments);
+        EXPECT_EQ(patch.Finish(std::chrono::seconds(10)), 0) << patch.out << patch.err;
+        return quillmark::test::ReadBytes(image_);
+    };
+    const Bytes before = patched({});
+    const Bytes renamed = patched({"--fw1-name", "MY FW"});
+    const struct {
+        const char* name;
+        Bytes flash;
+        std::vector<std::string> options;
+        std::string told;
+        int erased;
+    } cases[] = {
+        {"one name changed", before, {}, "1 of 16 sectors differ\n", 1},
+        {"the same image", renamed, {}, "0 of 16 sectors differ\nNothing written: the device holds the image already\n", 0},
+        {"every sector", renamed, {"--all"}, "0 of 16 sectors differ; writing all of them (--all)\n", 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartModel({}, c.flash);
+        const Ended upload = Upload(c.options);
+        EXPECT_EQ(upload.status, 0) << upload.out << upload.err;
+        EXPECT_THAT(upload.out, HasSubstr(c.told));
+        if (c.erased > 0) {
+            EXPECT_THAT(upload.out, HasSubstr("Verified OK\n"));
+        }
+        EXPECT_EQ(EndModel(), renamed);
+        EXPECT_THAT(model_->out, HasSubstr("; " + std::to_string(c.erased) + " sectors erased, "));
+    }
+}
+
 // A device that holds neither the stock image nor a patched image is left as it is, unless
 // forced: then what it held is kept before it is written.
 TEST_F(VirtualDeviceTest, UnknownDeviceContentIsWrittenOnlyWhenForcedAndKept) {
@@ -219,7 +259,7 @@ TEST_F(VirtualDeviceTest, FailuresGiveTheirMessages) {
         std::vector<std::string> options;
         const char* message;
     } cases[] = {
-        {"write-protected sector", {"--write-protect", "5"},
+        {"write-protected sector the image changes", {"--write-protect", "0"},
          "Writing the flash failed: a sector of the flash is write-protected by the device's option bytes"},
         {"bit flipped after programming", {"--flip-bit", "08001234"},
          "Verify failed: the device's flash does not hold the image"},
