@@ -90,6 +90,7 @@ TEST_F(UploadCommandTest, WrongCommandLinesGiveUsageAndTouchNothing) {
         {{"upload", image, "--programmer", "openocd", "--reset-mode", "core"},
          "--reset-mode does not go with --programmer openocd"},
         {{"upload", image, "--force=yes"}, "option --force takes no value"},
+        {{"upload", image, "--all"}, "--all does not go with --programmer cubeprog"},
     };
     for (const auto& c : cases) {
         const auto result = RunCliWith(c.arguments);
