@@ -3,6 +3,9 @@
 // byte, and the wall time, with the work area that OpenOCD's flash loader and checksum
 // routine run in, and without it (every word written and read back through the MEM-AP).
 // The wire's floor is about 35 clock cycles per 32-bit word written through the MEM-AP.
+// Then whole uploads as quillmark-cli makes them, which read the device first and write only
+// the 8 KB sectors that differ, against today's blind write of all sixteen: sectors erased,
+// request bytes on the wire and seconds.
 // Not a test: it prints the figures.
 //
 //   upload_benchmark
@@ -14,7 +17,10 @@
 
 #include "ChildProcess.h"
 #include "DebugTarget.h"
+#include "DeviceSession.h"
 #include "OpenOcdCommand.h"
+#include "OpenOcdUpload.h"
+#include "PayloadImage.h"
 #include "Platform.h"
 #include "RemoteBitbangServer.h"
 #include "SimTestSupport.h"
@@ -70,6 +76,87 @@ Cost MeasureUpload(const std::string& openocd, bool workArea) {
             wall.count()};
 }
 
+// A host that keeps nothing: the figures are the point.
+class QuietHost : public ProcedureHost {
+public:
+    void Log(const std::string&) override {}
+    void SetBusy(bool) override {}
+    void ShowInformation(const std::string&) override {}
+};
+
+struct SessionCost {
+    unsigned sectors_erased;
+    std::uint64_t request_bytes;
+    double seconds;
+};
+
+// An upload of `image` over a model holding `flash`: reading first and writing the sectors
+// that differ, or with `blind` the whole image unread as before.
+SessionCost MeasureSession(const std::string& openocd, const std::vector<std::uint8_t>& flash,
+                           const std::vector<std::uint8_t>& image, bool blind) {
+    const quillmark::test::TempFolder folder;
+    const std::string imagePath = folder.File("image.bin");
+    quillmark::test::WriteBytes(imagePath, image);
+    Device device;
+    device.LoadInternalFlash(flash);
+    DebugTarget target(device);
+    device.SystemReset();
+    RemoteBitbangServer server(target, 0);
+    const std::string interface = folder.File("virtual-device.cfg");
+    std::ofstream(interface) << "adapter driver remote_bitbang\nremote_bitbang host 127.0.0.1\nremote_bitbang port "
+                             << server.Port() << "\ngdb_port disabled\ntelnet_port disabled\ntcl_port disabled\n";
+    OpenOcdUploadFields fields{imagePath, openocd, interface};
+    if (!blind)
+        fields.BeforeWrite = [&](std::span<const std::uint8_t> held, ProcedureHost& host) {
+            return cli::SectorsToWrite(held, image, kFlashSectorSize, false, host);
+        };
+    std::atomic<bool> ended = false;
+    std::string failure;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread upload([&] {
+        QuietHost host;
+        try {
+            RunOpenOcdUploadProcedure(fields, host);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        ended = true;
+    });
+    server.Serve([&] { return ended.load(); });
+    upload.join();
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    if (!failure.empty()) throw std::runtime_error("the upload failed: " + failure);
+    if (device.ReadBytes(FlashInterface::UserFlash.base, image.size()) != image)
+        throw std::runtime_error("the model's flash does not hold the image");
+    return {device.EmbeddedFlash().SectorsErased(), server.BytesReceived(), wall.count()};
+}
+
+void PrintSessions(const std::string& openocd) {
+    const std::vector<std::uint8_t> stock = sim::test::StockImage();
+    const std::vector<std::uint8_t> patched = sim::test::PatchedImage();
+    // A renamed row changes bytes of the menu's configuration block only: one sector.
+    std::vector<std::uint8_t> renamed = patched;
+    renamed[contract::kPayloadAddress - contract::kFlashBank1.First + contract::kMenuConfigOffset + 0x40] ^= 0x01;
+    const struct {
+        const char* name;
+        const std::vector<std::uint8_t>& flash;
+        const std::vector<std::uint8_t>& image;
+        bool blind;
+    } runs[] = {
+        {"full write (before)", stock, patched, true},
+        {"stock to patched", stock, patched, false},
+        {"one row renamed", patched, renamed, false},
+        {"same image again", renamed, renamed, false},
+    };
+    std::printf("\nWhole uploads, read first and only the differing sectors written\n");
+    std::printf("%-22s %18s %18s %10s\n", "", "sectors erased", "request bytes", "wall s");
+    for (const auto& run : runs) {
+        const SessionCost cost = MeasureSession(openocd, run.flash, run.image, run.blind);
+        std::printf("%-22s %18u %18llu %10.2f\n", run.name, cost.sectors_erased,
+                    static_cast<unsigned long long>(cost.request_bytes), cost.seconds);
+    }
+}
+
 }  // namespace
 
 int main() try {
@@ -83,6 +170,7 @@ int main() try {
                     cost.cycles_per_byte, cost.bytes_per_byte, cost.seconds);
     }
     std::printf("%-22s %18.1f\n", "floor of MEM-AP writes", FloorCyclesPerWord / 4);
+    PrintSessions(openocd);
     return 0;
 } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
