@@ -39,6 +39,15 @@ struct Cost {
     double seconds;
 };
 
+// OpenOCD's interface file for the model's port, with or without the work area.
+std::string InterfaceFile(const quillmark::test::TempFolder& folder, int port, bool workArea) {
+    const std::string interface = folder.File("virtual-device.cfg");
+    std::ofstream(interface) << "adapter driver remote_bitbang\nremote_bitbang host 127.0.0.1\nremote_bitbang port "
+                             << port << "\ngdb_port disabled\ntelnet_port disabled\ntcl_port disabled\n"
+                             << (workArea ? "" : "set WORKAREASIZE 0\n");
+    return interface;
+}
+
 Cost MeasureUpload(const std::string& openocd, bool workArea) {
     const quillmark::test::TempFolder folder;
     const std::vector<std::uint8_t> image = sim::test::PatchedImage();
@@ -50,10 +59,7 @@ Cost MeasureUpload(const std::string& openocd, bool workArea) {
     DebugTarget target(device);
     device.SystemReset();
     RemoteBitbangServer server(target, 0);
-    const std::string interface = folder.File("virtual-device.cfg");
-    std::ofstream(interface) << "adapter driver remote_bitbang\nremote_bitbang host 127.0.0.1\nremote_bitbang port "
-                             << server.Port() << "\ngdb_port disabled\ntelnet_port disabled\ntcl_port disabled\n"
-                             << (workArea ? "" : "set WORKAREASIZE 0\n");
+    const std::string interface = InterfaceFile(folder, server.Port(), workArea);
 
     std::atomic<bool> ended = false;
     ChildEnding ending;
@@ -102,9 +108,7 @@ SessionCost MeasureSession(const std::string& openocd, const std::vector<std::ui
     DebugTarget target(device);
     device.SystemReset();
     RemoteBitbangServer server(target, 0);
-    const std::string interface = folder.File("virtual-device.cfg");
-    std::ofstream(interface) << "adapter driver remote_bitbang\nremote_bitbang host 127.0.0.1\nremote_bitbang port "
-                             << server.Port() << "\ngdb_port disabled\ntelnet_port disabled\ntcl_port disabled\n";
+    const std::string interface = InterfaceFile(folder, server.Port(), true);
     OpenOcdUploadFields fields{imagePath, openocd, interface};
     if (!blind)
         fields.BeforeWrite = [&](std::span<const std::uint8_t> held, ProcedureHost& host) {
