@@ -1,4 +1,5 @@
-// quillmark-cli dump OUTPUT [--interface NAME|FILE] [--openocd PATH] [--from ADDR] [--size SIZE]
+// quillmark-cli dump OUTPUT [--programmer cubeprog|openocd] [--cubeprog DIR] [--reset-mode MODE]
+//     [--interface NAME|FILE] [--openocd PATH] [--from ADDR] [--size SIZE]
 #include "AtomicFile.h"
 #include "CliCommand.h"
 #include "CliHost.h"
@@ -10,6 +11,9 @@
 #include "ImageReport.h"
 #include "OpenOcdCommand.h"
 #include "OpenOcdDump.h"
+#include "ProgrammerOptions.h"
+#include "UploadProcedure.h"
+#include "VendorLibraryLocation.h"
 
 namespace quillmark::cli {
 namespace {
@@ -29,7 +33,8 @@ private:
 };
 
 int RunDump(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context) {
-    const CommandLine commandLine = ParseCommandLine(arguments, {"interface", "openocd", "from", "size"});
+    const CommandLine commandLine = ParseCommandLine(
+        arguments, {"programmer", "cubeprog", "reset-mode", "interface", "openocd", "from", "size"});
     if (commandLine.HelpRequested) return ShowHelp(self, context);
     if (!commandLine.Problem.empty()) return ReportUsageError(self, commandLine.Problem, context);
     if (commandLine.Positionals.size() != 1) return ReportUsageError(self, "expects OUTPUT", context);
@@ -37,6 +42,15 @@ int RunDump(const CliCommand& self, const std::vector<std::string>& arguments, C
         const auto found = commandLine.Options.find(name);
         return found != commandLine.Options.end() ? found->second : otherwise;
     };
+    const std::string programmer = option("programmer", "cubeprog");
+    if (programmer != "cubeprog" && programmer != "openocd")
+        return ReportUsageError(self, "unknown programmer \"" + programmer + "\"", context);
+    const bool openOcd = programmer == "openocd";
+    if (const std::string other = GivenOption(commandLine, openOcd ? kCubeProgOptions : kOpenOcdOptions); !other.empty())
+        return ReportUsageError(self, "--" + other + " does not go with --programmer " + programmer, context);
+    const int resetMode = ResetModeIndex(option("reset-mode", "hardware"));
+    if (resetMode < 0)
+        return ReportUsageError(self, "unknown reset mode \"" + option("reset-mode", "") + "\"", context);
     OpenOcdDumpFields fields{option("openocd", ""), option("interface", std::string(kDefaultOpenOcdInterface))};
     try {
         fields.From = commandLine.Options.count("from") ? ParseFirmwareAddr(option("from", "")) : kImageAddress;
@@ -48,14 +62,19 @@ int RunDump(const CliCommand& self, const std::vector<std::string>& arguments, C
         return ReportUsageError(self, "the range from " + Hex8(fields.From) + " of " + std::to_string(fields.Size) +
                                           " bytes does not lie in one bank of the internal flash",
                                 context);
-    OpenOcdProgram(fields.Program);
+    const CubeProgReadFields vendorFields{option("cubeprog", DefaultCubeProgPath()), resetMode, fields.From,
+                                          fields.Size};
+    if (openOcd)
+        OpenOcdProgram(fields.Program);
+    else
+        CheckVendorLibraryPresent(vendorFields.CubeProgPath);
 
     const DeferredInterruption interruption({"Interrupted: stopping the dump (interrupt again to stop at once)", "",
                                              "Stopped at once: nothing was written", ""});
     DumpHost host(context.Out, interruption);
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = ReadWithOpenOcd(fields, host);
+        bytes = openOcd ? ReadWithOpenOcd(fields, host) : ReadWithCubeProg(vendorFields, host);
     } catch (const Error& error) {
         if (!interruption.CancelRequested()) throw;
         context.Out.flush();
@@ -73,17 +92,26 @@ int RunDump(const CliCommand& self, const std::vector<std::string>& arguments, C
 
 extern const CliCommand DumpCommand{
     "dump",
-    "Read the device's flash into a file through OpenOCD, and tell what it holds",
-    R"(Usage: quillmark-cli dump OUTPUT [--interface NAME|FILE] [--openocd PATH]
+    "Read the device's flash into a file through a debug probe, and tell what it holds",
+    R"(Usage: quillmark-cli dump OUTPUT [--cubeprog DIR] [--reset-mode MODE]
                           [--from ADDR] [--size SIZE]
+       quillmark-cli dump --programmer openocd OUTPUT [--interface NAME|FILE]
+                          [--openocd PATH] [--from ADDR] [--size SIZE]
 
-Reads the image area of the device, 131072 bytes from 08000000, through the
-openocd program (Debian package openocd) and the probe it drives, writes them to
+Reads the image area of the device, 131072 bytes from 08000000, writes them to
 OUTPUT, and tells what they are as "info" does (the known stock image, an
-already patched image, ...). The device runs again afterwards; nothing on it is
-changed. A read-protected device cannot be read: the message says so, and the
-protection is left as it is (lowering it erases the whole flash).
+already patched image, ...), in one of the two ways "upload" reaches the
+device: through ST's programmer library and the first ST-LINK probe
+(--programmer cubeprog, the default), or through the openocd program (Debian
+package openocd) and the probe it drives (--programmer openocd). The device
+runs again afterwards; nothing on it is changed. A read-protected device cannot
+be read: the message says so, and the protection is left as it is (lowering it
+erases the whole flash).
 
+  --cubeprog DIR        the STM32CubeProgrammer installation folder, as for
+                        "upload"
+  --reset-mode MODE     how to connect: hardware (the default), software or
+                        core
   --interface NAME|FILE the probe, as for "upload --programmer openocd":
                         stlink (the default), jlink, cmsis-dap, another name
                         of OpenOCD's interface/ configurations, or the path of

@@ -24,6 +24,7 @@
 #include "OpenOcdUpload.h"
 #include "Platform.h"
 #include "PrivateCopy.h"
+#include "ProgrammerOptions.h"
 #include "UploadAdvice.h"
 #include "UploadImage.h"
 #include "UploadProcedure.h"
@@ -33,16 +34,6 @@
 
 namespace quillmark::cli {
 namespace {
-
-// The index of a name of the window's reset-mode list in any letter case; -1 when it
-// names none.
-int ResetModeIndex(const std::string& name) {
-    const auto sameLetter = [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); };
-    for (std::size_t index = 0; index < kResetModeNames.size(); ++index)
-        if (std::ranges::equal(name, std::string_view(kResetModeNames[index]), sameLetter))
-            return static_cast<int>(index);
-    return -1;
-}
 
 // Log lines as the other commands print them, and the vendor library's progress as one
 // line that rewrites itself while the library writes, when it has a terminal to do it on;
@@ -90,14 +81,6 @@ private:
     bool progressLineOpen_ = false;
 };
 
-void CheckVendorLibraryPresent(const std::string& installFolder) {
-    const std::string library = VendorLibraryPath(installFolder);
-    if (!platform::IsExistingFile(library))
-        throw Error("No STM32CubeProgrammer library at \"" + library +
-                    "\"; name the installation folder with --cubeprog DIR, or upload without ST's library "
-                    "through OpenOCD with --programmer openocd");
-}
-
 // Only a patched image goes to the device unless the user insists: a stock dump, a failed
 // read or another file would leave the device without the menu, or without firmware. A
 // file of another length never goes.
@@ -110,20 +93,9 @@ UploadImage CheckedImage(const std::string& path, bool force) {
     return image;
 }
 
-// The options that belong to one way of uploading only.
-const std::vector<std::string> kCubeProgOptions = {"cubeprog", "reset-mode"};
-const std::vector<std::string> kOpenOcdOptions = {"interface", "openocd"};
-
 std::string OptionOf(const CommandLine& commandLine, const std::string& name, const std::string& otherwise) {
     const auto found = commandLine.Options.find(name);
     return found != commandLine.Options.end() ? found->second : otherwise;
-}
-
-// The first option of `names` given on the command line; empty when none is.
-std::string GivenOption(const CommandLine& commandLine, const std::vector<std::string>& names) {
-    for (const std::string& name : names)
-        if (commandLine.Options.count(name)) return name;
-    return {};
 }
 
 // Runs an upload procedure with the command's host, its progress bar following the write.

@@ -142,7 +142,10 @@ void TCubeProg::ReadMemory(std::uint32_t addr, std::uint32_t size, std::uint8_t*
     CheckConnected();
     std::uint8_t* buffer = nullptr;
     FCubeProgAPI->ReadMemory(addr, &buffer, size);
-    if (size > 0) std::memcpy(data, buffer, size);
+    if (size == 0) return;
+    // A library that reports success without handing out the bytes has read nothing.
+    if (buffer == nullptr) throw Error("ReadMemory handed out no data");
+    std::memcpy(data, buffer, size);
 }
 
 void TCubeProg::WriteMemory(std::uint32_t addr, std::uint32_t size, const std::uint8_t* data) {

@@ -1,13 +1,12 @@
 #include "OpenOcdDump.h"
 
-#include <cstdio>
-
 #include "AtomicFile.h"
 #include "ChildProcess.h"
 #include "Error.h"
 #include "OpenOcdCommand.h"
 #include "OpenOcdOutput.h"
 #include "PrivateCopy.h"
+#include "UploadProcedure.h"
 
 namespace quillmark {
 
@@ -16,10 +15,7 @@ std::vector<std::uint8_t> ReadFlashWithOpenOcd(const OpenOcdDumpFields& fields, 
     host.Log("");
     host.Log("OpenOCD connect ... (" + program + ", interface " + fields.Interface + ")");
     host.Log("");
-    char range[40];
-    std::snprintf(range, sizeof range, "READ %08X - %08X ...", fields.From,
-                  static_cast<std::uint32_t>(fields.From + fields.Size - 1));
-    host.Log(range);
+    host.Log(ReadLine(fields.From, fields.Size));
 
     // OpenOCD writes what it reads into a file no one else can reach.
     const PrivateCopy file({});

@@ -76,6 +76,38 @@ void Upload(const UploadFields& fields, ProcedureHost& host) {
 
 }  // namespace
 
+std::string ReadLine(std::uint32_t from, std::uint32_t size) {
+    char line[40];
+    std::snprintf(line, sizeof line, "READ %08X - %08X ...", from, static_cast<std::uint32_t>(from + size - 1));
+    return line;
+}
+
+std::vector<std::uint8_t> ReadWithCubeProg(const CubeProgReadFields& fields, ProcedureHost& host) {
+    host.Log("DUMP ...");
+    TCubeProg cubeProg(fields.CubeProgPath, static_cast<std::uint8_t>(fields.ResetMode));
+    host.Log("");
+    host.Log("ST-LINK connect ...");
+    if (host.CancelRequested()) throw Error("Dump cancelled before the connect");
+    cubeProg.Open();
+    std::vector<std::uint8_t> bytes(fields.Size);
+    WithCleanup(
+        [&] {
+            host.Log("");
+            LogProbeDetails(cubeProg, host);
+            host.Log("");
+            host.Log(ReadLine(fields.From, fields.Size));
+            cubeProg.ReadMemory(fields.From, fields.Size, bytes.data());
+        },
+        [&] {
+            host.Log("");
+            host.Log("ST-LINK disconnect ...");
+            cubeProg.Close();
+        });
+    host.Log("");
+    host.Log("DONE");
+    return bytes;
+}
+
 std::string UploadWriteLine(std::uint64_t fileSize, std::uint32_t address) {
     const std::uint64_t end = std::uint64_t{address} + fileSize - 1;
     char line[64];

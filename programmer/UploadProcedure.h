@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ProcedureHost.h"
 
@@ -31,6 +32,21 @@ inline constexpr char kUploadCancelled[] = "Upload cancelled before the write: t
 // "WRITE 08000000 - <end> ...", the end computed in 64 bits so that an empty file ends
 // just before the start.
 std::string UploadWriteLine(std::uint64_t fileSize, std::uint32_t address = kUploadAddress);
+
+// "READ <from> - <end> ...".
+std::string ReadLine(std::uint32_t from, std::uint32_t size);
+
+struct CubeProgReadFields {
+    std::string CubeProgPath;  // the STM32CubeProgrammer installation folder
+    int ResetMode = 0;         // the reset-mode index, as UploadFields
+    std::uint32_t From = kUploadAddress;
+    std::uint32_t Size = 0x20000;
+};
+
+// Logs "DUMP ...", the connect, the probe's details and the READ line, reads the range
+// through the vendor library and disconnects; nothing on the device changes. A request to
+// stop before the connect cancels it. A failure is a quillmark::Error telling why.
+std::vector<std::uint8_t> ReadWithCubeProg(const CubeProgReadFields& fields, ProcedureHost& host);
 
 // Runs `body` as every upload runs against its host: busy meanwhile, a failure logged
 // after the busy state ends and then rethrown, the "DONE" box after success.

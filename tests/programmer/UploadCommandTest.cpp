@@ -687,5 +687,83 @@ TEST_F(UploadAtTest, WrongCommandLinesGiveUsage) {
     }
 }
 
+// --- dump through ST's library: the double's flash read back ---
+
+class VendorDumpTest : public UploadCommandTest {
+protected:
+    VendorDumpTest() { installation.Set("flash", image); }
+    test::CliResult Dump(std::vector<std::string> options = {}) {
+        std::vector<std::string> arguments = {"dump", dump, "--cubeprog", installation.Folder()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return RunCliWith(arguments);
+    }
+    std::string dump = installation.FilePath("dump.bin");
+};
+
+TEST_F(VendorDumpTest, ReadsWhatTheFlashHoldsAndTellsWhatItIs) {
+    const auto result = Dump();
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_THAT(result.Out, StartsWith("DUMP ...\n\nST-LINK connect ...\n\nSerial Number    = SN0\n"));
+    EXPECT_THAT(result.Out, HasSubstr("\nREAD 08000000 - 0801FFFF ...\n\nST-LINK disconnect ...\n\nDONE\nwrote " +
+                                      dump + "\n"));
+    EXPECT_THAT(result.Out, HasSubstr("): an already patched image"));
+    EXPECT_EQ(test::ReadBytes(dump), test::ReadBytes(image));
+    EXPECT_THAT(installation.Calls(), ::testing::Contains("readMemory address=0x08000000 size=131072"));
+    EXPECT_THAT(installation.Calls(), Not(::testing::Contains(HasSubstr("downloadFile"))));
+
+    const auto part = Dump({"--from", "08002000", "--size", "8 KB"});
+    EXPECT_EQ(part.Status, 0) << part.Err;
+    const test::Bytes whole = test::ReadBytes(image);
+    EXPECT_EQ(test::ReadBytes(dump), test::Bytes(whole.begin() + 0x2000, whole.begin() + 0x4000));
+}
+
+// A read the library fails, or reports done without handing out the bytes, writes no file
+// and still disconnects.
+TEST_F(VendorDumpTest, AFailedReadWritesNothingAndDisconnects) {
+    const struct {
+        std::vector<std::pair<std::string, std::string>> scenario;
+        std::vector<std::string> options;
+        const char* message;
+    } cases[] = {
+        {{{"result.readMemory", "-6"}}, {}, "ReadMemory failed (-6)"},
+        {{{"readBuffer", "null"}}, {}, "ReadMemory handed out no data"},
+        {{}, {"--from", "08100000"}, "ReadMemory failed (-6)"},  // beyond the double's flash
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        FakeInstallation failing;
+        failing.Set("flash", image);
+        for (const auto& [key, value] : c.scenario) failing.Set(key, value);
+        std::vector<std::string> arguments = {"dump", dump, "--cubeprog", failing.Folder()};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const auto result = RunCliWith(arguments);
+        EXPECT_EQ(result.Status, 1);
+        EXPECT_THAT(result.Err, HasSubstr(c.message));
+        EXPECT_THAT(result.Out, HasSubstr("ST-LINK disconnect ..."));
+        EXPECT_FALSE(std::filesystem::exists(dump));
+        EXPECT_THAT(failing.Calls(), ::testing::Contains("disconnect"));
+    }
+}
+
+TEST_F(VendorDumpTest, WrongCommandLinesGiveUsageAndTouchNothing) {
+    const struct {
+        std::vector<std::string> options;
+        const char* problem;
+    } cases[] = {
+        {{"--interface", "jlink"}, "--interface does not go with --programmer cubeprog"},
+        {{"--programmer", "stlink"}, "unknown programmer \"stlink\""},
+        {{"--reset-mode", "soft"}, "unknown reset mode \"soft\""},
+    };
+    for (const auto& c : cases) {
+        const auto result = Dump(c.options);
+        EXPECT_EQ(result.Status, 2);
+        EXPECT_THAT(result.Err, StartsWith(std::string("quillmark-cli dump: ") + c.problem));
+    }
+    const auto openOcd = RunCliWith({"dump", dump, "--programmer", "openocd", "--cubeprog", installation.Folder()});
+    EXPECT_EQ(openOcd.Status, 2);
+    EXPECT_THAT(openOcd.Err, StartsWith("quillmark-cli dump: --cubeprog does not go with --programmer openocd"));
+    EXPECT_THAT(installation.Calls(), IsEmpty());
+}
+
 }  // namespace
 }  // namespace quillmark

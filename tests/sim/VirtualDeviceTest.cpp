@@ -293,7 +293,7 @@ TEST_F(VirtualDeviceTest, FailuresGiveTheirMessages) {
 TEST_F(VirtualDeviceTest, DumpReadsTheFlashAndTellsWhatItHolds) {
     const std::string dump = folder_.File("dump.bin");
     StartModel();
-    ProcessUnderTest read(QUILLMARK_CLI, {"dump", dump, "--interface", interface_});
+    ProcessUnderTest read(QUILLMARK_CLI, {"dump", dump, "--programmer", "openocd", "--interface", interface_});
     EXPECT_EQ(read.Finish(kUploadLimit), 0) << read.out << read.err;
     EXPECT_THAT(read.out, HasSubstr("READ 08000000 - 0801FFFF ...\n"));
     EXPECT_THAT(read.out, HasSubstr("): the known stock image\n"));
@@ -301,7 +301,8 @@ TEST_F(VirtualDeviceTest, DumpReadsTheFlashAndTellsWhatItHolds) {
     EXPECT_EQ(EndModel(), StockImage());
 
     StartModel({"--read-protected"});
-    ProcessUnderTest refused(QUILLMARK_CLI, {"dump", folder_.File("refused.bin"), "--interface", interface_});
+    ProcessUnderTest refused(QUILLMARK_CLI, {"dump", folder_.File("refused.bin"), "--programmer", "openocd",
+                                                      "--interface", interface_});
     EXPECT_EQ(refused.Finish(kUploadLimit), 1);
     EXPECT_THAT(refused.err, HasSubstr("The device is read-protected: its flash can be neither read nor written"));
     EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"dump.bin", "flash.bin", "patched.bin",

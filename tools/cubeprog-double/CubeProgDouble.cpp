@@ -26,6 +26,13 @@
 //   holdConnect PATH             connectStLink waits while that file exists (10 s at most)
 //   loadLibrary NAME             (Windows) getStLinkList loads the DLL NAME by its name alone,
 //                                as a library loads a driver of its folder, and logs whence
+//   flash PATH                   the device's internal flash from 08000000, kept in that file
+//                                (its size is the flash's): readMemory reads it, sectorErase
+//                                sets 8 KB sectors to FF, downloadFile (erasing the sectors it
+//                                covers unless skipErase) programs 32-byte flash words, each
+//                                only while erased (all FF), and verifies when asked
+//   readBuffer null              readMemory reports success and hands out no buffer
+//   failWriteAt ADDRESS          downloadFile of a range holding ADDRESS fails, writing nothing
 //
 // Which entry points exist is fixed when the double is linked (see CMakeLists.txt). Built
 // with CUBEPROG_DOUBLE_SIBLING, the double needs shared libraries of its own folder, as the
@@ -171,6 +178,83 @@ displayCallBacks callBacks{};
 int cancelFlag = 0;
 externalLoader loaderRecord{};
 unsigned char memoryBuffer[256];
+std::vector<unsigned char> readBuffer;
+
+// The library's result for a failed flash operation.
+constexpr int kFlashError = -6;
+constexpr std::uint32_t kFlashStart = 0x08000000;
+constexpr std::uint32_t kSectorSize = 0x2000;
+constexpr std::uint32_t kFlashWord = 32;
+
+// The flash of the scenario's "flash" file; Path is empty when the scenario has none.
+struct Flash {
+    std::string Path;
+    std::vector<unsigned char> Bytes;
+
+    static Flash Load(const Scenario& scenario) {
+        Flash flash{Value(scenario, "flash", ""), {}};
+        if (flash.Path.empty()) return flash;
+        std::ifstream file(PathFromUtf8(flash.Path), std::ios::binary);
+        flash.Bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        return flash;
+    }
+    void Save() const {
+        std::ofstream(PathFromUtf8(Path), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+    }
+    // Whether [address, address + size) lies in the flash.
+    bool Holds(std::uint32_t address, std::uint64_t size) const {
+        return address >= kFlashStart && address - kFlashStart + size <= Bytes.size();
+    }
+    bool EraseSector(std::uint32_t sector) {
+        const std::uint64_t from = std::uint64_t{sector} * kSectorSize;
+        if (from + kSectorSize > Bytes.size()) return false;
+        std::fill_n(Bytes.begin() + static_cast<std::ptrdiff_t>(from), kSectorSize, 0xFF);
+        return true;
+    }
+    // Programs whole flash words, each only when erased; false when one is not.
+    bool Program(std::uint32_t address, const std::vector<unsigned char>& data) {
+        if ((address - kFlashStart) % kFlashWord != 0 || !Holds(address, data.size())) return false;
+        const std::size_t at = address - kFlashStart;
+        for (std::size_t word = 0; word < data.size(); word += kFlashWord) {
+            const auto first = Bytes.begin() + static_cast<std::ptrdiff_t>(at + word);
+            const std::size_t length = std::min<std::size_t>(kFlashWord, data.size() - word);
+            if (!std::all_of(first, first + static_cast<std::ptrdiff_t>(length), [](unsigned char b) { return b == 0xFF; }))
+                return false;
+            std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(word), length, first);
+        }
+        return true;
+    }
+};
+
+std::vector<unsigned char> FileBytes(const wchar_t* path) {
+    std::ifstream file(PathFromUtf8(Utf8(path)), std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// downloadFile into the scenario's flash: the library's own erase of the sectors the file
+// covers unless skipped, the program, and the compare when asked.
+int DownloadIntoFlash(Flash& flash, const wchar_t* filePath, std::uint32_t address, bool skipErase, bool verify,
+                      const Scenario& scenario) {
+    const std::vector<unsigned char> data = FileBytes(filePath);
+    if (data.empty() || !flash.Holds(address, data.size())) return kFlashError;
+    if (const std::string failAt = Value(scenario, "failWriteAt", ""); !failAt.empty()) {
+        const auto failing = static_cast<std::uint32_t>(std::strtoul(failAt.c_str(), nullptr, 0));
+        if (failing >= address && failing - address < data.size()) return kFlashError;
+    }
+    if (!skipErase) {
+        const std::uint32_t first = (address - kFlashStart) / kSectorSize;
+        const std::uint32_t last = static_cast<std::uint32_t>((address - kFlashStart + data.size() - 1) / kSectorSize);
+        for (std::uint32_t sector = first; sector <= last; ++sector) flash.EraseSector(sector);
+        Log("erased sectors " + std::to_string(first) + "-" + std::to_string(last));
+    }
+    const bool programmed = flash.Program(address, data);
+    flash.Save();
+    if (!programmed) return kFlashError;
+    if (verify && !std::equal(data.begin(), data.end(), flash.Bytes.begin() + (address - kFlashStart)))
+        return kFlashError;
+    return 0;
+}
 
 // Probe I as the scenario describes it; the frequency tables, the alignment gap and the
 // board field carry a pattern so that a test sees whether they reach connectStLink
@@ -313,9 +397,19 @@ VENDOR_EXPORT void VENDOR_CDECL disconnect() {
 VENDOR_EXPORT int VENDOR_CDECL readMemory(unsigned int address, unsigned char** data,
                                           unsigned int size) {
     Log("readMemory address=" + Hex(address) + " size=" + std::to_string(size));
-    for (std::size_t i = 0; i < sizeof memoryBuffer; ++i)
-        memoryBuffer[i] = static_cast<unsigned char>(address + i);
-    *data = memoryBuffer;
+    const Scenario scenario = ReadScenario();
+    if (Value(scenario, "readBuffer", "") == "null") return Result("readMemory");
+    const Flash flash = Flash::Load(scenario);
+    if (flash.Path.empty()) {
+        for (std::size_t i = 0; i < sizeof memoryBuffer; ++i)
+            memoryBuffer[i] = static_cast<unsigned char>(address + i);
+        *data = memoryBuffer;
+        return Result("readMemory");
+    }
+    if (!flash.Holds(address, size)) return kFlashError;
+    const auto first = flash.Bytes.begin() + (address - kFlashStart);
+    readBuffer.assign(first, first + size);
+    *data = readBuffer.data();
     return Result("readMemory");
 }
 
@@ -372,6 +466,11 @@ VENDOR_EXPORT int VENDOR_CDECL downloadFile(const wchar_t* filePath, unsigned in
     HoldWhileFileExists(Value(scenario, "hold", ""));
     CrashIfAsked("downloadFile");
     if (callBacks.loadBar) callBacks.loadBar(100, 100);
+    Flash flash = Flash::Load(scenario);
+    if (!flash.Path.empty()) {
+        const int written = DownloadIntoFlash(flash, filePath, address, skipErase != 0, verify != 0, scenario);
+        if (written != 0) return written;
+    }
     return Result("downloadFile");
 }
 
@@ -379,6 +478,12 @@ VENDOR_EXPORT int VENDOR_CDECL sectorErase(unsigned int* Sectors, unsigned int s
     std::string sectors;
     for (unsigned int i = 0; i < sectorNbr; ++i) sectors += (i ? "," : "") + std::to_string(Sectors[i]);
     Log("sectorErase sectorNbr=" + std::to_string(sectorNbr) + " Sectors=" + sectors);
+    Flash flash = Flash::Load(ReadScenario());
+    if (!flash.Path.empty()) {
+        for (unsigned int i = 0; i < sectorNbr; ++i)
+            if (!flash.EraseSector(Sectors[i])) return kFlashError;
+        flash.Save();
+    }
     return Result("sectorErase");
 }
 
