@@ -1,10 +1,12 @@
-// quillmark-cli virtual-device --port N [--flash FILE] [--extflash FILE] [--read-protected]
+// quillmark-cli virtual-device --port N [--flash FILE] [--bank2 FILE] [--extflash FILE] [--read-protected]
 //     [--write-protect SECTOR] [--flip-bit ADDRESS]
 #include <signal.h>
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "AtomicFile.h"
@@ -62,27 +64,44 @@ bool Exists(const std::string& path) {
     return std::filesystem::exists(std::filesystem::u8path(path), error);
 }
 
-// The internal flash from FILE, or erased when FILE does not exist yet.
-void LoadInternalFlash(sim::Device& device, const std::string& path) {
+// A flash bank from FILE, or erased when FILE does not exist yet.
+void LoadFlashBank(const std::string& path, const sim::MemoryWindow& bank, const std::string& bankName,
+                   const std::function<void(std::span<const std::uint8_t>)>& load) {
     if (!Exists(path)) return;
     const std::vector<std::uint8_t> contents = ReadWholeFile(path);
-    if (contents.size() > sim::FlashInterface::UserFlash.size)
-        throw Error("\"" + path + "\" holds " + std::to_string(contents.size()) +
-                    " bytes, more than the device's 128 KB of internal flash.");
-    device.LoadInternalFlash(contents);
+    if (contents.size() > bank.size)
+        throw Error("\"" + path + "\" holds " + std::to_string(contents.size()) + " bytes, more than the " +
+                    std::to_string(bank.size / 1024) + " KB of " + bankName + ".");
+    load(contents);
 }
 
 struct ModelFiles {
     std::optional<std::string> flash;
+    std::optional<std::string> bank2;
     std::optional<std::string> extflash;
     std::size_t extflashSize = 0;
 };
 
+// Bank 1 as the flash file keeps it: the 128 KB the part reports, or the whole bank once
+// anything beyond them holds data.
+std::vector<std::uint8_t> Bank1Contents(sim::Device& device) {
+    const sim::MemoryWindow bank = sim::FlashInterface::Bank1;
+    std::vector<std::uint8_t> contents = device.ReadBytes(bank.base, bank.size);
+    const std::size_t reported = std::size_t{sim::FlashInterface::FlashSizeKb} * 1024;
+    if (std::all_of(contents.begin() + reported, contents.end(), [](std::uint8_t byte) { return byte == 0xFF; }))
+        contents.resize(reported);
+    return contents;
+}
+
 void WriteBack(sim::Device& device, const ModelFiles& files, CliContext& context) {
     if (files.flash) {
-        const sim::MemoryWindow flash = sim::FlashInterface::UserFlash;
-        WriteFileAtomicallyOrInPlace(*files.flash, device.ReadBytes(flash.base, flash.size));
+        WriteFileAtomicallyOrInPlace(*files.flash, Bank1Contents(device));
         context.Out << "wrote " << *files.flash << '\n';
+    }
+    if (files.bank2) {
+        const sim::MemoryWindow bank = sim::FlashInterface::Bank2;
+        WriteFileAtomicallyOrInPlace(*files.bank2, device.ReadBytes(bank.base, bank.size));
+        context.Out << "wrote " << *files.bank2 << '\n';
     }
     if (files.extflash) {
         WriteFileAtomicallyOrInPlace(*files.extflash, device.ReadBytes(sim::ExternalFlashBase, files.extflashSize));
@@ -92,7 +111,7 @@ void WriteBack(sim::Device& device, const ModelFiles& files, CliContext& context
 
 int RunVirtualDevice(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context) {
     const CommandLine commandLine =
-        ParseCommandLine(arguments, {"port", "flash", "extflash", "write-protect", "flip-bit"}, {"read-protected"});
+        ParseCommandLine(arguments, {"port", "flash", "bank2", "extflash", "write-protect", "flip-bit"}, {"read-protected"});
     if (commandLine.HelpRequested) return ShowHelp(self, context);
     if (!commandLine.Problem.empty()) return ReportUsageError(self, commandLine.Problem, context);
     if (!commandLine.Positionals.empty()) return ReportUsageError(self, "takes no positional arguments", context);
@@ -107,20 +126,24 @@ int RunVirtualDevice(const CliCommand& self, const std::vector<std::string>& arg
     if (option("write-protect")) {
         protectedSector = ParseNumber<unsigned>(*option("write-protect"), 10);
         if (!protectedSector || *protectedSector >= sim::FlashInterface::SectorCount)
-            return ReportUsageError(self, "\"" + *option("write-protect") + "\" is not a sector from 0 to 15", context);
+            return ReportUsageError(self, "\"" + *option("write-protect") + "\" is not a sector from 0 to 31", context);
     }
     std::optional<std::uint32_t> flippedBit;
     if (option("flip-bit")) {
         flippedBit = ParseNumber<std::uint32_t>(*option("flip-bit"), 16);
-        const sim::MemoryWindow flash = sim::FlashInterface::UserFlash;
-        if (!flippedBit || *flippedBit - flash.base >= flash.size)
+        if (!flippedBit || !sim::FlashInterface::IsUserFlash(*flippedBit))
             return ReportUsageError(self, "\"" + *option("flip-bit") + "\" is not an address of the internal flash",
                                     context);
     }
 
-    ModelFiles files{option("flash"), option("extflash")};
+    ModelFiles files{option("flash"), option("bank2"), option("extflash")};
     sim::Device device;
-    if (files.flash) LoadInternalFlash(device, *files.flash);
+    if (files.flash)
+        LoadFlashBank(*files.flash, sim::FlashInterface::Bank1, "flash bank 1",
+                      [&](std::span<const std::uint8_t> bytes) { device.LoadInternalFlash(bytes); });
+    if (files.bank2)
+        LoadFlashBank(*files.bank2, sim::FlashInterface::Bank2, "flash bank 2",
+                      [&](std::span<const std::uint8_t> bytes) { device.LoadFlashBank2(bytes); });
     std::vector<std::uint8_t> external;
     if (files.extflash) external = ReadWholeFile(*files.extflash);
     files.extflashSize = external.size();
@@ -150,7 +173,8 @@ int RunVirtualDevice(const CliCommand& self, const std::vector<std::string>& arg
 extern const CliCommand VirtualDeviceCommand{
     "virtual-device",
     "Serve the device model to OpenOCD as a JTAG target, to rehearse an upload",
-    R"(Usage: quillmark-cli virtual-device --port N [--flash FILE] [--extflash FILE]
+    R"(Usage: quillmark-cli virtual-device --port N [--flash FILE] [--bank2 FILE]
+                                    [--extflash FILE]
                                     [--read-protected] [--write-protect SECTOR]
                                     [--flip-bit ADDRESS]
 
@@ -162,14 +186,19 @@ OpenOCD loads into it or, after a reset, the firmware in its flash. Ctrl-C (or
 SIGTERM) ends the model and writes the files back.
 
   --port N               the TCP port on the loopback address
-  --flash FILE           the internal flash from 08000000: loaded from FILE
-                         (erased when FILE does not exist) and written back to
-                         it, all 128 KB, when the model ends
+  --flash FILE           flash bank 1 from 08000000: loaded from FILE (erased
+                         when FILE does not exist) and written back to it when
+                         the model ends: the 128 KB the chip reports, or all
+                         256 KB of the bank once beyond them holds data
+  --bank2 FILE           flash bank 2 from 08100000, loaded from FILE and
+                         written back to it, all 256 KB (erased and not kept
+                         when left out)
   --extflash FILE        the external flash from 90000000, loaded from FILE
                          and written back to it (erased and not kept when left
                          out)
   --read-protected       the flash at read protection level 1
-  --write-protect SECTOR the group of four 8 KB sectors holding SECTOR (0-15)
+  --write-protect SECTOR the group of four 8 KB sectors of bank 1 holding
+                         SECTOR (0-31)
                          write-protected
   --flip-bit ADDRESS     programming the flash word holding ADDRESS (hex)
                          leaves its lowest bit inverted, as a faulty cell

@@ -71,7 +71,7 @@ std::optional<std::uint32_t> DebugTarget::ReadBus(std::uint32_t address, unsigne
         return Lanes(word == (FlashInterface::FlashSizeAddress & ~3u) ? FlashInterface::FlashSizeKb : 0, address,
                      size);
     // Under read protection the debugger's reads of user flash end in a bus error.
-    if (Contains(FlashInterface::UserFlash, address) && flash.ReadProtected()) return std::nullopt;
+    if (FlashInterface::IsUserFlash(address) && flash.ReadProtected()) return std::nullopt;
     try {
         const std::vector<std::uint8_t> bytes = device_.ReadBytes(address, size);
         std::uint32_t value = 0;
@@ -101,7 +101,7 @@ bool DebugTarget::WriteBus(std::uint32_t address, unsigned size, std::uint32_t v
         return true;
     }
     if (Contains(SystemMemory, address)) return false;
-    if (Contains(FlashInterface::UserFlash, address)) {
+    if (FlashInterface::IsUserFlash(address)) {
         if (flash.ReadProtected()) return false;
         flash.Store(address, size, value);
         flash.Settle();

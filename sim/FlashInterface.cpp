@@ -20,14 +20,14 @@ std::uint32_t FlashInterface::Read(std::uint32_t offset) {
     Settle();
     switch (offset) {
         case KEYR:
+        case CR:
+        case SR:
+        case CCR: return ReadBank(bank1_, offset);
+        case Bank2Registers + KEYR:
+        case Bank2Registers + CR:
+        case Bank2Registers + SR:
+        case Bank2Registers + CCR: return ReadBank(bank2_, offset - Bank2Registers);
         case OPTKEYR: return 0;
-        case CR: return cr_;
-        case SR: {
-            const std::uint32_t busy = busy_reads_ > 0 ? SR_QW | SR_BSY : 0;
-            if (busy_reads_ > 0) --busy_reads_;
-            return sr_ | busy;
-        }
-        case CCR: return 0;
         case OPTCR: return option_locked_ ? OPTCR_OPTLOCK : 0;
         case OPTSR_CUR: {
             const std::uint32_t busy = std::exchange(option_busy_, false) ? OPTSR_OPT_BUSY : 0;
@@ -41,18 +41,29 @@ std::uint32_t FlashInterface::Read(std::uint32_t offset) {
     }
 }
 
+std::uint32_t FlashInterface::ReadBank(Bank& bank, std::uint32_t offset) {
+    switch (offset) {
+        case CR: return bank.cr;
+        case SR: {
+            const std::uint32_t busy = bank.busy_reads > 0 ? SR_QW | SR_BSY : 0;
+            if (bank.busy_reads > 0) --bank.busy_reads;
+            return bank.sr | busy;
+        }
+        default: return 0;  // KEYR and CCR read as zero
+    }
+}
+
 void FlashInterface::Write(std::uint32_t offset, std::uint32_t value) {
     Settle();
     switch (offset) {
         case KEYR:
-            // The two keys in order unlock CR; anything else locks it until the next reset.
-            if (!(cr_ & CR_LOCK) || keys_refused_) return;
-            if (value == (key_step_ == 0 ? Key1 : Key2)) {
-                if (++key_step_ == 2) cr_ &= ~CR_LOCK, key_step_ = 0;
-            } else {
-                keys_refused_ = true;
-            }
-            return;
+        case CR:
+        case SR:
+        case CCR: WriteBank(bank1_, offset, value); return;
+        case Bank2Registers + KEYR:
+        case Bank2Registers + CR:
+        case Bank2Registers + SR:
+        case Bank2Registers + CCR: WriteBank(bank2_, offset - Bank2Registers, value); return;
         case OPTKEYR:
             if (!option_locked_) return;
             if (value == (option_key_step_ == 0 ? OptionKey1 : OptionKey2)) {
@@ -61,8 +72,6 @@ void FlashInterface::Write(std::uint32_t offset, std::uint32_t value) {
                 option_key_step_ = 0;
             }
             return;
-        case CR: WriteControl(value); return;
-        case CCR: sr_ &= ~(value & ClearableFlags); return;
         case OPTCR:
             if (option_locked_) return;
             if (value & OPTCR_OPTSTART) StartOptionChange();
@@ -77,63 +86,85 @@ void FlashInterface::Write(std::uint32_t offset, std::uint32_t value) {
         case WPSN_PRG:
             if (!option_locked_) wpsn_programmed_ = value;
             return;
-        case SR:
         case OPTSR_CUR:
         case WPSN_CUR: return;  // read-only
         default: ThrowUnmodelledRegister("flash interface", Base + offset, true);
     }
 }
 
+void FlashInterface::WriteBank(Bank& bank, std::uint32_t offset, std::uint32_t value) {
+    switch (offset) {
+        case KEYR:
+            // The two keys in order unlock CR; anything else locks it until the next reset.
+            if (!(bank.cr & CR_LOCK) || bank.keys_refused) return;
+            if (value == (bank.key_step == 0 ? Key1 : Key2)) {
+                if (++bank.key_step == 2) bank.cr &= ~CR_LOCK, bank.key_step = 0;
+            } else {
+                bank.keys_refused = true;
+            }
+            return;
+        case CR: WriteControl(bank, value); return;
+        case CCR: bank.sr &= ~(value & ClearableFlags); return;
+        default: return;  // SR is read-only
+    }
+}
+
 void FlashInterface::Reset() {
     Settle();
-    cr_ = CR_LOCK;
-    sr_ = 0;
-    key_step_ = option_key_step_ = 0;
-    keys_refused_ = false;
+    ResetBank(bank1_);
+    ResetBank(bank2_);
+    option_key_step_ = 0;
     option_locked_ = true;
-    busy_reads_ = 0;
-    buffer_word_.reset();
-    buffer_filled_ = 0;
 }
 
-void FlashInterface::WriteControl(std::uint32_t value) {
-    if (cr_ & CR_LOCK) return;  // CR is read-only while locked
+void FlashInterface::ResetBank(Bank& bank) {
+    bank.cr = CR_LOCK;
+    bank.sr = 0;
+    bank.key_step = 0;
+    bank.keys_refused = false;
+    bank.busy_reads = 0;
+    bank.buffer_word.reset();
+    bank.buffer_filled = 0;
+}
+
+void FlashInterface::WriteControl(Bank& bank, std::uint32_t value) {
+    if (bank.cr & CR_LOCK) return;  // CR is read-only while locked
     if (value & CR_LOCK) {
-        cr_ |= CR_LOCK;
+        bank.cr |= CR_LOCK;
         return;
     }
-    cr_ = value & ControlBits & ~(CR_START | CR_FW);
-    if ((value & CR_FW) && buffer_word_) QueueFlashWord();
-    if (value & CR_START) StartErase(value);
+    bank.cr = value & ControlBits & ~(CR_START | CR_FW);
+    if ((value & CR_FW) && bank.buffer_word) QueueFlashWord(bank);
+    if (value & CR_START) StartErase(bank, value);
 }
 
-void FlashInterface::StartErase(std::uint32_t value) {
+void FlashInterface::StartErase(Bank& bank, std::uint32_t value) {
     if (ReadProtected()) {
-        sr_ |= SR_WRPERR;  // no erase of user flash from a debugger under level 1
+        bank.sr |= SR_WRPERR;  // no erase of user flash from a debugger under level 1
         return;
     }
     if (value & CR_BER) {
-        if (wpsn_ != 0xFFFFFFFF) {
-            sr_ |= SR_WRPERR;
+        if (&bank == &bank1_ && wpsn_ != 0xFFFFFFFF) {
+            bank.sr |= SR_WRPERR;
             return;
         }
-        erase_ = UserFlash;
+        bank.erase = bank.flash;
     } else if (value & CR_SER) {
         const std::uint32_t sector = value >> SectorNumberShift & SectorNumberMask;
         if (sector >= SectorCount) {
-            sr_ |= SR_PGSERR;
+            bank.sr |= SR_PGSERR;
             return;
         }
-        if (SectorWriteProtected(sector)) {
-            sr_ |= SR_WRPERR;
+        if (SectorWriteProtected(bank, sector)) {
+            bank.sr |= SR_WRPERR;
             return;
         }
-        erase_ = MemoryWindow{UserFlash.base + sector * SectorSize, SectorSize};
+        bank.erase = MemoryWindow{bank.flash.base + sector * SectorSize, SectorSize};
     } else {
-        sr_ |= SR_PGSERR;  // START without an erase to start
+        bank.sr |= SR_PGSERR;  // START without an erase to start
         return;
     }
-    Busy();
+    Busy(bank);
 }
 
 void FlashInterface::StartOptionChange() {
@@ -142,64 +173,68 @@ void FlashInterface::StartOptionChange() {
         option_change_error_ = true;
         return;
     }
-    if (ReadProtected() && rdp_programmed_ == RdpLevel0) erase_ = UserFlash;
+    if (ReadProtected() && rdp_programmed_ == RdpLevel0) mass_erase_ = true;
     rdp_ = rdp_programmed_;
     wpsn_ = wpsn_programmed_;
     option_busy_ = true;
 }
 
-bool FlashInterface::SectorWriteProtected(std::uint32_t sector) const {
-    return !(wpsn_ >> (sector / SectorsPerProtectionGroup) & 1);
+bool FlashInterface::SectorWriteProtected(const Bank& bank, std::uint32_t sector) const {
+    // Bank 2's own protection option bytes are not modelled: its sectors are all writable.
+    return &bank == &bank1_ && !(wpsn_ >> (sector / SectorsPerProtectionGroup) & 1);
 }
 
 void FlashInterface::Store(std::uint32_t address, unsigned size, std::uint32_t value) {
-    if ((cr_ & CR_LOCK) || !(cr_ & CR_PG)) {
-        sr_ |= SR_PGSERR;
+    Bank& bank = BankOf(address);
+    if ((bank.cr & CR_LOCK) || !(bank.cr & CR_PG)) {
+        bank.sr |= SR_PGSERR;
         return;
     }
-    const std::uint32_t offset = address - UserFlash.base;
-    if (ReadProtected() || SectorWriteProtected(offset / SectorSize)) {
-        sr_ |= SR_WRPERR;
+    const std::uint32_t offset = address - bank.flash.base;
+    if (ReadProtected() || SectorWriteProtected(bank, offset / SectorSize)) {
+        bank.sr |= SR_WRPERR;
         return;
     }
     const std::uint32_t word = address & ~(FlashWordSize - 1);
-    if (buffer_word_ && *buffer_word_ != word) {
+    if (bank.buffer_word && *bank.buffer_word != word) {
         // A store to another flash word before this one was complete.
-        sr_ |= SR_INCERR;
-        buffer_word_.reset();
-        buffer_filled_ = 0;
+        bank.sr |= SR_INCERR;
+        bank.buffer_word.reset();
+        bank.buffer_filled = 0;
         return;
     }
-    if (!buffer_word_) {
-        buffer_word_ = word;
-        buffer_.fill(Erased);
-        buffer_filled_ = 0;
+    if (!bank.buffer_word) {
+        bank.buffer_word = word;
+        bank.buffer.fill(Erased);
+        bank.buffer_filled = 0;
     }
     for (unsigned i = 0; i < size; ++i) {
         const std::uint32_t at = (address - word) + i;
-        buffer_[at] = static_cast<std::uint8_t>(value >> 8 * i);
-        buffer_filled_ |= 1u << at;
+        bank.buffer[at] = static_cast<std::uint8_t>(value >> 8 * i);
+        bank.buffer_filled |= 1u << at;
     }
-    if (buffer_filled_ == 0xFFFF) QueueFlashWord();
+    if (bank.buffer_filled == 0xFFFF) QueueFlashWord(bank);
 }
 
-void FlashInterface::QueueFlashWord() {
-    queued_word_ = *buffer_word_;
-    queued_ = buffer_;
-    buffer_word_.reset();
-    buffer_filled_ = 0;
+void FlashInterface::QueueFlashWord(Bank& bank) {
+    bank.queued_word = *bank.buffer_word;
+    bank.queued = bank.buffer;
+    bank.buffer_word.reset();
+    bank.buffer_filled = 0;
 }
 
 void FlashInterface::AcceptCoreStores() {
-    engine_.Protect(UserFlash.base, UserFlash.size, Engine::Access::All);
-    engine_.HookStores(UserFlash.base, UserFlash.End() - 1, [this](std::uint32_t address, unsigned size,
-                                                                   std::uint32_t value) {
-        Settle();  // the previous store has landed by now
-        Landing landing{address, size, {}};
-        engine_.ReadMemory(address, std::span(landing.before.data(), size));
-        landing_ = landing;
-        Store(address, size, value);
-    });
+    for (const MemoryWindow& flash : {Bank1, Bank2}) {
+        engine_.Protect(flash.base, flash.size, Engine::Access::All);
+        engine_.HookStores(flash.base, flash.End() - 1, [this](std::uint32_t address, unsigned size,
+                                                               std::uint32_t value) {
+            Settle();  // the previous store has landed by now
+            Landing landing{address, size, {}};
+            engine_.ReadMemory(address, std::span(landing.before.data(), size));
+            landing_ = landing;
+            Store(address, size, value);
+        });
+    }
 }
 
 void FlashInterface::Settle() {
@@ -208,15 +243,24 @@ void FlashInterface::Settle() {
         landing_.reset();
         engine_.WriteMemory(landing.address, std::span(landing.before.data(), landing.size));
     }
-    if (queued_word_) {
-        Program(*queued_word_, queued_);
-        queued_word_.reset();
-        sr_ |= SR_EOP;
+    SettleBank(bank1_);
+    SettleBank(bank2_);
+    if (std::exchange(mass_erase_, false)) {
+        Erase(Bank1.base, Bank1.size);
+        Erase(Bank2.base, Bank2.size);
     }
-    if (erase_) {
-        Erase(erase_->base, erase_->size);
-        erase_.reset();
-        sr_ |= SR_EOP;
+}
+
+void FlashInterface::SettleBank(Bank& bank) {
+    if (bank.queued_word) {
+        Program(*bank.queued_word, bank.queued);
+        bank.queued_word.reset();
+        bank.sr |= SR_EOP;
+    }
+    if (bank.erase) {
+        Erase(bank.erase->base, bank.erase->size);
+        bank.erase.reset();
+        bank.sr |= SR_EOP;
     }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
-// The embedded flash controller of the STM32H7A3/B0 family at 0x52002000, for the 128 KB
-// part: one bank of sixteen 8 KB sectors, programmed by 128-bit flash words collected in
-// a write buffer, with key locks, sector and bank erase, the error flags, and the option
-// bytes that set the read protection level and the write-protected sector groups.
+// The embedded flash controller of the STM32H7A3/B0 family at 0x52002000: two banks of
+// 8 KB sectors, bank 1 at 0x08000000 and bank 2 at 0x08100000, each with its own key lock,
+// control and status registers (bank 2's at 0x100 above bank 1's), programmed by 128-bit
+// flash words collected in the bank's write buffer, with sector and bank erase, the error
+// flags, and the option bytes that set the read protection level and bank 1's
+// write-protected sector groups. The 128 KB part reports 128 KB in its flash size register
+// yet has both banks of the family's layout, 256 KB each, as the menu's windows assume.
 //
 // A store into user flash (from the debugger, or from the core once AcceptCoreStores()
 // made the bank writable) first goes to the write buffer; what memory ends up holding is
@@ -23,14 +26,17 @@ class FlashInterface : public MmioDevice {
 public:
     static constexpr std::uint32_t Base = 0x52002000;
     static constexpr std::uint32_t Size = 0x1000;
-    static constexpr MemoryWindow UserFlash{0x08000000, 0x20000};
+    static constexpr MemoryWindow Bank1 = FlashBank1;
+    static constexpr MemoryWindow Bank2 = FlashBank2;
+    // Bank 2's KEYR, CR, SR and CCR sit this far above bank 1's.
+    static constexpr std::uint32_t Bank2Registers = 0x100;
     static constexpr std::uint32_t SectorSize = 0x2000;
-    static constexpr std::uint32_t SectorCount = UserFlash.size / SectorSize;
+    static constexpr std::uint32_t SectorCount = Bank1.size / SectorSize;  // in each bank
     static constexpr std::uint32_t SectorsPerProtectionGroup = 4;
     static constexpr std::uint32_t FlashWordSize = 16;
     // The flash size register in system memory: the size in KB.
     static constexpr std::uint32_t FlashSizeAddress = 0x08FFF80C;
-    static constexpr std::uint16_t FlashSizeKb = UserFlash.size / 1024;
+    static constexpr std::uint16_t FlashSizeKb = 128;
 
     // Register offsets.
     static constexpr std::uint32_t KEYR = 0x04;
@@ -61,10 +67,14 @@ public:
     // A system reset locks the controller again; the option bytes stay.
     void Reset() override;
 
-    // A store of `size` bytes into user flash; the write buffer takes it or an error flag
-    // refuses it.
+    static bool IsUserFlash(std::uint32_t address) {
+        return address - Bank1.base < Bank1.size || address - Bank2.base < Bank2.size;
+    }
+
+    // A store of `size` bytes into user flash; the bank's write buffer takes it or an
+    // error flag refuses it.
     void Store(std::uint32_t address, unsigned size, std::uint32_t value);
-    // Makes the bank writable for the core, its stores passing through Store().
+    // Makes both banks writable for the core, their stores passing through Store().
     void AcceptCoreStores();
     // Brings memory up to date with the stores and operations since the last call.
     void Settle();
@@ -89,41 +99,54 @@ private:
         unsigned size;
         std::array<std::uint8_t, 4> before;
     };
-    void WriteControl(std::uint32_t value);
-    void StartErase(std::uint32_t value);
+    // One bank's controller: its registers, write buffer and pending work.
+    struct Bank {
+        explicit Bank(MemoryWindow window) : flash(window) {}
+        MemoryWindow flash;
+        std::uint32_t cr = CR_LOCK;
+        std::uint32_t sr = 0;
+        unsigned key_step = 0;         // KEYR values accepted in order so far
+        bool keys_refused = false;     // a wrong key locks the controller until reset
+        unsigned busy_reads = 0;       // status reads that still show the operation under way
+        // The write buffer: the flash word being collected and which of its bytes were stored.
+        std::optional<std::uint32_t> buffer_word;
+        std::array<std::uint8_t, FlashWordSize> buffer{};
+        std::uint16_t buffer_filled = 0;
+        // Work for the next Settle(): a flash word to program, a range to erase.
+        std::optional<std::uint32_t> queued_word;
+        std::array<std::uint8_t, FlashWordSize> queued{};
+        std::optional<MemoryWindow> erase;
+    };
+    Bank& BankOf(std::uint32_t address) { return address < Bank2.base ? bank1_ : bank2_; }
+    std::uint32_t ReadBank(Bank& bank, std::uint32_t offset);
+    void WriteBank(Bank& bank, std::uint32_t offset, std::uint32_t value);
+    void ResetBank(Bank& bank);
+    void WriteControl(Bank& bank, std::uint32_t value);
+    void StartErase(Bank& bank, std::uint32_t value);
     void StartOptionChange();
     // Queues the buffered flash word for programming, erased bytes where none was stored.
-    void QueueFlashWord();
+    static void QueueFlashWord(Bank& bank);
+    void SettleBank(Bank& bank);
     void Program(std::uint32_t word, const std::array<std::uint8_t, FlashWordSize>& bytes);
     void Erase(std::uint32_t address, std::uint32_t size);
-    bool SectorWriteProtected(std::uint32_t sector) const;
+    bool SectorWriteProtected(const Bank& bank, std::uint32_t sector) const;
     // Marks an operation under way for the next status read. Programming a flash word is
     // over before a debugger's next read could arrive; an erase shows QW once.
-    void Busy() { busy_reads_ = 1; }
+    static void Busy(Bank& bank) { bank.busy_reads = 1; }
 
     Engine& engine_;
-    std::uint32_t cr_ = CR_LOCK;
-    std::uint32_t sr_ = 0;
-    unsigned key_step_ = 0;         // KEYR values accepted in order so far
-    bool keys_refused_ = false;     // a wrong key locks the controller until reset
+    Bank bank1_{Bank1};
+    Bank bank2_{Bank2};
     unsigned option_key_step_ = 0;
     bool option_locked_ = true;
-    unsigned busy_reads_ = 0;       // status reads that still show the operation under way
     std::uint8_t rdp_ = RdpLevel0, rdp_programmed_ = RdpLevel0;
     std::uint32_t wpsn_ = 0xFFFFFFFF, wpsn_programmed_ = 0xFFFFFFFF;
     bool option_change_error_ = false;
     bool option_busy_ = false;
     std::optional<std::uint32_t> flipped_bit_;
-
-    // The write buffer: the flash word being collected and which of its bytes were stored.
-    std::optional<std::uint32_t> buffer_word_;
-    std::array<std::uint8_t, FlashWordSize> buffer_{};
-    std::uint16_t buffer_filled_ = 0;
-    // Work for the next Settle(): a core store to undo, a flash word to program, a range to erase.
+    // A core store to undo at the next Settle(); the mass erase of a regression.
     std::optional<Landing> landing_;
-    std::optional<std::uint32_t> queued_word_;
-    std::array<std::uint8_t, FlashWordSize> queued_{};
-    std::optional<MemoryWindow> erase_;
+    bool mass_erase_ = false;
     unsigned sectors_erased_ = 0;
     unsigned words_programmed_ = 0;
 };

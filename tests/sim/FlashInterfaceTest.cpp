@@ -9,11 +9,14 @@ namespace quillmark::sim {
 namespace {
 
 using Flash = FlashInterface;
-constexpr std::uint32_t Base = Flash::UserFlash.base;
+constexpr std::uint32_t Base = Flash::Bank1.base;
 
 class FlashInterfaceTest : public ::testing::Test {
 protected:
-    FlashInterfaceTest() { device.LoadInternalFlash(std::vector<std::uint8_t>(Flash::UserFlash.size, 0x5A)); }
+    FlashInterfaceTest() {
+        device.LoadInternalFlash(std::vector<std::uint8_t>(Flash::Bank1.size, 0x5A));
+        device.LoadFlashBank2(std::vector<std::uint8_t>(Flash::Bank2.size, 0x5A));
+    }
 
     void Unlock() {
         flash.Write(Flash::KEYR, 0x45670123);
@@ -117,6 +120,48 @@ TEST_F(FlashInterfaceTest, CoreStoresGoThroughTheWriteBuffer) {
                                          0x44, 0x44, 0x44, 0x44}));
 }
 
+// Each bank has its own keys, control and status: unlocking, erasing and programming one
+// leaves the other locked and its flash as it was; bank 1 goes on past the 128 KB the part
+// reports.
+TEST_F(FlashInterfaceTest, EachBankHasItsOwnControllerAndSectorsBeyondTheReportedSize) {
+    const struct {
+        std::uint32_t registers;
+        std::uint32_t flash;
+        std::uint32_t otherRegisters;
+        std::uint32_t otherFlash;
+        std::uint32_t sector;  // beyond the reported 128 KB
+    } banks[] = {
+        {0, Flash::Bank1.base, Flash::Bank2Registers, Flash::Bank2.base, Flash::SectorCount - 1},
+        {Flash::Bank2Registers, Flash::Bank2.base, 0, Flash::Bank1.base, 20},
+    };
+    for (const auto& bank : banks) {
+        SCOPED_TRACE(bank.registers);
+        const std::uint32_t sector = bank.sector;
+        const std::uint32_t address = sector * Flash::SectorSize;
+        device.SystemReset();
+        flash.Write(bank.registers + Flash::KEYR, 0x45670123);
+        flash.Write(bank.registers + Flash::KEYR, 0xCDEF89AB);
+        EXPECT_EQ(flash.Read(bank.otherRegisters + Flash::CR) & Flash::CR_LOCK, Flash::CR_LOCK);
+        flash.Write(bank.registers + Flash::CR, Flash::CR_SER | Flash::CR_START | sector << 6);
+        EXPECT_TRUE(flash.Read(bank.registers + Flash::SR) & Flash::SR_QW);
+        EXPECT_EQ(flash.Read(bank.otherRegisters + Flash::SR), 0u);
+        flash.Write(bank.registers + Flash::CR, Flash::CR_PG);
+        StoreWords(bank.flash + address + 16, {1, 2, 3, 4});
+        EXPECT_EQ(flash.Read(bank.registers + Flash::SR) & Flash::SR_EOP, Flash::SR_EOP);
+        EXPECT_EQ(device.Read32(bank.flash + address), 0xFFFFFFFFu) << "erased";
+        EXPECT_EQ(device.Read32(bank.flash + address + 28), 4u) << "programmed";
+        EXPECT_EQ(device.Read32(bank.otherFlash + address), 0x5A5A5A5Au) << "the other bank kept";
+        // A store into the locked bank is refused by that bank.
+        StoreWords(bank.otherFlash, {0});
+        EXPECT_TRUE(flash.Read(bank.otherRegisters + Flash::SR) & Flash::SR_PGSERR);
+        EXPECT_EQ(device.Read32(bank.otherFlash), 0x5A5A5A5Au);
+        flash.Write(bank.otherRegisters + Flash::CCR, Flash::SR_PGSERR);
+        // Sector numbers past the bank's end are refused.
+        flash.Write(bank.registers + Flash::CR, Flash::CR_SER | Flash::CR_START | Flash::SectorCount << 6);
+        EXPECT_TRUE(flash.Read(bank.registers + Flash::SR) & Flash::SR_PGSERR);
+    }
+}
+
 // Level 1 refuses erasing; leaving it for level 0 erases the whole flash; level 2 is final.
 TEST_F(FlashInterfaceTest, ReadProtectionLevelsAndTheRegressionMassErase) {
     flash.SetReadProtection(Flash::RdpLevel1);
@@ -132,7 +177,9 @@ TEST_F(FlashInterfaceTest, ReadProtectionLevelsAndTheRegressionMassErase) {
     flash.Write(Flash::OPTCR, Flash::OPTCR_OPTSTART);
     EXPECT_EQ(flash.Read(Flash::OPTSR_CUR) >> 8 & 0xFF, Flash::RdpLevel0);
     EXPECT_FALSE(flash.ReadProtected());
-    EXPECT_EQ(device.ReadBytes(Base, Flash::UserFlash.size), std::vector<std::uint8_t>(Flash::UserFlash.size, 0xFF));
+    EXPECT_EQ(device.ReadBytes(Base, Flash::Bank1.size), std::vector<std::uint8_t>(Flash::Bank1.size, 0xFF));
+    EXPECT_EQ(device.ReadBytes(Flash::Bank2.base, Flash::Bank2.size), std::vector<std::uint8_t>(Flash::Bank2.size, 0xFF))
+        << "both banks";
 
     flash.SetReadProtection(Flash::RdpLevel2);
     flash.Write(Flash::OPTSR_PRG, Flash::RdpLevel0 << 8);

@@ -75,7 +75,7 @@ Cost MeasureUpload(const std::string& openocd, bool workArea) {
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
     if (ending.How != ChildEnding::Kind::Exited || ending.Code != 0 || output.find("** Verified OK **") == std::string::npos)
         throw std::runtime_error("the upload failed:\n" + output);
-    if (device.ReadBytes(FlashInterface::UserFlash.base, image.size()) != image)
+    if (device.ReadBytes(FlashInterface::Bank1.base, image.size()) != image)
         throw std::runtime_error("the model's flash does not hold the image");
     const double bytes = static_cast<double>(image.size());
     return {static_cast<double>(target.Chain().Cycles()) / bytes, static_cast<double>(server.BytesReceived()) / bytes,
@@ -130,7 +130,7 @@ SessionCost MeasureSession(const std::string& openocd, const std::vector<std::ui
     upload.join();
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
     if (!failure.empty()) throw std::runtime_error("the upload failed: " + failure);
-    if (device.ReadBytes(FlashInterface::UserFlash.base, image.size()) != image)
+    if (device.ReadBytes(FlashInterface::Bank1.base, image.size()) != image)
         throw std::runtime_error("the model's flash does not hold the image");
     return {device.EmbeddedFlash().SectorsErased(), server.BytesReceived(), wall.count()};
 }

@@ -313,7 +313,7 @@ TEST_F(VirtualDeviceTest, DumpReadsTheFlashAndTellsWhatItHolds) {
 
 // Wrong command lines and files the model cannot take end before it serves, the files intact.
 TEST_F(VirtualDeviceTest, BadOptionsAndFilesAreRefused) {
-    const Bytes tooLarge(Flash::UserFlash.size + 1, 0xFF);
+    const Bytes tooLarge(Flash::Bank1.size + 1, 0xFF);
     quillmark::test::WriteBytes(flash_, tooLarge);
     const struct {
         std::vector<std::string> arguments;
@@ -322,9 +322,10 @@ TEST_F(VirtualDeviceTest, BadOptionsAndFilesAreRefused) {
     } cases[] = {
         {{}, 2, "expects --port N"},
         {{"--port", "65536"}, 2, "\"65536\" is not a port from 0 to 65535"},
-        {{"--port", "0", "--write-protect", "16"}, 2, "\"16\" is not a sector from 0 to 15"},
-        {{"--port", "0", "--flip-bit", "08020000"}, 2, "\"08020000\" is not an address of the internal flash"},
-        {{"--port", "0", "--flash", flash_}, 1, "more than the device's 128 KB of internal flash"},
+        {{"--port", "0", "--write-protect", "32"}, 2, "\"32\" is not a sector from 0 to 31"},
+        {{"--port", "0", "--flip-bit", "08040000"}, 2, "\"08040000\" is not an address of the internal flash"},
+        {{"--port", "0", "--flash", flash_}, 1, "more than the 256 KB of flash bank 1"},
+        {{"--port", "0", "--bank2", flash_}, 1, "more than the 256 KB of flash bank 2"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {"virtual-device"};
