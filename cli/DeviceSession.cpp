@@ -82,6 +82,10 @@ void KeepWhatTheDeviceHolds(std::span<const std::uint8_t> held, std::uint32_t fr
         throw Error("Not uploaded: the device holds " + check.Finding +
                     ", neither the stock image nor a patched image; give --force to write over it (what it holds "
                     "is kept as a backup first)");
+    KeepBackupOfWhatIsHeld(held, from, force, host);
+}
+
+void KeepBackupOfWhatIsHeld(std::span<const std::uint8_t> held, std::uint32_t from, bool force, ProcedureHost& host) {
     const std::string folder = BackupFolder();
     if (folder.empty()) {
         const std::string reason = "no backup of what the device holds can be kept: there is no user data folder to keep "

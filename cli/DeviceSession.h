@@ -34,6 +34,10 @@ DeviceBackup KeepBackup(const std::string& folder, std::uint32_t from, std::span
 void KeepWhatTheDeviceHolds(std::span<const std::uint8_t> held, std::uint32_t from, bool force,
                             ProcedureHost& host);
 
+// Keeps a backup of the bytes read from `from` and logs its file. Raises a quillmark::Error
+// when no backup can be kept and `force` is not given; with `force` it only warns.
+void KeepBackupOfWhatIsHeld(std::span<const std::uint8_t> held, std::uint32_t from, bool force, ProcedureHost& host);
+
 // The sectors of `sectorSize` bytes, numbered from the start, in which the image differs
 // from what the device holds.
 std::vector<unsigned> DifferingSectors(std::span<const std::uint8_t> held, std::span<const std::uint8_t> image,

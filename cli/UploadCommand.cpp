@@ -1,6 +1,7 @@
 // quillmark-cli upload IMAGE [--programmer cubeprog|openocd] [--cubeprog DIR]
 //     [--reset-mode hardware|software|core] [--interface NAME|FILE] [--openocd PATH] [--force]
 // quillmark-cli upload FILE --at ADDRESS --image PATCHED [--cubeprog DIR] [--reset-mode MODE]
+// quillmark-cli upload --programmer openocd FILE --at ADDRESS --image PATCHED [--interface NAME|FILE]
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -168,15 +169,26 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
             return ReportUsageError(self, "--at needs --image PATCHED, the patched image whose rows name the address",
                                     context);
         if (commandLine.Flags.count("force")) return ReportUsageError(self, "--force does not go with --at", context);
-        // OpenOCD 0.12 takes this chip for one bank of 128 KB: it writes nothing beyond.
-        if (openOcd)
-            return ReportUsageError(self, "--at writes through ST's library only (--programmer cubeprog)", context);
     } else if (commandLine.Options.count("image")) {
         return ReportUsageError(self, "--image belongs to --at", context);
     }
     if (at) {
-        const PrivateCopy file(
-            CheckedTargetFile(commandLine.Positionals[0], *at, OptionOf(commandLine, "image", ""), context));
+        const std::vector<std::uint8_t> checked =
+            CheckedTargetFile(commandLine.Positionals[0], *at, OptionOf(commandLine, "image", ""), context);
+        const PrivateCopy file(checked);
+        if (openOcd) {
+            // What the row held is kept, and only the sectors in which the file differs are written.
+            const OpenOcdUploadFields fields{
+                file.Path(), OptionOf(commandLine, "openocd", ""),
+                OptionOf(commandLine, "interface", std::string(kDefaultOpenOcdInterface)), kOpenOcdTimeLimit,
+                [&](std::span<const std::uint8_t> held, ProcedureHost& host) {
+                    KeepBackupOfWhatIsHeld(held, *at, false, host);
+                    return SectorsToWrite(held, checked, kFlashSectorSize, all, host);
+                },
+                *at};
+            OpenOcdProgram(fields.Program);
+            return RunWithProgress(context, [&](ProcedureHost& host) { RunOpenOcdUploadProcedure(fields, host); });
+        }
         const UploadFields fields{file.Path(), OptionOf(commandLine, "cubeprog", DefaultCubeProgPath()), resetMode, *at};
         CheckVendorLibraryPresent(fields.CubeProgPath);
         return RunWithProgress(context, [&](ProcedureHost& host) { RunUploadProcedure(fields, host); });
@@ -215,6 +227,8 @@ extern const CliCommand UploadCommand{
                             [--openocd PATH] [--all] [--force]
        quillmark-cli upload FILE --at ADDRESS --image PATCHED [--cubeprog DIR]
                             [--reset-mode MODE]
+       quillmark-cli upload --programmer openocd FILE --at ADDRESS --image PATCHED
+                            [--interface NAME|FILE] [--openocd PATH] [--all]
 
 Writes IMAGE to the device at 08000000 with verification and resets the target,
 in one of two ways:
@@ -253,8 +267,9 @@ in one of two ways:
                         image (a stock dump, a damaged image, another file);
                         without it such a file is refused
   --at ADDRESS          write FILE at ADDRESS (hexadecimal) in the internal
-                        flash outside the image area, through ST's library:
-                        the start of a firmware row or a file system row of
+                        flash outside the image area (through OpenOCD: what
+                        the row held kept as a backup, only the sectors that
+                        differ written, FILE verified): the start of a firmware row or a file system row of
                         the patched image PATCHED named by --image (bank 1
                         from 08020000, bank 2 from 08100000); FILE must fit
                         the row and its bank, a firmware image needs a vector

@@ -1,6 +1,9 @@
 #include "OpenOcdCommand.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "Common.h"
 
 #include "Platform.h"
 
@@ -33,12 +36,12 @@ constexpr std::string_view kConnectScript =
 
 // OpenOCD's `program` steps with its phase lines: each part written with the erase of the
 // sectors it covers, then the whole image verified; `IMAGE` stands for the image's quoted
-// path.
+// path and `ADDRESS` for where it starts.
 constexpr std::string_view kProgrammingStarted = "echo \"** Programming Started **\"\n";
 constexpr std::string_view kVerifySteps =
     "echo \"** Programming Finished **\"\n"
     "echo \"** Verify Started **\"\n"
-    "if {[catch {verify_image IMAGE 0x08000000 bin}]} {quillmark_stop \"** Verify Failed **\"}\n"
+    "if {[catch {verify_image IMAGE ADDRESS bin}]} {quillmark_stop \"** Verify Failed **\"}\n"
     "echo \"** Verified OK **\"\n"
     "echo \"** Resetting Target **\"\n"
     "reset run\n"
@@ -53,6 +56,45 @@ constexpr std::string_view kDumpSteps =
     "shutdown";
 
 constexpr std::string_view kTargetConfiguration = "target/stm32h7x.cfg";
+
+// OpenOCD takes this part (flash size register 128) for one bank of 128 KB. Bank 1 goes on
+// to 0803FFFF: a second flash bank of its own size, declared before init, lets OpenOCD's
+// driver write there.
+constexpr std::uint32_t kReportedBank1End = 0x08020000, kBank1End = 0x08040000;
+constexpr std::string_view kWholeBank1 = "flash bank quillmark.bank1 stm32h7x 0x08000000 0x40000 0 0 [target current]\n";
+
+// Bank 2, which OpenOCD does not see on this part at all, through its own controller
+// registers (KEYR 0x52002104, CR 0x5200210C, SR 0x52002110, CCR 0x52002114): the file is
+// staged in AXI SRAM (the core is halted), the bank unlocked, the sectors the file covers
+// erased, each 128-bit flash word written and waited for, and the bank locked again. A
+// wait ends when QW and BSY are clear; an error flag locks the bank and fails the write.
+constexpr std::uint32_t kBank2 = 0x08100000;
+constexpr std::string_view kBank2Procedures =
+    "proc quillmark_bank2_wait {} {\n"
+    "  for {set i 0} {([set sr [read_memory 0x52002110 32 1]] & 0x5) != 0} {incr i} "
+    "{if {$i > 100000} {write_memory 0x5200210C 32 0x1; error \"flash busy\"}}\n"
+    "  if {$sr & 0x07EE0000} {write_memory 0x5200210C 32 0x1; error [format \"flash status 0x%08X\" $sr]}\n"
+    "}\n"
+    "proc quillmark_write_bank2 {path address size} {\n"
+    "  set staging 0x24000000\n"
+    "  write_memory [expr {$staging + ($size & ~15)}] 32 {0xFFFFFFFF 0xFFFFFFFF 0xFFFFFFFF 0xFFFFFFFF}\n"
+    "  load_image $path $staging bin\n"
+    "  write_memory 0x52002104 32 0x45670123\n"
+    "  write_memory 0x52002104 32 0xCDEF89AB\n"
+    "  write_memory 0x52002114 32 0x07EF0000\n"
+    "  for {set sector [expr {($address - 0x08100000) / 0x2000}]} "
+    "{0x08100000 + $sector * 0x2000 < $address + $size} {incr sector} {\n"
+    "    write_memory 0x5200210C 32 [expr {0x4 | ($sector << 6)}]\n"
+    "    write_memory 0x5200210C 32 [expr {0x24 | ($sector << 6)}]\n"
+    "    quillmark_bank2_wait\n"
+    "  }\n"
+    "  write_memory 0x5200210C 32 0x2\n"
+    "  for {set at 0} {$at < $size} {incr at 16} {\n"
+    "    write_memory [expr {$address + $at}] 32 [read_memory [expr {$staging + $at}] 32 4]\n"
+    "    quillmark_bank2_wait\n"
+    "  }\n"
+    "  write_memory 0x5200210C 32 0x1\n"
+    "}\n";
 
 std::string SourceCommand(const std::string& configuration) {
     return "source [find " + TclQuoted(configuration) + "]";
@@ -113,24 +155,44 @@ std::vector<std::string> ArgumentsWithScript(std::string_view interfaceChoice, c
             "-c", script};
 }
 
+std::string HexWord(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+// The command that erases and writes one part: OpenOCD's flash driver in bank 1, our
+// procedure in bank 2.
+std::string WriteCommand(const OpenOcdWrite& write) {
+    const std::string path = TclQuoted(PathForOpenOcd(write.Path));
+    if (write.Address >= kBank2)
+        return "quillmark_write_bank2 " + path + " " + HexWord(write.Address) + " " +
+               std::to_string(GetFileSize(write.Path));
+    return "flash write_image erase " + path + " " + HexWord(write.Address) + " bin";
+}
+
 }  // namespace
 
 std::vector<std::string> OpenOcdArguments(std::string_view interfaceChoice, const std::string& imagePath,
-                                          const std::vector<OpenOcdWrite>& writes) {
+                                          const std::vector<OpenOcdWrite>& writes, std::uint32_t imageAddress) {
+    std::string declarations;
+    if (std::ranges::any_of(writes, [](const OpenOcdWrite& write) {
+            return write.Address >= kReportedBank1End && write.Address < kBank1End;
+        }))
+        declarations += kWholeBank1;
+    if (std::ranges::any_of(writes, [](const OpenOcdWrite& write) { return write.Address >= kBank2; }))
+        declarations += kBank2Procedures;
     // The parts' paths go in as they are built, so that no path is searched for placeholders.
     std::string steps(kProgrammingStarted);
-    for (const OpenOcdWrite& write : writes) {
-        char address[16];
-        std::snprintf(address, sizeof address, "0x%08X", write.Address);
-        steps += "if {[catch {flash write_image erase " + TclQuoted(PathForOpenOcd(write.Path)) + " " + address +
-                 " bin}]} {quillmark_stop \"** Programming Failed **\"}\n";
-    }
-    steps += Substituted(kVerifySteps, {{"IMAGE", TclQuoted(PathForOpenOcd(imagePath))}});
-    return ArgumentsWithScript(interfaceChoice, std::string(kConnectScript) + steps);
+    for (const OpenOcdWrite& write : writes)
+        steps += "if {[catch {" + WriteCommand(write) + "}]} {quillmark_stop \"** Programming Failed **\"}\n";
+    steps += Substituted(kVerifySteps,
+                         {{"ADDRESS", HexWord(imageAddress)}, {"IMAGE", TclQuoted(PathForOpenOcd(imagePath))}});
+    return ArgumentsWithScript(interfaceChoice, declarations + std::string(kConnectScript) + steps);
 }
 
 std::vector<std::string> OpenOcdArguments(std::string_view interfaceChoice, const std::string& imagePath) {
-    return OpenOcdArguments(interfaceChoice, imagePath, {{imagePath, 0x08000000}});
+    return OpenOcdArguments(interfaceChoice, imagePath, {{imagePath, 0x08000000}}, 0x08000000);
 }
 
 std::vector<std::string> OpenOcdDumpArguments(std::string_view interfaceChoice, const std::string& outputPath,

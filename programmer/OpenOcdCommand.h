@@ -31,9 +31,11 @@ struct OpenOcdWrite {
 };
 
 // The arguments behind the program's name for writing the parts, each with the erase of
-// the sectors it covers, and verifying the whole image afterwards.
+// the sectors it covers (in bank 2 at 08100000 through its controller's registers, as
+// OpenOCD does not see that bank on this part), and verifying the whole image, which
+// starts at `imageAddress`, afterwards.
 std::vector<std::string> OpenOcdArguments(std::string_view interfaceChoice, const std::string& imagePath,
-                                          const std::vector<OpenOcdWrite>& writes);
+                                          const std::vector<OpenOcdWrite>& writes, std::uint32_t imageAddress);
 
 // The arguments behind the program's name for writing the image. Paths are made absolute
 // (and on Windows, where OpenOCD takes its arguments in the ANSI code page, short where

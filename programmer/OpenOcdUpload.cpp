@@ -20,8 +20,9 @@ namespace {
 
 // The write line comes when OpenOCD starts writing: a connection or a probe that fails
 // before then has written nothing.
-void ReportPhase(OpenOcdPhase phase, const std::string& line, std::uint64_t imageSize, ProcedureHost& host) {
-    if (phase == OpenOcdPhase::ProgrammingStarted) host.Log(UploadWriteLine(imageSize));
+void ReportPhase(OpenOcdPhase phase, const std::string& line, std::uint64_t imageSize, std::uint32_t address,
+                 ProcedureHost& host) {
+    if (phase == OpenOcdPhase::ProgrammingStarted) host.Log(UploadWriteLine(imageSize, address));
     host.Log(line.substr(3, line.size() - 6));  // without the "** " and " **" around it
     VendorProgressListener* progress = CurrentVendorProgressListener();
     if (progress == nullptr) return;
@@ -36,13 +37,13 @@ constexpr char kCancelledAsProgrammingBegan[] =
     "Upload cancelled: OpenOCD was ended as it began programming; the flash may hold a partial image: upload the "
     "image again";
 
-// Reads the image area and hands it to BeforeWrite, which answers the sectors to write; a
+// Reads the range the file goes to and hands it to BeforeWrite, which answers the sectors to write; a
 // request to stop meanwhile cancels the upload before anything is written.
 std::vector<unsigned> CheckWhatTheDeviceHolds(const OpenOcdUploadFields& fields, ProcedureHost& host) {
     std::vector<std::uint8_t> held;
     try {
-        held = ReadFlashWithOpenOcd({fields.Program, fields.Interface, kUploadAddress,
-                                     static_cast<std::uint32_t>(kImageLength), fields.TimeLimit},
+        held = ReadFlashWithOpenOcd({fields.Program, fields.Interface, fields.Address,
+                                     static_cast<std::uint32_t>(GetFileSize(fields.FileOutput)), fields.TimeLimit},
                                     host);
     } catch (const Error&) {
         if (host.CancelRequested()) throw Error(kUploadCancelled);
@@ -51,25 +52,25 @@ std::vector<unsigned> CheckWhatTheDeviceHolds(const OpenOcdUploadFields& fields,
     return fields.BeforeWrite(held, host);
 }
 
-// The runs of consecutive sectors, each as a private file of its bytes; the whole image is
-// written from its own file.
+// The runs of consecutive sectors (the last one as far as the file goes), each as a private
+// file of its bytes; the whole file is written from its own file.
 struct ImageParts {
     std::deque<PrivateCopy> Files;
     std::vector<OpenOcdWrite> Writes;
 };
 
-ImageParts PartsOf(const std::string& imagePath, const std::vector<unsigned>& sectors) {
+ImageParts PartsOf(const std::string& imagePath, std::uint32_t address, const std::vector<unsigned>& sectors) {
     const std::vector<std::uint8_t> image = ReadWholeFile(imagePath);
-    const auto sectorCount = static_cast<unsigned>(image.size() / kFlashSectorSize);
-    if (sectors.size() == sectorCount) return {{}, {{imagePath, kUploadAddress}}};
+    const auto sectorCount = static_cast<unsigned>((image.size() + kFlashSectorSize - 1) / kFlashSectorSize);
+    if (sectors.size() == sectorCount) return {{}, {{imagePath, address}}};
     ImageParts parts;
     for (std::size_t first = 0; first < sectors.size();) {
         std::size_t end = first + 1;
         while (end < sectors.size() && sectors[end] == sectors[end - 1] + 1) ++end;
         const std::size_t from = std::size_t{sectors[first]} * kFlashSectorSize;
-        const std::size_t to = std::size_t{sectors[end - 1] + 1} * kFlashSectorSize;
+        const std::size_t to = std::min(std::size_t{sectors[end - 1] + 1} * kFlashSectorSize, image.size());
         parts.Files.emplace_back(std::span(image).subspan(from, to - from));
-        parts.Writes.push_back({parts.Files.back().Path(), kUploadAddress + static_cast<std::uint32_t>(from)});
+        parts.Writes.push_back({parts.Files.back().Path(), address + static_cast<std::uint32_t>(from)});
         first = end;
     }
     return parts;
@@ -78,16 +79,17 @@ ImageParts PartsOf(const std::string& imagePath, const std::vector<unsigned>& se
 void Upload(const OpenOcdUploadFields& fields, ProcedureHost& host) {
     host.Log("UPLOAD ...");
     const std::string program = OpenOcdProgram(fields.Program);
-    ImageParts parts{{}, {{fields.FileOutput, kUploadAddress}}};
+    ImageParts parts{{}, {{fields.FileOutput, fields.Address}}};
     if (fields.BeforeWrite) {
         const std::vector<unsigned> sectors = CheckWhatTheDeviceHolds(fields, host);
         if (sectors.empty()) {
             host.Log("Nothing written: the device holds the image already");
             return;
         }
-        parts = PartsOf(fields.FileOutput, sectors);
+        parts = PartsOf(fields.FileOutput, fields.Address, sectors);
     }
-    const std::vector<std::string> arguments = OpenOcdArguments(fields.Interface, fields.FileOutput, parts.Writes);
+    const std::vector<std::string> arguments =
+        OpenOcdArguments(fields.Interface, fields.FileOutput, parts.Writes, fields.Address);
     host.Log("");
     host.Log("OpenOCD connect ... (" + program + ", interface " + fields.Interface + ")");
     host.Log("");
@@ -102,7 +104,7 @@ void Upload(const OpenOcdUploadFields& fields, ProcedureHost& host) {
         const auto phase = PhaseOfLine(line);
         if (!phase) return;
         if (*phase == OpenOcdPhase::ProgrammingStarted) cancelled = !(writing = host.WriteStarts());
-        ReportPhase(*phase, line, imageSize, host);
+        ReportPhase(*phase, line, imageSize, fields.Address, host);
     });
     const ChildEnding ending = RunChildProcess(
         program, arguments, fields.TimeLimit, [&](std::string_view piece) { output.Add(piece); },

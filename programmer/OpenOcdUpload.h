@@ -19,14 +19,15 @@ inline constexpr std::chrono::milliseconds kOpenOcdTimeLimit = std::chrono::seco
 inline constexpr std::uint32_t kFlashSectorSize = 0x2000;
 
 struct OpenOcdUploadFields {
-    std::string FileOutput;      // the patched image to write at 0x08000000
+    std::string FileOutput;      // the file to write at Address: the patched image by default
     std::string Program;         // the openocd program; empty: the one on PATH
     std::string Interface;       // an interface name of OpenOCD's or a configuration file
     std::chrono::milliseconds TimeLimit = kOpenOcdTimeLimit;
-    // When set, the image area is read first and handed to it before anything is written;
+    // When set, the range the file goes to is read first and handed to it before anything is written;
     // it answers the sectors to write (numbered from the image's start; none: nothing is
     // written) or refuses the write by raising a quillmark::Error.
     std::function<std::vector<unsigned>(std::span<const std::uint8_t> held, ProcedureHost& host)> BeforeWrite = {};
+    std::uint32_t Address = 0x08000000;
 };
 
 // The openocd program the fields name, or the one on PATH. Raises a message naming the

@@ -675,8 +675,6 @@ TEST_F(UploadAtTest, WrongCommandLinesGiveUsage) {
         {{"--at", "0810000g", "--image", rows}, "--at \"0810000g\" is not a hexadecimal address"},
         {{"--image", rows}, "--image belongs to --at"},
         {{"--at", "08100000", "--image", rows, "--force"}, "--force does not go with --at"},
-        {{"--at", "08100000", "--image", rows, "--programmer", "openocd"},
-         "--at writes through ST's library only (--programmer cubeprog)"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {"upload", file};

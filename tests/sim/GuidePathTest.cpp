@@ -1,14 +1,15 @@
 // The guide's path from a stock device to a launched program: each of its commands, as the
-// guide writes it, run in one folder against the device model (the image upload through
-// the real OpenOCD into quillmark-cli virtual-device) and the vendor library's double (the
-// area's upload). Every process is stopped by its own id.
+// guide writes it, run in one folder against the device model (the uploads of the image and
+// of the area through the real OpenOCD into quillmark-cli virtual-device); then the model's
+// menu, booted from the flash the uploads left, launches the example. Every process is
+// stopped by its own id.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
-#include "FakeInstallation.h"
 #include "ProcessUnderTest.h"
 #include "SimTestSupport.h"
 #include "TestSupport.h"
@@ -46,21 +47,20 @@ TEST(GuidePath, EveryCommandFromTheStockDumpToTheLaunchedProgramRuns) {
 
     // The device: the model with the stock image, served to OpenOCD on a free port.
     const std::string flash = folder.File("flash.bin");
+    const std::string bank2 = folder.File("bank2.bin");
     quillmark::test::WriteBytes(flash, StockImage());
     quillmark::test::ProcessUnderTest model(QUILLMARK_BUILD_DIR "/cli/quillmark-cli",
-                                            {"virtual-device", "--port", "0", "--flash", flash});
+                                            {"virtual-device", "--port", "0", "--flash", flash, "--bank2", bank2});
     ASSERT_TRUE(model.ReadUntil(false, "; end with Ctrl-C\n")) << model.out << model.err;
     const std::string interface = folder.File("virtual-device.cfg");
     std::ofstream(interface) << "adapter driver remote_bitbang\nremote_bitbang host 127.0.0.1\nremote_bitbang port "
                              << std::stoi(model.out.substr(model.out.find("port ") + 5))
                              << "\ngdb_port disabled\ntelnet_port disabled\ntcl_port disabled\n";
-    const quillmark::test::FakeInstallation vendor;
 
     for (const std::string& command : commands) {
         SCOPED_TRACE(command);
-        // The probe of the guide is the model's port here, and ST's library its double.
-        std::string run = Replaced(command, "--interface stlink", "--interface '" + interface + "'");
-        if (command.find(" --at ") != std::string::npos) run += " --cubeprog '" + vendor.Folder() + "'";
+        // The probe of the guide is the model's port here.
+        const std::string run = Replaced(command, "--interface stlink", "--interface '" + interface + "'");
         const auto result = quillmark::test::RunShellCommand("cd '" + folder.Path() + "' && " + run + " 2>&1");
         EXPECT_EQ(result.Status, 0) << result.Output;
         if (command.find(" --run ") != std::string::npos) {
@@ -72,7 +72,20 @@ TEST(GuidePath, EveryCommandFromTheStockDumpToTheLaunchedProgramRuns) {
     EXPECT_EQ(model.Finish(), 0) << model.out << model.err;
     EXPECT_EQ(quillmark::test::ReadBytes(flash), quillmark::test::ReadBytes(folder.File("patched.bin")))
         << "the model's flash holds the patched image";
-    EXPECT_THAT(vendor.Calls(), ::testing::Contains(HasSubstr(" address=0x08100000")));
+    const std::vector<std::uint8_t> area = quillmark::test::ReadBytes(folder.File("area.bin"));
+    const std::vector<std::uint8_t> held = quillmark::test::ReadBytes(bank2);
+    ASSERT_GE(held.size(), area.size());
+    EXPECT_TRUE(std::equal(area.begin(), area.end(), held.begin())) << "bank 2 holds the area at 08100000";
+
+    // The menu of the model's own flash lists and launches the example, whose screen is the
+    // one the guide's preview of the area showed.
+    const auto launched = quillmark::test::RunShellCommand(
+        "cd '" + folder.Path() +
+        "' && build/cli/quillmark-cli preview flash.bin --area 08100000=bank2.bin --keys combo,select,select "
+        "--run 10 --screenshot launched.png 2>&1");
+    EXPECT_EQ(launched.Status, 0) << launched.Output;
+    EXPECT_THAT(launched.Output, HasSubstr("the menu started a program"));
+    EXPECT_EQ(quillmark::test::ReadBytes(folder.File("launched.png")), quillmark::test::ReadBytes(folder.File("hello.png")));
 }
 
 }  // namespace

@@ -252,6 +252,84 @@ TEST_F(VirtualDeviceTest, UnknownDeviceContentIsWrittenOnlyWhenForcedAndKept) {
     EXPECT_EQ(EndModel(), PatchedImage());
 }
 
+// A firmware image of `length` bytes for the launcher at `address`: stack in RAM, reset
+// handler in internal flash, the rest a pattern no sector holds yet.
+Bytes FirmwareImage(std::uint32_t address, std::size_t length) {
+    Bytes firmware(length);
+    for (std::size_t i = 0; i < length; ++i) firmware[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    const std::uint32_t vectors[] = {0x24010000, address + 0x101};
+    for (std::size_t i = 0; i < 8; ++i) firmware[i] = static_cast<std::uint8_t>(vectors[i / 4] >> 8 * (i % 4));
+    return firmware;
+}
+
+// --at through OpenOCD beyond the 128 KB the part reports: bank 1 through OpenOCD's own
+// driver, bank 2 through its controller's registers. Only the sectors the file covers are
+// erased, what they held is kept as a backup, a write of the same file writes nothing, and
+// the verify catches a faulty cell in bank 2.
+TEST_F(VirtualDeviceTest, AtWritesBank1BeyondTheReportedSizeAndBank2) {
+    MenuConfigRows rows;
+    rows.Firmwares[0] = FirmwareRow{0x08020000, "ONE"};
+    rows.Firmwares[1] = FirmwareRow{0x08104000, "TWO"};
+    quillmark::test::WriteBytes(image_, PatchedImage(rows));
+    const std::string bank2 = folder_.File("bank2.bin");
+    const Bytes bank2Before(Flash::Bank2.size, 0x5A);
+    const struct {
+        std::uint32_t address;
+        std::size_t length;
+    } cases[] = {{0x08020000, Flash::SectorSize + 100}, {0x08104000, Flash::SectorSize + 36}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Hex8(c.address));
+        quillmark::test::WriteBytes(bank2, bank2Before);
+        StartModel({"--bank2", bank2});
+        const std::string file = folder_.File("firmware.bin");
+        const Bytes firmware = FirmwareImage(c.address, c.length);
+        quillmark::test::WriteBytes(file, firmware);
+        const std::vector<std::string> at = {"--at", Hex8(c.address), "--image", image_};
+        std::vector<std::string> arguments = {"upload", "--programmer", "openocd", "--interface", interface_, file};
+        arguments.insert(arguments.end(), at.begin(), at.end());
+        ProcessUnderTest upload(QUILLMARK_CLI, arguments);
+        EXPECT_EQ(upload.Finish(kUploadLimit), 0) << upload.out << upload.err;
+        EXPECT_THAT(upload.out, HasSubstr("2 of 2 sectors differ"));
+        EXPECT_THAT(upload.out, HasSubstr("Verified OK\n"));
+        ProcessUnderTest again(QUILLMARK_CLI, arguments);
+        EXPECT_EQ(again.Finish(kUploadLimit), 0) << again.out << again.err;
+        EXPECT_THAT(again.out, HasSubstr("0 of 2 sectors differ\nNothing written"));
+
+        const Bytes flash = EndModel();
+        const Bytes bank2After = quillmark::test::ReadBytes(bank2);
+        const bool inBank2 = c.address >= Flash::Bank2.base;
+        const Bytes& bank = inBank2 ? bank2After : flash;
+        const std::size_t from = c.address - (inBank2 ? Flash::Bank2.base : Flash::Bank1.base);
+        ASSERT_GE(bank.size(), from + 2 * Flash::SectorSize);
+        EXPECT_TRUE(std::equal(firmware.begin(), firmware.end(), bank.begin() + from)) << "the file as written";
+        EXPECT_TRUE(std::all_of(bank.begin() + from + c.length, bank.begin() + from + 2 * Flash::SectorSize,
+                                [](std::uint8_t byte) { return byte == 0xFF; }))
+            << "the rest of its last sector erased";
+        EXPECT_EQ(Bytes(flash.begin(), flash.begin() + 0x20000), StockImage()) << "the image area untouched";
+        if (inBank2) {
+            EXPECT_EQ(Bytes(bank2After.begin(), bank2After.begin() + from), Bytes(from, 0x5A)) << "the sectors before";
+            EXPECT_EQ(Bytes(bank2After.begin() + from + 2 * Flash::SectorSize, bank2After.end()),
+                      Bytes(bank2After.size() - from - 2 * Flash::SectorSize, 0x5A))
+                << "the sectors after";
+        }
+        const Bytes held = inBank2 ? Bytes(c.length, 0x5A) : Bytes(c.length, 0xFF);
+        EXPECT_EQ(quillmark::test::ReadBytes(backups_ + "/flash-" + Hex8(c.address) + "-" +
+                                             Hex8(StreamCrc32(held)) + ".bin"),
+                  held)
+            << "what the row held is kept";
+    }
+
+    quillmark::test::WriteBytes(bank2, bank2Before);
+    StartModel({"--bank2", bank2, "--flip-bit", "08104010"});
+    const std::string file = folder_.File("firmware.bin");
+    quillmark::test::WriteBytes(file, FirmwareImage(0x08104000, 64));
+    ProcessUnderTest faulty(QUILLMARK_CLI, {"upload", "--programmer", "openocd", "--interface", interface_, file, "--at",
+                                            "08104000", "--image", image_});
+    EXPECT_EQ(faulty.Finish(kUploadLimit), 1);
+    EXPECT_THAT(faulty.err, HasSubstr("Verify failed: the device's flash does not hold the image"));
+    EndModel();
+}
+
 // Failures in the flash and of the device not being there, each with its own message.
 TEST_F(VirtualDeviceTest, FailuresGiveTheirMessages) {
     const struct {
