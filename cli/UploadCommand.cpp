@@ -1,7 +1,7 @@
 // quillmark-cli upload IMAGE [--programmer cubeprog|openocd] [--cubeprog DIR]
 //     [--reset-mode hardware|software|core] [--interface NAME|FILE] [--openocd PATH] [--force]
 // quillmark-cli upload FILE --at ADDRESS --image PATCHED [--cubeprog DIR] [--reset-mode MODE]
-// quillmark-cli upload --programmer openocd FILE --at ADDRESS --image PATCHED [--interface NAME|FILE]
+// quillmark-cli upload --programmer openocd FILE --at ADDRESS [--image PATCHED] [--interface NAME|FILE]
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -22,6 +22,7 @@
 #include "FirstStartValues.h"
 #include "HomebrewMenu.h"
 #include "OpenOcdCommand.h"
+#include "OpenOcdDump.h"
 #include "OpenOcdUpload.h"
 #include "Platform.h"
 #include "PrivateCopy.h"
@@ -136,6 +137,21 @@ std::vector<std::uint8_t> CheckedTargetFile(const std::string& path, std::uint32
     return file;
 }
 
+// The file of "--at ADDRESS", checked against the rows of the patched image that the
+// device's image area holds, read through OpenOCD.
+std::vector<std::uint8_t> CheckedAgainstTheDevice(const std::string& path, std::uint32_t address,
+                                                  const OpenOcdDumpFields& read, CliContext& context,
+                                                  ProcedureHost& host) {
+    std::vector<std::uint8_t> file = ReadWholeFile(path);
+    const std::vector<std::uint8_t> image = ReadFlashWithOpenOcd(read, host);
+    if (ClassifyImage(image) != ImageKind::Patched)
+        throw Error("Not uploaded: the device does not hold a patched image, whose rows name the address; upload "
+                    "one first, or name it with --image PATCHED");
+    const std::string row = CheckUploadTarget(address, file, image);
+    context.Out << "--at " << Hex8(address) << ": " << row << " of the device's image\n";
+    return file;
+}
+
 int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context) {
     const CommandLine commandLine = ParseCommandLine(
         arguments, {"programmer", "cubeprog", "reset-mode", "interface", "openocd", "at", "image"}, {"force", "all"});
@@ -165,30 +181,40 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
             return ReportUsageError(
                 self, "--at \"" + OptionOf(commandLine, "at", "") + "\" is not a hexadecimal address", context);
         at = address;
-        if (!commandLine.Options.count("image"))
+        if (!commandLine.Options.count("image") && !openOcd)
             return ReportUsageError(self, "--at needs --image PATCHED, the patched image whose rows name the address",
                                     context);
         if (commandLine.Flags.count("force")) return ReportUsageError(self, "--force does not go with --at", context);
     } else if (commandLine.Options.count("image")) {
         return ReportUsageError(self, "--image belongs to --at", context);
     }
-    if (at) {
-        const std::vector<std::uint8_t> checked =
-            CheckedTargetFile(commandLine.Positionals[0], *at, OptionOf(commandLine, "image", ""), context);
-        const PrivateCopy file(checked);
-        if (openOcd) {
+    if (at && openOcd) {
+        const OpenOcdDumpFields imageArea{OpenOcdProgram(OptionOf(commandLine, "openocd", "")),
+                                          OptionOf(commandLine, "interface", std::string(kDefaultOpenOcdInterface))};
+        const std::optional<std::vector<std::uint8_t>> checkedFirst =
+            commandLine.Options.count("image")
+                ? std::optional(CheckedTargetFile(commandLine.Positionals[0], *at, OptionOf(commandLine, "image", ""),
+                                                  context))
+                : std::nullopt;
+        return RunWithProgress(context, [&](ProcedureHost& host) {
+            const std::vector<std::uint8_t> checked =
+                checkedFirst ? *checkedFirst
+                             : CheckedAgainstTheDevice(commandLine.Positionals[0], *at, imageArea, context, host);
+            const PrivateCopy file(checked);
             // What the row held is kept, and only the sectors in which the file differs are written.
-            const OpenOcdUploadFields fields{
-                file.Path(), OptionOf(commandLine, "openocd", ""),
-                OptionOf(commandLine, "interface", std::string(kDefaultOpenOcdInterface)), kOpenOcdTimeLimit,
-                [&](std::span<const std::uint8_t> held, ProcedureHost& host) {
-                    KeepBackupOfWhatIsHeld(held, *at, false, host);
-                    return SectorsToWrite(held, checked, kFlashSectorSize, all, host);
-                },
-                *at};
-            OpenOcdProgram(fields.Program);
-            return RunWithProgress(context, [&](ProcedureHost& host) { RunOpenOcdUploadProcedure(fields, host); });
-        }
+            const OpenOcdUploadFields fields{file.Path(), imageArea.Program, imageArea.Interface, kOpenOcdTimeLimit,
+                                             [&](std::span<const std::uint8_t> held, ProcedureHost& procedureHost) {
+                                                 KeepBackupOfWhatIsHeld(held, *at, false, procedureHost);
+                                                 return SectorsToWrite(held, checked, kFlashSectorSize, all,
+                                                                       procedureHost);
+                                             },
+                                             *at};
+            RunOpenOcdUploadProcedure(fields, host);
+        });
+    }
+    if (at) {
+        const PrivateCopy file(
+            CheckedTargetFile(commandLine.Positionals[0], *at, OptionOf(commandLine, "image", ""), context));
         const UploadFields fields{file.Path(), OptionOf(commandLine, "cubeprog", DefaultCubeProgPath()), resetMode, *at};
         CheckVendorLibraryPresent(fields.CubeProgPath);
         return RunWithProgress(context, [&](ProcedureHost& host) { RunUploadProcedure(fields, host); });
@@ -227,7 +253,7 @@ extern const CliCommand UploadCommand{
                             [--openocd PATH] [--all] [--force]
        quillmark-cli upload FILE --at ADDRESS --image PATCHED [--cubeprog DIR]
                             [--reset-mode MODE]
-       quillmark-cli upload --programmer openocd FILE --at ADDRESS --image PATCHED
+       quillmark-cli upload --programmer openocd FILE --at ADDRESS [--image PATCHED]
                             [--interface NAME|FILE] [--openocd PATH] [--all]
 
 Writes IMAGE to the device at 08000000 with verification and resets the target,
@@ -278,7 +304,8 @@ in one of two ways:
                         1024), and an area starts with a FILE record. The
                         external flash cannot be written (Quillmark has no
                         loader for it yet)
-  --image PATCHED       the patched image whose rows --at is checked against
+  --image PATCHED       the patched image whose rows --at is checked against;
+                        through OpenOCD by default the one the device holds
 
 Without --at, only a file of exactly 131072 bytes is written (08000000 -
 0801FFFF), also with --force: a cut file or a read of the whole flash bank is refused. IMAGE is

@@ -330,6 +330,35 @@ TEST_F(VirtualDeviceTest, AtWritesBank1BeyondTheReportedSizeAndBank2) {
     EndModel();
 }
 
+// Without --image the rows are those of the image the device holds, read first.
+TEST_F(VirtualDeviceTest, AtWithoutImageChecksTheRowsTheDeviceHolds) {
+    const std::string file = folder_.File("firmware.bin");
+    const Bytes firmware = FirmwareImage(0x08020000, 100);
+    quillmark::test::WriteBytes(file, firmware);
+    MenuConfigRows rows;
+    rows.Firmwares[0] = FirmwareRow{0x08020000, "ONE"};
+    const struct {
+        Bytes held;
+        int status;
+        std::string message;
+    } cases[] = {
+        {PatchedImage(rows), 0, "--at 08020000: firmware 1 of the device's image\n"},
+        {StockImage(), 1, "Not uploaded: the device does not hold a patched image"},
+    };
+    for (const auto& c : cases) {
+        StartModel({}, c.held);
+        ProcessUnderTest upload(QUILLMARK_CLI,
+                                {"upload", "--programmer", "openocd", "--interface", interface_, file, "--at", "08020000"});
+        EXPECT_EQ(upload.Finish(kUploadLimit), c.status) << upload.out << upload.err;
+        EXPECT_THAT(upload.out + upload.err, HasSubstr(c.message));
+        const Bytes flash = EndModel();
+        EXPECT_EQ(Bytes(flash.begin(), flash.begin() + 0x20000), c.held) << "the image area untouched";
+        EXPECT_EQ(flash.size() > 0x20000 && std::equal(firmware.begin(), firmware.end(), flash.begin() + 0x20000),
+                  c.status == 0)
+            << "the file written only to a row of a patched image";
+    }
+}
+
 // Failures in the flash and of the device not being there, each with its own message.
 TEST_F(VirtualDeviceTest, FailuresGiveTheirMessages) {
     const struct {
