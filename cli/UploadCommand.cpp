@@ -172,7 +172,6 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
     }
 
     const bool all = commandLine.Flags.count("all") != 0;
-    if (all && !openOcd) return ReportUsageError(self, "--all does not go with --programmer cubeprog", context);
 
     std::optional<std::uint32_t> at;
     if (commandLine.Options.count("at")) {
@@ -226,18 +225,19 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
     const UploadImage checked = CheckedImage(commandLine.Positionals[0], force);
     // The programmer reads the bytes that were checked, from a copy no one else can change.
     const PrivateCopy image(checked.Bytes);
+    const SectorChoice beforeWrite = [&](std::span<const std::uint8_t> held, ProcedureHost& host) {
+        KeepWhatTheDeviceHolds(held, kUploadAddress, force, host);
+        return SectorsToWrite(held, checked.Bytes, kFlashSectorSize, all, host);
+    };
     if (openOcd) {
         const OpenOcdUploadFields fields{image.Path(), OptionOf(commandLine, "openocd", ""),
                                          OptionOf(commandLine, "interface", std::string(kDefaultOpenOcdInterface)),
-                                         kOpenOcdTimeLimit,
-                                         [&](std::span<const std::uint8_t> held, ProcedureHost& host) {
-                                             KeepWhatTheDeviceHolds(held, kUploadAddress, force, host);
-                                             return SectorsToWrite(held, checked.Bytes, kFlashSectorSize, all, host);
-                                         }};
+                                         kOpenOcdTimeLimit, beforeWrite};
         OpenOcdProgram(fields.Program);
         return RunWithProgress(context, [&](ProcedureHost& host) { RunOpenOcdUploadProcedure(fields, host); });
     } else {
-        const UploadFields fields{image.Path(), OptionOf(commandLine, "cubeprog", DefaultCubeProgPath()), resetMode};
+        const UploadFields fields{image.Path(), OptionOf(commandLine, "cubeprog", DefaultCubeProgPath()), resetMode,
+                                  kUploadAddress, beforeWrite};
         CheckVendorLibraryPresent(fields.CubeProgPath);
         return RunWithProgress(context, [&](ProcedureHost& host) { RunUploadProcedure(fields, host); });
     }
@@ -265,14 +265,16 @@ in one of two ways:
   frequency.
 
   --programmer openocd runs the openocd program (Debian package openocd) with
-  any SWD probe it drives: it first reads what the device holds and keeps it
-  in the backup folder (see "quillmark-cli backups") unless an identical
-  backup is there; then it erases and writes only the 8 KB sectors that
-  differ ("1 of 16 sectors differ"; none: nothing is written), verifies the
-  whole image and resets the device into it. A device that holds neither the
-  stock image nor a patched image is written only with --force (its content
-  is kept too); without a user data folder for the backup the upload needs
-  --force as well.
+  any SWD probe it drives.
+
+Either way it first reads what the device holds and keeps it in the backup
+folder (see "quillmark-cli backups") unless an identical backup is there; then
+it erases and writes only the 8 KB sectors that differ ("1 of 16 sectors
+differ"; none: nothing is written), verifies the whole image and resets the
+device into it. A device that holds neither the stock image nor a patched
+image is written only with --force (its content is kept too); without a user
+data folder for the backup the upload needs --force as well. When a write
+fails after others, the message says which sectors were written.
 
   --cubeprog DIR        the STM32CubeProgrammer installation folder (the one
                         that holds lib/ and bin/); by default the one in your
@@ -287,8 +289,8 @@ in one of two ways:
                         of OpenOCD's interface/ configurations; or the path of
                         a .cfg file of your own
   --openocd PATH        the openocd program; by default the one on PATH
-  --all                 with --programmer openocd: write every sector, also
-                        those that hold the image's bytes already
+  --all                 write every sector, also those that hold the image's
+                        bytes already
   --force               upload IMAGE even when it does not look like a patched
                         image (a stock dump, a damaged image, another file);
                         without it such a file is refused

@@ -1,12 +1,11 @@
 #include "OpenOcdUpload.h"
 
-#include <deque>
-
 #include "AtomicFile.h"
 #include "ChildProcess.h"
 #include "Common.h"
 #include "DumpCheck.h"
 #include "Error.h"
+#include "ImageParts.h"
 #include "OpenOcdCommand.h"
 #include "OpenOcdDump.h"
 #include "OpenOcdOutput.h"
@@ -52,30 +51,6 @@ std::vector<unsigned> CheckWhatTheDeviceHolds(const OpenOcdUploadFields& fields,
     return fields.BeforeWrite(held, host);
 }
 
-// The runs of consecutive sectors (the last one as far as the file goes), each as a private
-// file of its bytes; the whole file is written from its own file.
-struct ImageParts {
-    std::deque<PrivateCopy> Files;
-    std::vector<OpenOcdWrite> Writes;
-};
-
-ImageParts PartsOf(const std::string& imagePath, std::uint32_t address, const std::vector<unsigned>& sectors) {
-    const std::vector<std::uint8_t> image = ReadWholeFile(imagePath);
-    const auto sectorCount = static_cast<unsigned>((image.size() + kFlashSectorSize - 1) / kFlashSectorSize);
-    if (sectors.size() == sectorCount) return {{}, {{imagePath, address}}};
-    ImageParts parts;
-    for (std::size_t first = 0; first < sectors.size();) {
-        std::size_t end = first + 1;
-        while (end < sectors.size() && sectors[end] == sectors[end - 1] + 1) ++end;
-        const std::size_t from = std::size_t{sectors[first]} * kFlashSectorSize;
-        const std::size_t to = std::min(std::size_t{sectors[end - 1] + 1} * kFlashSectorSize, image.size());
-        parts.Files.emplace_back(std::span(image).subspan(from, to - from));
-        parts.Writes.push_back({parts.Files.back().Path(), address + static_cast<std::uint32_t>(from)});
-        first = end;
-    }
-    return parts;
-}
-
 void Upload(const OpenOcdUploadFields& fields, ProcedureHost& host) {
     host.Log("UPLOAD ...");
     const std::string program = OpenOcdProgram(fields.Program);
@@ -88,8 +63,10 @@ void Upload(const OpenOcdUploadFields& fields, ProcedureHost& host) {
         }
         parts = PartsOf(fields.FileOutput, fields.Address, sectors);
     }
+    std::vector<OpenOcdWrite> writes;
+    for (const ImagePart& part : parts.Writes) writes.push_back({part.Path, part.Address});
     const std::vector<std::string> arguments =
-        OpenOcdArguments(fields.Interface, fields.FileOutput, parts.Writes, fields.Address);
+        OpenOcdArguments(fields.Interface, fields.FileOutput, writes, fields.Address);
     host.Log("");
     host.Log("OpenOCD connect ... (" + program + ", interface " + fields.Interface + ")");
     host.Log("");

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "ImageParts.h"
 #include "ProcedureHost.h"
+#include "UploadProcedure.h"
 
 namespace quillmark {
 
 // Ends an OpenOCD run that has not finished by then; a whole upload takes seconds.
 inline constexpr std::chrono::milliseconds kOpenOcdTimeLimit = std::chrono::seconds(120);
 
-// The internal flash erases in sectors of 8 KB.
-inline constexpr std::uint32_t kFlashSectorSize = 0x2000;
 
 struct OpenOcdUploadFields {
     std::string FileOutput;      // the file to write at Address: the patched image by default
@@ -26,7 +26,7 @@ struct OpenOcdUploadFields {
     // When set, the range the file goes to is read first and handed to it before anything is written;
     // it answers the sectors to write (numbered from the image's start; none: nothing is
     // written) or refuses the write by raising a quillmark::Error.
-    std::function<std::vector<unsigned>(std::span<const std::uint8_t> held, ProcedureHost& host)> BeforeWrite = {};
+    SectorChoice BeforeWrite = {};
     std::uint32_t Address = 0x08000000;
 };
 

@@ -5,7 +5,9 @@
 
 #include "Common.h"
 #include "CubeProg.h"
+#include "AtomicFile.h"
 #include "Error.h"
+#include "ImageParts.h"
 #include "UploadAdvice.h"
 
 namespace quillmark {
@@ -40,6 +42,47 @@ void LogProbeDetails(const TCubeProg& cubeProg, ProcedureHost& host) {
     host.Log("Frequency        = " + std::to_string(cubeProg.Frequency()) + " kHz");
 }
 
+// Writes the parts one after the other, each erased by the library and verified as it is
+// written. A part failing after others were written tells which sectors hold the image and
+// which do not, below the library's message.
+void WriteParts(TCubeProg& cubeProg, const std::vector<ImagePart>& parts) {
+    for (auto part = parts.begin(); part != parts.end(); ++part) {
+        try {
+            cubeProg.WriteMemory(part->Path, part->Address, false, true);
+        } catch (const Error& error) {
+            if (part == parts.begin()) throw;
+            throw Error(std::string(error.what()) + "\nWritten before the failure: " +
+                        SectorsText({parts.begin(), part}) + "; not written: " + SectorsText({part, parts.end()}));
+        }
+    }
+}
+
+// Reads the image area back and compares it with the image.
+void VerifyImage(TCubeProg& cubeProg, const std::vector<std::uint8_t>& image, ProcedureHost& host) {
+    std::vector<std::uint8_t> held(image.size());
+    cubeProg.ReadMemory(kUploadAddress, static_cast<std::uint32_t>(held.size()), held.data());
+    if (held != image) throw Error("Verify failed: the device's image area differs from the image after the write");
+    host.Log("Verified OK");
+}
+
+// The write of an upload that reads first: only the chosen sectors, then the whole verify.
+void WriteChangedSectors(TCubeProg& cubeProg, const UploadFields& fields, ProcedureHost& host) {
+    const std::vector<std::uint8_t> image = ReadWholeFile(fields.FileOutput);
+    host.Log(ReadLine(kUploadAddress, static_cast<std::uint32_t>(image.size())));
+    std::vector<std::uint8_t> held(image.size());
+    cubeProg.ReadMemory(kUploadAddress, static_cast<std::uint32_t>(held.size()), held.data());
+    const std::vector<unsigned> sectors = fields.BeforeWrite(held, host);
+    if (sectors.empty()) {
+        host.Log("Nothing written: the device holds the image already");
+        return;
+    }
+    const ImageParts parts = PartsOf(fields.FileOutput, kUploadAddress, sectors);
+    if (!host.WriteStarts()) throw Error(kUploadCancelled);
+    host.Log(UploadWriteLine(image.size()) + " (" + SectorsText(parts.Writes) + ")");
+    WriteParts(cubeProg, parts.Writes);
+    VerifyImage(cubeProg, image, host);
+}
+
 void Upload(const UploadFields& fields, ProcedureHost& host) {
     host.Log("UPLOAD ...");
     // Only the low 8 bits of the index count: no selection (-1) becomes 255.
@@ -55,6 +98,10 @@ void Upload(const UploadFields& fields, ProcedureHost& host) {
             WithCleanup(
                 [&] {
                     host.Log("");
+                    if (fields.BeforeWrite) {
+                        WriteChangedSectors(cubeProg, fields, host);
+                        return;
+                    }
                     if (!host.WriteStarts()) throw Error(kUploadCancelled);
                     host.Log(UploadWriteLine(GetFileSize(fields.FileOutput), fields.Address));
                     cubeProg.WriteMemory(fields.FileOutput, fields.Address, false, true);

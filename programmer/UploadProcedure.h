@@ -2,6 +2,7 @@
 // The upload procedure shared by the window and the command-line tool.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,19 @@ namespace quillmark {
 // Where the patched image goes in the device's internal flash.
 inline constexpr std::uint32_t kUploadAddress = 0x08000000;
 
+// Handed what the image area holds before anything is written, answers the sectors to write
+// (numbered from the image's start; none: nothing is written) or refuses the write by
+// raising a quillmark::Error.
+using SectorChoice = std::function<std::vector<unsigned>(std::span<const std::uint8_t> held, ProcedureHost& host)>;
+
 struct UploadFields {
     std::string FileOutput;    // the file to write, the patched image unless Address says otherwise
     std::string CubeProgPath;  // the STM32CubeProgrammer installation folder
     int ResetMode = 0;         // the selected reset-mode index; -1 when none is selected
     std::uint32_t Address = kUploadAddress;  // where the file goes
+    // When set, the image area is read first and only the sectors it answers are erased
+    // and written, then the whole area read back and compared with the image.
+    SectorChoice BeforeWrite = {};
 };
 
 // Runs the whole procedure against the host: busy state, log lines, the "DONE" box. A run

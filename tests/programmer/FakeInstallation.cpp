@@ -119,6 +119,27 @@ void WriteFile(const std::string& path, std::size_t size) {
     std::ofstream(PathFromUtf8(path), std::ios::binary) << std::string(size, '\x5A');
 }
 
+void FakeInstallation::HoldImage(const std::vector<unsigned char>& image) {
+    // Both banks of 1 MB, erased past the image.
+    std::vector<unsigned char> flash = image;
+    flash.resize(0x200000, 0xFF);
+    WriteBytes(FlashPath(), flash);
+    Set("flash", FlashPath());
+#ifdef _WIN32
+    SetEnvironment("LOCALAPPDATA", FilePath("data"));
+#else
+    SetEnvironment("XDG_DATA_HOME", FilePath("data"));
+#endif
+}
+
+std::string FakeInstallation::BackupFolder() const {
+#ifdef _WIN32
+    return FilePath("data") + kPathDelimiter + "Quillmark" + kPathDelimiter + "backups";
+#else
+    return FilePath("data") + kPathDelimiter + "quillmark" + kPathDelimiter + "backups";
+#endif
+}
+
 void WritePatchedImage(const std::string& path) {
     const TempFolder folder;
     const std::string stock = folder.File("stock.bin");

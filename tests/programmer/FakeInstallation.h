@@ -82,6 +82,13 @@ public:
     std::vector<std::string> Calls() const;
     // Forgets the calls logged so far.
     void ClearCalls();
+    // Gives the double a flash file that holds `image` (the device's flash from 08000000,
+    // two banks of 1 MB, erased past the image),
+    // and the user a data folder inside this folder, where uploads keep their backups.
+    void HoldImage(const std::vector<unsigned char>& image);
+    std::string FlashPath() const { return FilePath("flash.bin"); }
+    // Where uploads keep their backups once HoldImage set the data folder.
+    std::string BackupFolder() const;
 
 private:
     std::unique_ptr<TempFolder> temporary_;

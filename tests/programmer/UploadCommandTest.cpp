@@ -8,6 +8,7 @@
 #include "CliRunner.h"
 #include "Common.h"
 #include "CubeProgrammerHelper.h"
+#include "DeviceSession.h"
 #include "FakeInstallation.h"
 #include "Platform.h"
 #include "PrivateCopy.h"
@@ -40,7 +41,10 @@ std::string WrittenPath(const std::vector<std::string>& calls) {
 
 class UploadCommandTest : public ::testing::Test {
 protected:
-    UploadCommandTest() { test::WritePatchedImage(image); }
+    UploadCommandTest() {
+        test::WritePatchedImage(image);
+        installation.HoldImage(test::StockImage());
+    }
 
     FakeInstallation installation;
     std::string image = installation.FilePath("patched.bin");
@@ -52,7 +56,10 @@ TEST_F(UploadCommandTest, PrintsTheProcedureLinesAndSucceeds) {
     EXPECT_EQ(result.Out,
               "UPLOAD ...\n\nST-LINK connect ...\n\nSerial Number    = SN0\n"
               "Firmware Version = V3J7M2\nTarget Voltage   = 3.24\nFrequency        = 24000 kHz\n\n"
-              "WRITE 08000000 - 0801FFFF ...\n\nST-LINK reset ...\n\nST-LINK disconnect ...\n\nDONE\n");
+              "READ 08000000 - 0801FFFF ...\nThe device holds the known stock image\nBACKUP " +
+                  installation.BackupFolder() + test::kPathDelimiter + "flash-08000000-EFAAEFE6.bin\n"
+                  "7 of 16 sectors differ\nWRITE 08000000 - 0801FFFF ... (sectors 0, 2-3, 8, 11, 13-14)\n"
+                  "Verified OK\n\nST-LINK reset ...\n\nST-LINK disconnect ...\n\nDONE\n");
     EXPECT_EQ(result.Err, "");
     EXPECT_THAT(installation.Calls(), ::testing::Contains("reset rstMode=0x00000001"));
 }
@@ -90,7 +97,6 @@ TEST_F(UploadCommandTest, WrongCommandLinesGiveUsageAndTouchNothing) {
         {{"upload", image, "--programmer", "openocd", "--reset-mode", "core"},
          "--reset-mode does not go with --programmer openocd"},
         {{"upload", image, "--force=yes"}, "option --force takes no value"},
-        {{"upload", image, "--all"}, "--all does not go with --programmer cubeprog"},
     };
     for (const auto& c : cases) {
         const auto result = RunCliWith(c.arguments);
@@ -141,10 +147,11 @@ TEST_F(UploadCommandTest, WithoutCubeProgTheDefaultFolderIsUsed) {
 // finds whole).
 TEST(UploadCommandProcessTest, UploadsThroughAVendorShapedLibraryFromARelativeFolder) {
     FakeInstallation installation(test::kSiblingDouble);
+    installation.HoldImage(test::StockImage());
     const std::string image = installation.Name() + test::kPathDelimiter + "patched-Gr\u00FC\u00DFe-\u65E5\u672C.bin";
     test::WritePatchedImage(installation.FilePath("patched-Gr\u00FC\u00DFe-\u65E5\u672C.bin"));
     const auto result =
-        test::RunCliProcess(installation.ParentFolder(), {"upload", image, "--cubeprog", installation.Name()});
+        test::RunCliProcess(installation.ParentFolder(), {"upload", image, "--cubeprog", installation.Name(), "--all"});
     EXPECT_EQ(result.Status, 0) << result.Output;
     const std::string end = test::kTextLineEnd;
     EXPECT_THAT(result.Output, ::testing::EndsWith("ST-LINK disconnect ..." + end + end + "DONE" + end));
@@ -164,14 +171,15 @@ TEST(UploadCommandProcessTest, UploadsThroughAVendorShapedLibraryFromARelativeFo
 // reset and disconnected as far as that goes, and the command says what happened.
 TEST(UploadCommandProcessTest, LibraryCrashDuringTheWriteIsReportedAndLeavesNoHelper) {
     FakeInstallation installation;
+    installation.HoldImage(test::StockImage());
     installation.Set("crash", "downloadFile");
     const std::string image = installation.FilePath("patched.bin");
     test::WritePatchedImage(image);
     const auto result =
-        test::RunCliProcess(installation.Folder(), {"upload", image, "--cubeprog", installation.Folder()});
+        test::RunCliProcess(installation.Folder(), {"upload", image, "--cubeprog", installation.Folder(), "--all"});
     const std::string end = test::kTextLineEnd;
     EXPECT_EQ(result.Status, 1) << result.Output;
-    EXPECT_THAT(result.Output, HasSubstr("WRITE 08000000 - 0801FFFF ..." + end + end + "ST-LINK reset ..." + end +
+    EXPECT_THAT(result.Output, HasSubstr("WRITE 08000000 - 0801FFFF ... (sectors 0-15)" + end + end + "ST-LINK reset ..." + end +
                                          end + "ST-LINK disconnect ..." + end));
     EXPECT_THAT(result.Output,
                 HasSubstr("the programmer library crashed during the write; the device may hold a partial image" +
@@ -300,7 +308,7 @@ TEST_F(UploadCommandTest, OnlyAPatchedImageIsUploadedWithoutForceAndOnlyAWholeIm
     EXPECT_THAT(installation.Calls(), IsEmpty());
     for (const std::string& forced : {stock, failedRead, damaged}) {
         installation.ClearCalls();
-        const auto result = RunCliWith({"upload", forced, "--cubeprog", installation.Folder(), "--force"});
+        const auto result = RunCliWith({"upload", forced, "--cubeprog", installation.Folder(), "--force", "--all"});
         EXPECT_EQ(result.Status, 0) << result.Err;
         EXPECT_THAT(installation.Calls(), ::testing::Contains(HasSubstr(" fileSize=131072"))) << forced;
     }
@@ -315,7 +323,7 @@ TEST_F(UploadCommandTest, TheLibraryWritesAPrivateCopyOfTheCheckedBytes) {
     test::WriteFile(hold, 0);
     installation.Set("hold", hold);
     test::CliResult result{};
-    std::thread upload([&] { result = RunCliWith({"upload", image, "--cubeprog", installation.Folder()}); });
+    std::thread upload([&] { result = RunCliWith({"upload", image, "--cubeprog", installation.Folder(), "--all"}); });
     std::string written;
     for (int tries = 0; tries < 500 && written.empty(); ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -519,6 +527,7 @@ TEST(UploadCommandAdviceTest, EachLibraryFailureHasItsAdvice) {
     };
     for (const Case& c : cases) {
         FakeInstallation installation(c.doubleLibrary);
+        installation.HoldImage(test::StockImage());
         for (const auto& [key, value] : c.scenario) installation.Set(key, value);
         if (c.damagedLibrary) test::WriteFile(installation.LibraryPath(), 16);
         const std::string image = installation.FilePath("patched.bin");
@@ -544,7 +553,8 @@ TEST_F(UploadCommandTest, FailedWriteThenFailedResetTellsBothWithTheirAdvice) {
     EXPECT_EQ(result.Status, 1);
     const std::string end = test::kTextLineEnd;
     EXPECT_THAT(result.Output,
-                ::testing::EndsWith("ST-LINK disconnect ..." + end + "DownloadFile failed (7)" + end +
+                ::testing::EndsWith("ST-LINK disconnect ..." + end +
+                                    "DownloadFile failed (7)" + end +
                                     "Advice: the flash may now hold a partly written image: keep the device powered "
                                     "and the probe connected and upload again" + end + "Reset failed (-3)" + end +
                                     "Advice: the device did not restart: power it off and on; the hardware reset "
@@ -557,12 +567,12 @@ TEST_F(UploadCommandTest, FailedWriteThenFailedResetTellsBothWithTheirAdvice) {
 TEST_F(UploadCommandTest, ProgressLineOnATerminal) {
     if (!test::TerminalAvailable()) GTEST_SKIP() << "no script(1)";
     const auto result =
-        test::RunOnATerminal(QUILLMARK_CLI " upload " + image + " --cubeprog " + installation.Folder());
+        test::RunOnATerminal(QUILLMARK_CLI " upload " + image + " --cubeprog " + installation.Folder() + " --all");
     EXPECT_EQ(result.Status, 0);
-    EXPECT_THAT(result.Output, HasSubstr("WRITE 08000000 - 0801FFFF ...\r\n"
+    EXPECT_THAT(result.Output, HasSubstr("WRITE 08000000 - 0801FFFF ... (sectors 0-15)\r\n"
                                          "\r[###############               ]  50%"
                                          "\r[##############################] 100%\r\n"
-                                         "\r\nST-LINK reset ...\r\n"));
+                                         "Verified OK\r\n\r\nST-LINK reset ...\r\n"));
 }
 #endif
 
@@ -682,6 +692,106 @@ TEST_F(UploadAtTest, WrongCommandLinesGiveUsage) {
         const auto result = RunCliWith(arguments);
         EXPECT_EQ(result.Status, 2) << c.Problem;
         EXPECT_EQ(result.Err, "quillmark-cli upload: " + c.Problem + " (see quillmark-cli upload --help)\n");
+    }
+}
+
+// --- upload through ST's library: read first, keep a backup, write only what differs ---
+
+class VendorSessionTest : public UploadCommandTest {
+protected:
+    // The image patched from the stock image with `rows` options.
+    test::Bytes Patched(const std::vector<std::string>& rows) {
+        const std::string stock = installation.FilePath("stock.bin");
+        test::WriteBytes(stock, test::StockImage());
+        std::vector<std::string> arguments = {"patch", stock, image};
+        arguments.insert(arguments.end(), rows.begin(), rows.end());
+        EXPECT_EQ(RunCliWith(arguments).Status, 0);
+        return test::ReadBytes(image);
+    }
+    test::CliResult Upload(const std::vector<std::string>& options = {}) {
+        std::vector<std::string> arguments = {"upload", image, "--cubeprog", installation.Folder()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return RunCliWith(arguments);
+    }
+    test::Bytes ImageArea() const {
+        const test::Bytes flash = test::ReadBytes(installation.FlashPath());
+        return test::Bytes(flash.begin(), flash.begin() + 0x20000);
+    }
+    // The sectors the library erased, as the double logs them.
+    std::vector<std::string> Erased() const {
+        std::vector<std::string> erased;
+        for (const std::string& call : installation.Calls())
+            if (call.starts_with("erased sectors ")) erased.push_back(call.substr(15));
+        return erased;
+    }
+};
+
+// The first upload over the stock image keeps it as a backup; then only the sectors that
+// differ are erased and written: one for a renamed row, none for the same image, all
+// sixteen with --all. The flash holds the image afterwards each time.
+TEST_F(VendorSessionTest, WritesOnlyTheSectorsThatDifferAfterKeepingWhatTheDeviceHeld) {
+    const test::Bytes before = Patched({});
+    const auto first = Upload();
+    ASSERT_EQ(first.Status, 0) << first.Err;
+    const std::string backup = installation.BackupFolder() + test::kPathDelimiter + "flash-08000000-EFAAEFE6.bin";
+    EXPECT_THAT(first.Out, HasSubstr("The device holds the known stock image\nBACKUP " + backup + "\n"));
+    EXPECT_EQ(test::ReadBytes(backup), test::StockImage());
+    EXPECT_EQ(ImageArea(), before);
+    EXPECT_EQ(Erased(), (std::vector<std::string>{"0-0", "2-3", "8-8", "11-11", "13-14"}));
+
+    const test::Bytes renamed = Patched({"--fw1-name", "MY FW"});
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        std::string told;
+        std::vector<std::string> erased;
+    } cases[] = {
+        {"one name changed", {}, "1 of 16 sectors differ\n", {"14-14"}},
+        {"the same image", {}, "0 of 16 sectors differ\nNothing written: the device holds the image already\n", {}},
+        {"every sector", {"--all"}, "0 of 16 sectors differ; writing all of them (--all)\n", {"0-15"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        installation.ClearCalls();
+        const auto result = Upload(c.options);
+        EXPECT_EQ(result.Status, 0) << result.Err;
+        EXPECT_THAT(result.Out, HasSubstr(c.told));
+        EXPECT_THAT(result.Out, HasSubstr("The device holds an already patched image\nBACKUP"));
+        if (c.erased.empty())
+            EXPECT_THAT(result.Out, Not(HasSubstr("WRITE")));
+        else
+            EXPECT_THAT(result.Out, HasSubstr("\nVerified OK\n"));
+        EXPECT_EQ(Erased(), c.erased);
+        EXPECT_EQ(ImageArea(), renamed);
+    }
+    EXPECT_EQ(cli::BackupFiles(installation.BackupFolder()).size(), 3u);  // stock, before, renamed
+}
+
+// A failing read writes nothing and keeps no backup; a write failing in the middle of the
+// differing sectors says which of them were written.
+TEST_F(VendorSessionTest, FailuresSayWhatWasWritten) {
+    const test::Bytes patched = test::ReadBytes(image);
+    installation.Set("result.readMemory", "-6");
+    const auto unread = Upload();
+    EXPECT_EQ(unread.Status, 1);
+    EXPECT_THAT(unread.Err, StartsWith("ReadMemory failed (-6)\n"));
+    EXPECT_THAT(installation.Calls(), Not(::testing::Contains(HasSubstr("downloadFile"))));
+    EXPECT_TRUE(cli::BackupFiles(installation.BackupFolder()).empty());
+    EXPECT_EQ(ImageArea(), test::StockImage());
+
+    installation.Set("result.readMemory", "0");
+    installation.Set("failWriteAt", "0x08010000");  // in sector 8
+    const auto failed = Upload();
+    EXPECT_EQ(failed.Status, 1);
+    EXPECT_THAT(failed.Err, StartsWith("DownloadFile failed (-6)\nWritten before the failure: sectors 0, 2-3; not "
+                                       "written: sectors 8, 11, 13-14\nAdvice: "));
+    const test::Bytes area = ImageArea();
+    for (unsigned sector = 0; sector < 16; ++sector) {
+        const auto at = static_cast<std::ptrdiff_t>(sector * 0x2000);
+        const bool written = sector == 0 || sector == 2 || sector == 3;
+        EXPECT_TRUE(std::equal(area.begin() + at, area.begin() + at + 0x2000,
+                               (written ? patched : test::StockImage()).begin() + at))
+            << sector;
     }
 }
 

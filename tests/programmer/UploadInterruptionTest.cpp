@@ -37,6 +37,7 @@ class UploadInterruptionTest : public ::testing::Test {
 protected:
     UploadInterruptionTest() {
         test::WriteFile(image, 131072);
+        installation.HoldImage(test::StockImage());
         installation.Set("hold", hold);
         installation.Set("holdConnect", holdConnect);
     }
@@ -46,9 +47,9 @@ protected:
         test::WriteFile(hold, 0);
         installation.ClearCalls();
         auto cli = std::make_unique<CliProcess>(
-            std::vector<std::string>{"upload", image, "--cubeprog", installation.Folder(), "--force"});
+            std::vector<std::string>{"upload", image, "--cubeprog", installation.Folder(), "--force", "--all"});
         // The lines up to the write reach the pipe while the process runs: each is flushed.
-        EXPECT_TRUE(cli->ReadUntil(false, "WRITE 08000000 - 0801FFFF ...\n")) << cli->out;
+        EXPECT_TRUE(cli->ReadUntil(false, "WRITE 08000000 - 0801FFFF ... (sectors 0-15)\n")) << cli->out;
         EXPECT_TRUE(Called("downloadFile"));
         return cli;
     }

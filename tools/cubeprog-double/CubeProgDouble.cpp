@@ -177,7 +177,6 @@ std::vector<unsigned char> olderProbeList;
 displayCallBacks callBacks{};
 int cancelFlag = 0;
 externalLoader loaderRecord{};
-unsigned char memoryBuffer[256];
 std::vector<unsigned char> readBuffer;
 
 // The library's result for a failed flash operation.
@@ -401,9 +400,9 @@ VENDOR_EXPORT int VENDOR_CDECL readMemory(unsigned int address, unsigned char** 
     if (Value(scenario, "readBuffer", "") == "null") return Result("readMemory");
     const Flash flash = Flash::Load(scenario);
     if (flash.Path.empty()) {
-        for (std::size_t i = 0; i < sizeof memoryBuffer; ++i)
-            memoryBuffer[i] = static_cast<unsigned char>(address + i);
-        *data = memoryBuffer;
+        readBuffer.resize(size);
+        for (std::size_t i = 0; i < size; ++i) readBuffer[i] = static_cast<unsigned char>(address + i);
+        *data = readBuffer.data();
         return Result("readMemory");
     }
     if (!flash.Holds(address, size)) return kFlashError;

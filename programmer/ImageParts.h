@@ -1,0 +1,35 @@
+#pragma once
+// The runs of consecutive 8 KB sectors of an image that an upload writes (the last one as
+// far as the file goes), each as a private file of its bytes.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "PrivateCopy.h"
+
+namespace quillmark {
+
+// The internal flash erases in sectors of 8 KB.
+inline constexpr std::uint32_t kFlashSectorSize = 0x2000;
+
+struct ImagePart {
+    std::string Path;
+    std::uint32_t Address = 0;
+    unsigned FirstSector = 0;  // numbered from the image's start
+    unsigned SectorCount = 0;
+};
+
+struct ImageParts {
+    std::deque<PrivateCopy> Files;
+    std::vector<ImagePart> Writes;
+};
+
+// The parts of the image at `imagePath` (written at `address`) that hold `sectors` (in
+// rising order); when they are all of its sectors, the image's own file as one part.
+ImageParts PartsOf(const std::string& imagePath, std::uint32_t address, const std::vector<unsigned>& sectors);
+
+// "sectors 0-1, 5": the sectors of the parts, for messages.
+std::string SectorsText(const std::vector<ImagePart>& parts);
+
+}  // namespace quillmark
