@@ -1,77 +1,12 @@
 #include "DeviceSession.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
-#include "AtomicFile.h"
-#include "Crc32.h"
 #include "DumpCheck.h"
 #include "Error.h"
-#include "HexText.h"
 #include "HomebrewMenu.h"
-#include "Platform.h"
 
 namespace quillmark::cli {
-namespace {
-
-std::filesystem::path PathFromUtf8(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string Joined(const std::string& folder, const std::string& name) {
-    return folder + platform::PathDelimiter() + name;
-}
-
-bool HoldsBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
-    const std::vector<std::uint8_t> held = ReadWholeFile(path);
-    return std::equal(held.begin(), held.end(), bytes.begin(), bytes.end());
-}
-
-void MakeFolder(const std::string& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(PathFromUtf8(folder), error);
-    if (error)
-        throw Error("Cannot make the backup folder \"" + folder + "\". " + error.message());
-}
-
-}  // namespace
-
-std::string BackupFolder() {
-    const std::string data = platform::UserDataFolder();
-    return data.empty() ? std::string() : Joined(data, "backups");
-}
-
-std::vector<std::string> BackupFiles(const std::string& folder) {
-    std::vector<std::pair<std::filesystem::file_time_type, std::string>> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(PathFromUtf8(folder), error)) {
-        if (!entry.is_regular_file(error)) continue;
-        const std::u8string name = entry.path().filename().u8string();
-        if (name.starts_with(u8"flash-") && name.ends_with(u8".bin"))
-            found.emplace_back(entry.last_write_time(error), Joined(folder, std::string(name.begin(), name.end())));
-    }
-    std::sort(found.begin(), found.end());
-    std::vector<std::string> files;
-    for (auto& [time, path] : found) files.push_back(std::move(path));
-    return files;
-}
-
-DeviceBackup KeepBackup(const std::string& folder, std::uint32_t from, std::span<const std::uint8_t> bytes) {
-    MakeFolder(folder);
-    const std::string stem = "flash-" + Hex8(from) + "-" + Hex8(StreamCrc32(bytes));
-    for (int number = 1;; ++number) {
-        const std::string path = Joined(folder, stem + (number == 1 ? "" : "-" + std::to_string(number)) + ".bin");
-        std::error_code error;
-        const auto status = std::filesystem::symlink_status(PathFromUtf8(path), error);
-        if (std::filesystem::exists(status)) {
-            if (std::filesystem::is_regular_file(status) && HoldsBytes(path, bytes)) return {path, true};
-            continue;
-        }
-        WriteFileAtomicallyOrInPlace(path, bytes);
-        return {path, false};
-    }
-}
 
 void KeepWhatTheDeviceHolds(std::span<const std::uint8_t> held, std::uint32_t from, bool force,
                             ProcedureHost& host) {

@@ -7,25 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "DeviceBackup.h"
 #include "ProcedureHost.h"
 
 namespace quillmark::cli {
-
-// Where backups are kept: the user's data folder's backups/; empty when the user has none.
-std::string BackupFolder();
-
-// The backup files in the folder, the oldest first; none when it does not exist.
-std::vector<std::string> BackupFiles(const std::string& folder);
-
-struct DeviceBackup {
-    std::string Path;
-    bool KeptBefore = false;  // a file of the folder held these bytes already
-};
-
-// Keeps the bytes read from `from` in the folder (made when missing) as
-// "flash-<from>-<CRC-32>.bin", written the safe way; a file of that name with other bytes
-// stays, and the bytes go to the next free "-2", "-3", ... name.
-DeviceBackup KeepBackup(const std::string& folder, std::uint32_t from, std::span<const std::uint8_t> bytes);
 
 // Before an upload writes over the image area: logs what it holds and keeps a backup of
 // it. Raises a quillmark::Error, nothing written, when it holds anything but the stock

@@ -1,13 +1,17 @@
 #include "FormModel.h"
 
 #include <algorithm>
+#include <memory>
+#include <span>
 #include <exception>
 #include <thread>
 #include <utility>
 
 #include "BoxTexts.h"
+#include "DeviceBackup.h"
 #include "FormPaths.h"
 #include "FormSettings.h"
+#include "ImageParts.h"
 #include "Error.h"
 #include "PatchProcedure.h"
 #include "PrivateCopy.h"
@@ -181,6 +185,25 @@ void FormModel::ButtonPatchClick(std::span<const std::uint8_t> payload) {
     });
 }
 
+namespace {
+
+// Keeps the bytes the device held in the backup folder and tells where.
+std::string KeepBackupText(std::span<const std::uint8_t> held) {
+    const std::string folder = BackupFolder();
+    if (folder.empty()) return "No backup of what the device held was kept: there is no user data folder.";
+    const DeviceBackup backup = KeepBackup(folder, kUploadAddress, held);
+    return (backup.KeptBefore ? "What the device held was kept before in " : "What the device held is kept in ") +
+           backup.Path;
+}
+
+std::vector<unsigned> AllSectors(std::size_t size) {
+    std::vector<unsigned> sectors((size + kFlashSectorSize - 1) / kFlashSectorSize);
+    for (unsigned sector = 0; sector < sectors.size(); ++sector) sectors[sector] = sector;
+    return sectors;
+}
+
+}  // namespace
+
 void FormModel::ButtonUploadClick(std::span<const std::uint8_t> payload) {
     RunHandler([&] {
         const UploadImage image = ReadUploadImage(Text(TextField::FileOutput), payload);
@@ -190,6 +213,14 @@ void FormModel::ButtonUploadClick(std::span<const std::uint8_t> payload) {
         fields.ResetMode = FResetMode;
         fields.CubeProgPath = Text(TextField::CubeProgPath);
         fields.FileOutput = copy.Path();
+        // What the device held is kept before the whole image is written over it, and the
+        // closing box names the backup.
+        const auto backup = std::make_shared<std::string>();
+        fields.BeforeWrite = [backup](std::span<const std::uint8_t> held, ProcedureHost&) {
+            *backup = KeepBackupText(held);
+            return AllSectors(held.size());
+        };
+        fields.DoneText = [backup] { return "DONE\n\n" + *backup; };
         // The library may work for minutes, reporting little: the window keeps painting.
         // A close cancels the upload before its write; the window then just closes.
         try {

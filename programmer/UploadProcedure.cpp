@@ -162,7 +162,8 @@ std::string UploadWriteLine(std::uint64_t fileSize, std::uint32_t address) {
     return line;
 }
 
-void RunHostedUpload(ProcedureHost& host, const std::function<void()>& body) {
+void RunHostedUpload(ProcedureHost& host, const std::function<void()>& body,
+                     const std::function<std::string()>& doneText) {
     host.SetBusy(true);
     try {
         WithCleanup(body, [&] { host.SetBusy(false); });
@@ -170,11 +171,11 @@ void RunHostedUpload(ProcedureHost& host, const std::function<void()>& body) {
         host.LogFailure(error.what());
         throw;
     }
-    host.ShowInformation("DONE");
+    host.ShowInformation(doneText ? doneText() : "DONE");
 }
 
 void RunUploadProcedure(const UploadFields& fields, ProcedureHost& host) {
-    RunHostedUpload(host, [&] { Upload(fields, host); });
+    RunHostedUpload(host, [&] { Upload(fields, host); }, fields.DoneText);
 }
 
 }  // namespace quillmark

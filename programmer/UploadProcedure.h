@@ -26,6 +26,8 @@ struct UploadFields {
     // When set, the image area is read first and only the sectors it answers are erased
     // and written, then the whole area read back and compared with the image.
     SectorChoice BeforeWrite = {};
+    // The text of the closing box; "DONE" when unset.
+    std::function<std::string()> DoneText = {};
 };
 
 // Runs the whole procedure against the host: busy state, log lines, the "DONE" box. A run
@@ -58,7 +60,8 @@ struct CubeProgReadFields {
 std::vector<std::uint8_t> ReadWithCubeProg(const CubeProgReadFields& fields, ProcedureHost& host);
 
 // Runs `body` as every upload runs against its host: busy meanwhile, a failure logged
-// after the busy state ends and then rethrown, the "DONE" box after success.
-void RunHostedUpload(ProcedureHost& host, const std::function<void()>& body);
+// after the busy state ends and then rethrown, the "DONE" box (or `doneText`'s) after success.
+void RunHostedUpload(ProcedureHost& host, const std::function<void()>& body,
+                     const std::function<std::string()>& doneText = {});
 
 }  // namespace quillmark

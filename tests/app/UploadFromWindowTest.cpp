@@ -19,6 +19,7 @@ class UploadFromWindowTest : public ::testing::Test, public WindowTest {
 protected:
     void SetUp() override {
         ShownWindow();
+        installation.HoldImage(quillmark::test::StockImage());
         quillmark::test::WritePatchedImage(image);
         Edit("EditFileOutput").setText(QString::fromStdString(image));
         Edit("EditCubeProgPath").setText(QString::fromStdString(installation.Folder()));
@@ -45,17 +46,29 @@ protected:
     std::string image = installation.FilePath("patched.bin");
 };
 
+// Before the write the image area is read and kept as a backup, which the "DONE" box names;
+// the same content again is named as kept before.
 TEST_F(UploadFromWindowTest, SuccessWritesTheImageWithTheChosenResetModeAndEndsInDone) {
     Control<QComboBox>("ComboBoxResetMode").setCurrentIndex(2);
     PressUpload();
     ASSERT_EQ(modals.boxes.size(), 1u);
     EXPECT_EQ(modals.boxes[0].caption, "Information");
-    EXPECT_EQ(modals.boxes[0].text, "DONE");
+    const std::string backup = installation.BackupFolder() + "/flash-08000000-EFAAEFE6.bin";
+    EXPECT_EQ(modals.boxes[0].text.toStdString(), "DONE\n\nWhat the device held is kept in " + backup);
+    EXPECT_EQ(quillmark::test::ReadBytes(backup), quillmark::test::StockImage());
+    EXPECT_EQ(quillmark::test::ReadBytes(installation.FlashPath()).size(), 0x200000u);
+    const auto flash = quillmark::test::ReadBytes(installation.FlashPath());
+    EXPECT_EQ(quillmark::test::Bytes(flash.begin(), flash.begin() + 0x20000), quillmark::test::ReadBytes(image));
     EXPECT_FALSE(modals.boxes[0].waitCursorShown);
     EXPECT_TRUE(Called("downloadFile filePath=\"", "\" address=0x08000000"));
     EXPECT_NE(WrittenPath(), image) << "a private copy of the checked bytes";
     EXPECT_TRUE(Called("connectStLink", " resetMode=2 ")) << "\"Core\" is index 2";
     EXPECT_TRUE(Called("reset rstMode=", "2"));
+
+    installation.Set("flash", backup);  // the device holds the stock image again
+    PressUpload();
+    ASSERT_EQ(modals.boxes.size(), 2u);
+    EXPECT_EQ(modals.boxes[1].text.toStdString(), "DONE\n\nWhat the device held was kept before in " + backup);
 }
 
 // A current vendor installation typed as a folder relative to the current directory: the
@@ -63,6 +76,7 @@ TEST_F(UploadFromWindowTest, SuccessWritesTheImageWithTheChosenResetModeAndEndsI
 // its own folder without a RUNPATH, and the connect gets DBG_Sleep and speed as 0.
 TEST_F(UploadFromWindowTest, RelativeFolderOfAVendorShapedLibraryUploads) {
     quillmark::test::FakeInstallation vendor(quillmark::test::kSiblingDouble);
+    vendor.HoldImage(quillmark::test::StockImage());
     Edit("EditCubeProgPath").setText(QString::fromStdString(vendor.Name()));
     EXPECT_FALSE(Control<QPushButton>("ButtonUpload").isEnabled()) << "no such folder here";
 
@@ -70,7 +84,7 @@ TEST_F(UploadFromWindowTest, RelativeFolderOfAVendorShapedLibraryUploads) {
     Edit("EditCubeProgPath").setText(QString::fromStdString(vendor.Name() + "/"));
     PressUpload();
     ASSERT_EQ(modals.boxes.size(), 1u);
-    EXPECT_EQ(modals.boxes[0].text, "DONE");
+    EXPECT_THAT(modals.boxes[0].text.toStdString(), ::testing::StartsWith("DONE\n\nWhat the device held "));
     const auto calls = vendor.Calls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), "load cwd=" + vendor.LibraryFolder() + " sibling=libcubeprog-double-sibling.so");
@@ -106,6 +120,7 @@ TEST_F(UploadFromWindowTest, LibraryFailuresShowTheirAdviceUnderTheMessage) {
     };
     for (const auto& c : cases) {
         quillmark::test::FakeInstallation failing;
+        failing.HoldImage(quillmark::test::StockImage());
         failing.Set(c.key, c.value);
         Edit("EditCubeProgPath").setText(QString::fromStdString(failing.Folder()));
         modals.boxes.clear();
@@ -146,7 +161,7 @@ TEST_F(UploadFromWindowTest, FileThatIsNoPatchedImageIsUploadedOnlyAfterYes) {
     modals.UseNextBox(click(QMessageBox::Yes));
     PressUpload();
     ASSERT_EQ(modals.boxes.size(), 2u);
-    EXPECT_EQ(modals.boxes[1].text, "DONE");
+    EXPECT_THAT(modals.boxes[1].text.toStdString(), ::testing::StartsWith("DONE\n\nWhat the device held "));
     EXPECT_TRUE(Called("downloadFile", " fileSize=131072"));
 }
 
@@ -219,7 +234,7 @@ TEST_F(UploadFromWindowTest, CloseCancelsTheUploadBeforeTheWriteAndAwaitsTheWrit
         EXPECT_TRUE(Called("disconnect"));
         ASSERT_EQ(modals.boxes.size(), duringWrite ? 1u : 0u);
         if (duringWrite) {
-            EXPECT_EQ(modals.boxes[0].text, "DONE");
+            EXPECT_THAT(modals.boxes[0].text.toStdString(), ::testing::StartsWith("DONE\n\nWhat the device held "));
         }
         QCoreApplication::processEvents();
         EXPECT_FALSE(Window().isVisible()) << "closed once the upload was over";
@@ -272,7 +287,7 @@ TEST_F(UploadFromWindowTest, ProgressBarFollowsTheLibraryWhileTheWindowKeepsPain
     EXPECT_TRUE(Called("downloadFile"));
     EXPECT_FALSE(bar.isVisible()) << "hidden once the upload has ended";
     ASSERT_EQ(modals.boxes.size(), 1u);
-    EXPECT_EQ(modals.boxes[0].text, "DONE");
+    EXPECT_THAT(modals.boxes[0].text.toStdString(), ::testing::StartsWith("DONE\n\nWhat the device held "));
     EXPECT_FALSE(modals.boxes[0].waitCursorShown);
 }
 

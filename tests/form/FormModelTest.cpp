@@ -395,6 +395,7 @@ TEST_F(ProcedureTest, PatchFailureEndsInTheErrorReportWithItsFullStop) {
 
 TEST_F(ProcedureTest, UploadRunsOffTheWindowThreadAndReportsBackInIt) {
     test::FakeInstallation installation;
+    installation.HoldImage(test::StockImage());
     test::WritePatchedImage(output);
     view.UserSets(CubeProgPath, installation.Folder());
     Model().ResetModeChanged(2);
@@ -402,7 +403,7 @@ TEST_F(ProcedureTest, UploadRunsOffTheWindowThreadAndReportsBackInIt) {
     Model().ButtonUploadClick(HomebrewMenuPayload());
     EXPECT_THAT(view.events, ElementsAre("busy:1", "progress:0/0", "progress:50/100", "progress:100/100", "busy:0"));
     ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_EQ(view.boxes[0].text, "DONE");
+    EXPECT_THAT(view.boxes[0].text, ::testing::StartsWith("DONE\n\nWhat the device held "));
     EXPECT_FALSE(view.boxes[0].busy);
     EXPECT_TRUE(view.onlyWindowThread);
     EXPECT_THAT(installation.Calls(), ::testing::Contains(::testing::HasSubstr(" resetMode=2 ")));
@@ -423,6 +424,7 @@ TEST_F(ProcedureTest, UploadRunsOffTheWindowThreadAndReportsBackInIt) {
 // library writes a private copy of the bytes that were checked.
 TEST_F(ProcedureTest, UploadAsksBeforeWritingAnythingButAPatchedImage) {
     test::FakeInstallation installation;
+    installation.HoldImage(test::StockImage());
     view.UserSets(CubeProgPath, installation.Folder());
     const auto upload = [&](const test::Bytes& bytes, std::optional<bool> answer) {
         test::WriteBytes(output, bytes);
@@ -453,7 +455,7 @@ TEST_F(ProcedureTest, UploadAsksBeforeWritingAnythingButAPatchedImage) {
     upload(test::StockImage(), true);
     ASSERT_EQ(view.boxes.size(), 2u);
     EXPECT_EQ(view.boxes[0].text, question);
-    EXPECT_EQ(view.boxes[1].text, "DONE");
+    EXPECT_THAT(view.boxes[1].text, ::testing::StartsWith("DONE\n\nWhat the device held "));
     EXPECT_NE(written(), output);
     EXPECT_TRUE(IsPlainAscii(written())) << written();
     EXPECT_THAT(installation.Calls(), ::testing::Contains(::testing::HasSubstr(" fileSize=131072")));
@@ -483,7 +485,7 @@ TEST_F(ProcedureTest, UploadAsksBeforeWritingAnythingButAPatchedImage) {
 
     upload(patched, std::nullopt);
     ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_EQ(view.boxes[0].text, "DONE") << "no question for a patched image";
+    EXPECT_THAT(view.boxes[0].text, ::testing::StartsWith("DONE\n\nWhat the device held ")) << "no question for a patched image";
 }
 
 // The library changes the current folder and crashes half-way through the write: that ends
@@ -491,6 +493,7 @@ TEST_F(ProcedureTest, UploadAsksBeforeWritingAnythingButAPatchedImage) {
 // current folder it had.
 TEST_F(ProcedureTest, LibraryCrashEndsInTheErrorReportAndTheWindowGoesOn) {
     test::FakeInstallation installation;
+    installation.HoldImage(test::StockImage());
     installation.Set("chdir", installation.LibraryFolder());
     installation.Set("crash", "downloadFile");
     test::WritePatchedImage(output);
@@ -513,7 +516,7 @@ TEST_F(ProcedureTest, LibraryCrashEndsInTheErrorReportAndTheWindowGoesOn) {
     installation.Set("crash", "none");
     Model().ButtonUploadClick(HomebrewMenuPayload());
     ASSERT_EQ(view.boxes.size(), 2u);
-    EXPECT_EQ(view.boxes[1].text, "DONE") << "the next upload works";
+    EXPECT_THAT(view.boxes[1].text, ::testing::StartsWith("DONE\n\nWhat the device held ")) << "the next upload works";
 }
 
 TEST(BoxTexts, ErrorReportAppendsAFullStopAfterCharactersBeyondIt) {

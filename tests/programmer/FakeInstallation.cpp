@@ -69,6 +69,12 @@ FakeInstallation::FakeInstallation(const std::string& doubleLibrary)
     fs::copy_file(PathFromUtf8(CUBEPROG_DOUBLE_SIBLING), PathFromUtf8(SiblingPath()));
     std::ofstream(PathFromUtf8(scenarioPath_)) << "log " << logPath_ << '\n';
     SetEnvironment("QUILLMARK_CUBEPROG_DOUBLE", scenarioPath_);
+    // Backups of uploads go into this folder, never the user's own.
+#ifdef _WIN32
+    SetEnvironment("LOCALAPPDATA", FilePath("data"));
+#else
+    SetEnvironment("XDG_DATA_HOME", FilePath("data"));
+#endif
 }
 
 #ifndef _WIN32
@@ -125,11 +131,6 @@ void FakeInstallation::HoldImage(const std::vector<unsigned char>& image) {
     flash.resize(0x200000, 0xFF);
     WriteBytes(FlashPath(), flash);
     Set("flash", FlashPath());
-#ifdef _WIN32
-    SetEnvironment("LOCALAPPDATA", FilePath("data"));
-#else
-    SetEnvironment("XDG_DATA_HOME", FilePath("data"));
-#endif
 }
 
 std::string FakeInstallation::BackupFolder() const {

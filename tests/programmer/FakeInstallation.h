@@ -83,11 +83,11 @@ public:
     // Forgets the calls logged so far.
     void ClearCalls();
     // Gives the double a flash file that holds `image` (the device's flash from 08000000,
-    // two banks of 1 MB, erased past the image),
-    // and the user a data folder inside this folder, where uploads keep their backups.
+    // two banks of 1 MB, erased past the image).
     void HoldImage(const std::vector<unsigned char>& image);
     std::string FlashPath() const { return FilePath("flash.bin"); }
-    // Where uploads keep their backups once HoldImage set the data folder.
+    // Where uploads keep their backups: the installation sets the user's data folder
+    // inside its own.
     std::string BackupFolder() const;
 
 private:

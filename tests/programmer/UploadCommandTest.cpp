@@ -8,7 +8,7 @@
 #include "CliRunner.h"
 #include "Common.h"
 #include "CubeProgrammerHelper.h"
-#include "DeviceSession.h"
+#include "DeviceBackup.h"
 #include "FakeInstallation.h"
 #include "Platform.h"
 #include "PrivateCopy.h"
@@ -211,6 +211,7 @@ std::string ProgramBesidePlantedSibling(const FakeInstallation& installation) {
 // library takes its own from its folder, and without one there it fails.
 TEST(UploadCommandProcessTest, NoDllBesideTheProgramReachesTheLibrary) {
     FakeInstallation installation(test::kSiblingDouble);
+    installation.HoldImage(test::StockImage());
     const std::string image = installation.FilePath("patched.bin");
     test::WritePatchedImage(image);
     const std::string program = ProgramBesidePlantedSibling(installation);
@@ -233,6 +234,7 @@ TEST(UploadCommandProcessTest, NoDllBesideTheProgramReachesTheLibrary) {
 // library's folder, not from beside the program.
 TEST(UploadCommandProcessTest, LibraryLoadsDllsOfItsFolderByName) {
     FakeInstallation installation;
+    installation.HoldImage(test::StockImage());
     installation.Set("loadLibrary", test::SiblingFileName());
     const std::string image = installation.FilePath("patched.bin");
     test::WritePatchedImage(image);
@@ -764,7 +766,7 @@ TEST_F(VendorSessionTest, WritesOnlyTheSectorsThatDifferAfterKeepingWhatTheDevic
         EXPECT_EQ(Erased(), c.erased);
         EXPECT_EQ(ImageArea(), renamed);
     }
-    EXPECT_EQ(cli::BackupFiles(installation.BackupFolder()).size(), 3u);  // stock, before, renamed
+    EXPECT_EQ(BackupFiles(installation.BackupFolder()).size(), 3u);  // stock, before, renamed
 }
 
 // A failing read writes nothing and keeps no backup; a write failing in the middle of the
@@ -776,7 +778,7 @@ TEST_F(VendorSessionTest, FailuresSayWhatWasWritten) {
     EXPECT_EQ(unread.Status, 1);
     EXPECT_THAT(unread.Err, StartsWith("ReadMemory failed (-6)\n"));
     EXPECT_THAT(installation.Calls(), Not(::testing::Contains(HasSubstr("downloadFile"))));
-    EXPECT_TRUE(cli::BackupFiles(installation.BackupFolder()).empty());
+    EXPECT_TRUE(BackupFiles(installation.BackupFolder()).empty());
     EXPECT_EQ(ImageArea(), test::StockImage());
 
     installation.Set("result.readMemory", "0");

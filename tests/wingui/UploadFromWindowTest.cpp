@@ -48,6 +48,7 @@ class UploadFromWindowTest : public WindowTest {
 protected:
     void SetUp() override {
         ShownWindow();
+        installation.HoldImage(StockImage());
         WritePatchedImage(image);
         SetWindowTextW(Control("EditFileOutput"), wingui::Widen(image).c_str());
         SetWindowTextW(Control("EditCubeProgPath"), wingui::Widen(installation.Folder()).c_str());
@@ -128,7 +129,7 @@ TEST_F(UploadFromWindowTest, BarFollowsTheLibraryWhileTheWindowPaintsAndIgnoresI
     EXPECT_FALSE(Called("downloadFile filePath=\"" + image)) << "a private copy of the checked bytes";
     EXPECT_TRUE(Called("connectStLink", " resetMode=2 ")) << "\"Core\" is index 2";
     ASSERT_EQ(modals.boxes.size(), 1u);
-    EXPECT_EQ(modals.boxes[0].text, "DONE");
+    EXPECT_THAT(modals.boxes[0].text, ::testing::StartsWith("DONE\n\nWhat the device held "));
     EXPECT_FALSE(modals.boxes[0].busy);
 }
 
@@ -148,7 +149,7 @@ TEST_F(UploadFromWindowTest, CloseDuringTheWriteAwaitsItsEnd) {
     EXPECT_TRUE(Called("reset"));
     EXPECT_TRUE(Called("disconnect"));
     ASSERT_EQ(modals.boxes.size(), 1u);
-    EXPECT_EQ(modals.boxes[0].text, "DONE");
+    EXPECT_THAT(modals.boxes[0].text, ::testing::StartsWith("DONE\n\nWhat the device held "));
 }
 
 TEST_F(UploadFromWindowTest, NoProbeEndsInTheErrorReportWithItsAdviceAndTheWindowUsable) {
@@ -181,7 +182,7 @@ TEST_F(UploadFromWindowTest, FileThatIsNoPatchedImageIsUploadedOnlyAfterYes) {
     modals.boxAnswers = {IDYES};
     Click("ButtonUpload");
     ASSERT_EQ(modals.boxes.size(), 2u);
-    EXPECT_EQ(modals.boxes[1].text, "DONE");
+    EXPECT_THAT(modals.boxes[1].text, ::testing::StartsWith("DONE\n\nWhat the device held "));
     EXPECT_TRUE(Called("downloadFile", " fileSize=131072"));
 }
 
