@@ -35,6 +35,12 @@ void WithCleanup(Body&& body, Cleanup&& cleanup) {
     cleanup();
 }
 
+void Disconnect(TCubeProg& cubeProg, ProcedureHost& host) {
+    host.Log("");
+    host.Log("ST-LINK disconnect ...");
+    cubeProg.Close();
+}
+
 void LogProbeDetails(const TCubeProg& cubeProg, ProcedureHost& host) {
     host.Log("Serial Number    = " + cubeProg.SerialNumber());
     host.Log("Firmware Version = " + cubeProg.FirmwareVersion());
@@ -112,11 +118,7 @@ void Upload(const UploadFields& fields, ProcedureHost& host) {
                     cubeProg.Reset();
                 });
         },
-        [&] {
-            host.Log("");
-            host.Log("ST-LINK disconnect ...");
-            cubeProg.Close();
-        });
+        [&] { Disconnect(cubeProg, host); });
     host.Log("");
     host.Log("DONE");
 }
@@ -145,11 +147,7 @@ std::vector<std::uint8_t> ReadWithCubeProg(const CubeProgReadFields& fields, Pro
             host.Log(ReadLine(fields.From, fields.Size));
             cubeProg.ReadMemory(fields.From, fields.Size, bytes.data());
         },
-        [&] {
-            host.Log("");
-            host.Log("ST-LINK disconnect ...");
-            cubeProg.Close();
-        });
+        [&] { Disconnect(cubeProg, host); });
     host.Log("");
     host.Log("DONE");
     return bytes;
