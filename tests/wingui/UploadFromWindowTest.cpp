@@ -129,7 +129,7 @@ TEST_F(UploadFromWindowTest, BarFollowsTheLibraryWhileTheWindowPaintsAndIgnoresI
     EXPECT_FALSE(Called("downloadFile filePath=\"" + image)) << "a private copy of the checked bytes";
     EXPECT_TRUE(Called("connectStLink", " resetMode=2 ")) << "\"Core\" is index 2";
     ASSERT_EQ(modals.boxes.size(), 1u);
-    EXPECT_THAT(modals.boxes[0].text, ::testing::StartsWith("DONE\n\nWhat the device held "));
+    EXPECT_EQ(modals.boxes[0].text.rfind("DONE\n\nWhat the device held ", 0), 0u) << modals.boxes[0].text;
     EXPECT_FALSE(modals.boxes[0].busy);
 }
 
@@ -149,7 +149,7 @@ TEST_F(UploadFromWindowTest, CloseDuringTheWriteAwaitsItsEnd) {
     EXPECT_TRUE(Called("reset"));
     EXPECT_TRUE(Called("disconnect"));
     ASSERT_EQ(modals.boxes.size(), 1u);
-    EXPECT_THAT(modals.boxes[0].text, ::testing::StartsWith("DONE\n\nWhat the device held "));
+    EXPECT_EQ(modals.boxes[0].text.rfind("DONE\n\nWhat the device held ", 0), 0u) << modals.boxes[0].text;
 }
 
 TEST_F(UploadFromWindowTest, NoProbeEndsInTheErrorReportWithItsAdviceAndTheWindowUsable) {
@@ -182,7 +182,7 @@ TEST_F(UploadFromWindowTest, FileThatIsNoPatchedImageIsUploadedOnlyAfterYes) {
     modals.boxAnswers = {IDYES};
     Click("ButtonUpload");
     ASSERT_EQ(modals.boxes.size(), 2u);
-    EXPECT_THAT(modals.boxes[1].text, ::testing::StartsWith("DONE\n\nWhat the device held "));
+    EXPECT_EQ(modals.boxes[1].text.rfind("DONE\n\nWhat the device held ", 0), 0u) << modals.boxes[1].text;
     EXPECT_TRUE(Called("downloadFile", " fileSize=131072"));
 }
 
