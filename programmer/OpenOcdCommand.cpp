@@ -100,12 +100,20 @@ std::string SourceCommand(const std::string& configuration) {
     return "source [find " + TclQuoted(configuration) + "]";
 }
 
-// The text with each placeholder word replaced by its text.
+// The text with each placeholder word replaced by its text, in one pass over the text, so
+// that a replacement (a path, say) is never searched for the other words.
 std::string Substituted(std::string_view text, const std::vector<std::pair<std::string, std::string>>& words) {
-    std::string result(text);
-    for (const auto& [word, replacement] : words)
-        for (std::size_t at = result.find(word); at != std::string::npos; at = result.find(word, at))
-            result.replace(at, word.size(), replacement), at += replacement.size();
+    std::string result;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto word =
+            std::ranges::find_if(words, [&](const auto& entry) { return text.substr(at).starts_with(entry.first); });
+        if (word == words.end()) {
+            result += text[at++];
+        } else {
+            result += word->second;
+            at += word->first.size();
+        }
+    }
     return result;
 }
 

@@ -277,6 +277,17 @@ TEST(OpenOcdArgumentsTest, VectorForEachInterfaceChoice) {
     }
 }
 
+// A path is put into the script as it is: words that the script's own placeholders use
+// (FROM, SIZE, ADDRESS, IMAGE) stay in it.
+TEST(OpenOcdArgumentsTest, PathsKeepWordsThatTheScriptUsesAsPlaceholders) {
+    const std::string folder = "/tmp/FROM SIZE ADDRESS IMAGE";
+    const Lines dump = OpenOcdDumpArguments("stlink", folder + "/OUTPUT.bin", 0x08000000, 131072);
+    EXPECT_THAT(dump.back(), HasSubstr("dump_image /tmp/FROM\\ SIZE\\ ADDRESS\\ IMAGE/OUTPUT.bin 0x08000000 131072"));
+    const Lines upload = OpenOcdArguments("stlink", folder + "/patched.bin");
+    EXPECT_THAT(upload.back(),
+                HasSubstr("verify_image /tmp/FROM\\ SIZE\\ ADDRESS\\ IMAGE/patched.bin 0x08000000 bin"));
+}
+
 // The transport the real OpenOCD settles on after the interface file and the selection:
 // SWD where the adapter offers it and nothing was chosen, else the adapter's or the file's
 // own choice; the refused selection leaves no error line.
