@@ -20,12 +20,14 @@ void KeepWhatTheDeviceHolds(std::span<const std::uint8_t> held, std::uint32_t fr
     KeepBackupOfWhatIsHeld(held, from, force, host);
 }
 
-void KeepBackupOfWhatIsHeld(std::span<const std::uint8_t> held, std::uint32_t from, bool force, ProcedureHost& host) {
+void KeepBackupOfWhatIsHeld(std::span<const std::uint8_t> held, std::uint32_t from, std::optional<bool> force,
+                            ProcedureHost& host) {
     const std::string folder = BackupFolder();
     if (folder.empty()) {
         const std::string reason = "no backup of what the device holds can be kept: there is no user data folder to keep "
                                    "it in (HOME or XDG_DATA_HOME, on Windows LOCALAPPDATA, names no absolute folder)";
-        if (!force) throw Error("Not uploaded: " + reason + "; or give --force to upload without a backup");
+        if (!force) throw Error("Not uploaded: " + reason);
+        if (!*force) throw Error("Not uploaded: " + reason + "; or give --force to upload without a backup");
         host.Log("Warning: " + reason);
         return;
     }

@@ -3,6 +3,7 @@
 // refuse to write over what is neither the stock image nor a patched image unless forced,
 // and keep a backup of it in the user's data folder.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,8 +21,10 @@ void KeepWhatTheDeviceHolds(std::span<const std::uint8_t> held, std::uint32_t fr
                             ProcedureHost& host);
 
 // Keeps a backup of the bytes read from `from` and logs its file. Raises a quillmark::Error
-// when no backup can be kept and `force` is not given; with `force` it only warns.
-void KeepBackupOfWhatIsHeld(std::span<const std::uint8_t> held, std::uint32_t from, bool force, ProcedureHost& host);
+// when no backup can be kept and `force` is not given; with `force` it only warns. A
+// command without --force passes none, and its message offers none.
+void KeepBackupOfWhatIsHeld(std::span<const std::uint8_t> held, std::uint32_t from, std::optional<bool> force,
+                            ProcedureHost& host);
 
 // The sectors of `sectorSize` bytes, numbered from the start, in which the image differs
 // from what the device holds.

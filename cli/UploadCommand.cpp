@@ -203,7 +203,7 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
             // What the row held is kept, and only the sectors in which the file differs are written.
             const OpenOcdUploadFields fields{file.Path(), imageArea.Program, imageArea.Interface, kOpenOcdTimeLimit,
                                              [&](std::span<const std::uint8_t> held, ProcedureHost& procedureHost) {
-                                                 KeepBackupOfWhatIsHeld(held, *at, false, procedureHost);
+                                                 KeepBackupOfWhatIsHeld(held, *at, std::nullopt, procedureHost);
                                                  return SectorsToWrite(held, checked, kFlashSectorSize, all,
                                                                        procedureHost);
                                              },

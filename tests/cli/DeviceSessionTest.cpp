@@ -4,6 +4,12 @@
 
 #include <algorithm>
 
+#ifndef _WIN32
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "Crc32.h"
 #include "DeviceSession.h"
 #include "HexText.h"
@@ -41,6 +47,37 @@ TEST(DeviceSessionTest, KeepBackupKeepsEachContentOnceAndLeavesOtherFilesAlone) 
     std::sort(files.begin(), files.end());  // kept within one tick of the clock: any order
     EXPECT_EQ(files, (std::vector<std::string>{beside.Path, first.Path}));
 }
+
+#ifndef _WIN32
+// Without a user data folder the backup cannot be kept: the upload stops, and offers
+// --force only to a command that takes it; with --force it warns and goes on.
+TEST(DeviceSessionTest, WithoutADataFolderOnlyACommandWithForceOffersIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to become a user without a passwd entry";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A user id without a passwd entry, and no home in the environment.
+        if (setgroups(0, nullptr) != 0 || setgid(54321) != 0 || setuid(54321) != 0) _exit(3);
+        setenv("HOME", "", 1);
+        unsetenv("XDG_DATA_HOME");
+        const test::Bytes held(64, 0x5A);
+        test::RecordingHost host;
+        const std::string noForce = test::MessageOf([&] { KeepBackupOfWhatIsHeld(held, 0x08000000, std::nullopt, host); });
+        const std::string notGiven = test::MessageOf([&] { KeepBackupOfWhatIsHeld(held, 0x08000000, false, host); });
+        const std::string given = test::MessageOf([&] { KeepBackupOfWhatIsHeld(held, 0x08000000, true, host); });
+        const std::string reason = "Not uploaded: no backup of what the device holds can be kept";
+        if (!noForce.starts_with(reason) || noForce.find("--force") != std::string::npos) _exit(4);
+        if (!notGiven.starts_with(reason) || !notGiven.ends_with("; or give --force to upload without a backup")) _exit(5);
+        if (given != "(no error)" || host.Calls.size() != 1 || !host.Calls[0].starts_with("log:Warning: ")) _exit(6);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: could not become the user, 4: the message offered --force, 5: the "
+                                         "message did not offer it, 6: --force did not warn and go on";
+}
+#endif
 
 }  // namespace
 }  // namespace quillmark::cli
