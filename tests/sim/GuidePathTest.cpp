@@ -13,6 +13,7 @@
 #include "ProcessUnderTest.h"
 #include "SimTestSupport.h"
 #include "TestSupport.h"
+#include "TestSupportPosix.h"
 
 namespace quillmark::sim::test {
 namespace {
@@ -42,6 +43,8 @@ TEST(GuidePath, EveryCommandFromTheStockDumpToTheLaunchedProgramRuns) {
     const std::vector<std::string> commands = GuideCommands("### From a stock device to a launched program");
     ASSERT_EQ(commands.size(), 8u);
     const quillmark::test::TempFolder folder;
+    // The uploads keep their backups in a data folder of the test's own, not the user's.
+    const quillmark::test::ScopedEnvironment dataHome{"XDG_DATA_HOME", folder.File("data")};
     quillmark::test::WriteBytes(folder.File("stock.bin"), StockImage());
     std::filesystem::create_symlink(QUILLMARK_BUILD_DIR, folder.File("build"));
 
