@@ -15,8 +15,7 @@ void KeepWhatTheDeviceHolds(std::span<const std::uint8_t> held, std::uint32_t fr
     const bool known = check.Verdict == DumpVerdict::Stock || check.Verdict == DumpVerdict::Patched;
     if (!known && !force)
         throw Error("Not uploaded: the device holds " + check.Finding +
-                    ", neither the stock image nor a patched image; give --force to write over it (what it holds "
-                    "is kept as a backup first)");
+                    "; give --force to write over it (what it holds is kept as a backup first)");
     KeepBackupOfWhatIsHeld(held, from, force, host);
 }
 

@@ -239,8 +239,8 @@ TEST_F(VirtualDeviceTest, UnknownDeviceContentIsWrittenOnlyWhenForcedAndKept) {
     StartModel({}, other);
     const Ended refused = Upload();
     EXPECT_EQ(refused.status, 1);
-    EXPECT_THAT(refused.err, HasSubstr("Not uploaded: the device holds "));
-    EXPECT_THAT(refused.err, HasSubstr(", neither the stock image nor a patched image; give --force to write over it"));
+    EXPECT_THAT(refused.err, HasSubstr("Not uploaded: the device holds a different or damaged image ("));
+    EXPECT_THAT(refused.err, HasSubstr("); give --force to write over it (what it holds is kept as a backup first)"));
     EXPECT_THAT(refused.out, Not(HasSubstr("WRITE")));
     EXPECT_TRUE(Backups().empty());
 
