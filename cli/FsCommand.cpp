@@ -44,23 +44,18 @@ int RunBuild(const CliCommand& self, const std::vector<std::string>& positionals
     return kExitSuccess;
 }
 
-std::uint32_t Word(std::span<const std::uint8_t> bytes, std::size_t at, unsigned width = 4) {
-    std::uint32_t value = 0;
-    for (unsigned i = 0; i < width; ++i) value |= std::uint32_t{bytes[at + i]} << (8 * i);
-    return value;
-}
-
 // Why the launcher passes over the record at `at` of an area at `address`, or empty when it
 // lists it; `name` gets the record's name when it has one within the file.
 std::string LeftOutBecause(std::span<const std::uint8_t> area, std::uint32_t address, std::size_t at,
                            std::string& name) {
-    if (area[at + 0x06] != 0) return "its skip flag is set";
-    const std::size_t nameAt = at + Word(area, at + 0x10, 2);
+    const std::uint8_t* record = area.data() + at;
+    if (file_record::Skipped(record)) return "its skip flag is set";
+    const std::size_t nameAt = at + file_record::NameOffset(record);
     const auto end = nameAt < area.size() ? std::find(area.begin() + nameAt, area.end(), 0) : area.end();
     if (end == area.end()) return "its name runs past the end of the area";
     name.assign(area.begin() + nameAt, end);
     if (const std::string problem = fsimage::NameProblem(name); !problem.empty()) return problem;
-    const std::uint32_t offset = Word(area, at + 0x0C), size = Word(area, at + 0x08);
+    const std::uint32_t offset = file_record::DataOffset(record), size = file_record::DataSize(record);
     if (offset > area.size() || size > area.size() - offset)
         return "its contents (" + std::to_string(size) + " bytes at +" + Hex8(offset) + ") run past the end of the area";
     if (std::uint64_t{address} + offset + size > 0x100000000ull)
@@ -85,11 +80,9 @@ int RunList(const CliCommand& self, const std::vector<std::string>& positionals,
     const std::vector<std::uint8_t> bytes = ReadWholeFile(positionals[1]);
     const std::span<const std::uint8_t> area(bytes);
     std::size_t listed = 0, at = 0;
-    constexpr std::uint32_t kMagic = 0x454C4946;  // "FILE"
-    constexpr std::size_t kRecordHeader = 0x12;
-    for (; at + 4 <= area.size() && Word(area, at) == kMagic; ) {
+    for (; at + 4 <= area.size() && ReadLE32(area.data() + at) == file_record::kMagic;) {
         const std::string where = "+" + Hex8(static_cast<std::uint32_t>(at)) + "  ";
-        if (area.size() - at < kRecordHeader) {
+        if (area.size() - at < file_record::kHeaderSize) {
             context.Out << where << "the record runs past the end of the area; the launcher's walk stops here\n";
             return kExitSuccess;
         }
@@ -100,8 +93,9 @@ int RunList(const CliCommand& self, const std::vector<std::string>& positionals,
         else if (++listed > kLauncherEntries)
             context.Out << where << "left out  \"" << name << "\": the launcher lists 100 entries at most\n";
         else
-            context.Out << where << "listed    \"" << name << "\" (" << Word(area, at + 0x08) << " bytes)\n";
-        const std::uint32_t length = Word(area, at + 0x04, 2);
+            context.Out << where << "listed    \"" << name << "\" (" << file_record::DataSize(area.data() + at)
+                        << " bytes)\n";
+        const std::uint32_t length = file_record::Length(area.data() + at);
         if (length == 0) {
             context.Out << where << "a record length of 0; the launcher's walk stops here\n";
             return kExitSuccess;
