@@ -59,8 +59,8 @@ TFormMain::TFormMain(ModalRunner& modals, const QString& executablePath, QWidget
     resize(quillmark::kDesignClientSize.width, quillmark::kDesignClientSize.height);
     setMinimumSize(size());
     CreateComponents();
-    FModel = std::make_unique<quillmark::FormModel>(static_cast<quillmark::FormView&>(*this),
-                                                    FExecutablePath.toStdString());
+    FModel =
+        std::make_unique<quillmark::FormModel>(static_cast<quillmark::FormView&>(*this), FExecutablePath.toStdString());
     ConnectHandlers();
 }
 
@@ -178,15 +178,19 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 
 void TFormMain::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    for (const auto& [control, design] : FPlaced) control->setGeometry(ToQRect(quillmark::AnchoredRect(*design, Size())));
+    for (const auto& [control, design] : FPlaced)
+        control->setGeometry(ToQRect(quillmark::AnchoredRect(*design, Size())));
 }
 
-void TFormMain::ShowText(TextField field, const std::string& text) { Edit(field).setText(QString::fromStdString(text)); }
+void TFormMain::ShowText(TextField field, const std::string& text) {
+    Edit(field).setText(QString::fromStdString(text));
+}
 
 void TFormMain::ShowResetMode(int index) { ComboBoxResetMode->setCurrentIndex(index); }
 
 void TFormMain::ShowButtons(const quillmark::ActionButtons& buttons) {
-    for (const auto& [button, state] : {std::pair(ButtonPatch, &buttons.patch), std::pair(ButtonUpload, &buttons.upload)}) {
+    for (const auto& [button, state] :
+         {std::pair(ButtonPatch, &buttons.patch), std::pair(ButtonUpload, &buttons.upload)}) {
         button->setEnabled(state->enabled);
         // A disabled button says what it is waiting for.
         button->setToolTip(QString::fromStdString(state->Tooltip()));
@@ -268,7 +272,8 @@ void TFormMain::ButtonBrowseCubeProgPathClick() {
     if (!startFolder.isEmpty() && QFileInfo(startFolder).isDir()) dialog.setDirectory(startFolder);
     if (const auto chosen = FModals.RunFileDialog(dialog))
         Edit(TextField::CubeProgPath)
-            .setText(QString::fromStdString(quillmark::WithTrailingDelimiter(QDir::toNativeSeparators(*chosen).toStdString())));
+            .setText(QString::fromStdString(
+                quillmark::WithTrailingDelimiter(QDir::toNativeSeparators(*chosen).toStdString())));
 }
 
 void TFormMain::ButtonPatchClick() {

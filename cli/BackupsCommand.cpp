@@ -18,8 +18,9 @@ int RunBackups(const CliCommand& self, const std::vector<std::string>& arguments
     if (!commandLine.Positionals.empty()) return ReportUsageError(self, "takes no arguments", context);
     const std::string folder = BackupFolder();
     if (folder.empty())
-        throw Error("There is no user data folder for backups: HOME or XDG_DATA_HOME (on Windows LOCALAPPDATA) "
-                    "names no absolute folder");
+        throw Error(
+            "There is no user data folder for backups: HOME or XDG_DATA_HOME (on Windows LOCALAPPDATA) "
+            "names no absolute folder");
     const std::vector<std::string> files = BackupFiles(folder);
     if (files.empty()) {
         context.Out << "No backups in " << folder << '\n';

@@ -9,11 +9,11 @@ namespace quillmark::cli {
 
 struct CommandLine {
     std::vector<std::string> Positionals;
-    std::map<std::string, std::string> Options;  // by name without the dashes
+    std::map<std::string, std::string> Options;                // by name without the dashes
     std::map<std::string, std::vector<std::string>> Repeated;  // repeatable options' values, in order
-    std::set<std::string> Flags;                 // the flags given, by name without the dashes
-    bool HelpRequested = false;                  // "--help" or "-h"
-    std::string Problem;                         // not empty: the arguments are wrong
+    std::set<std::string> Flags;                               // the flags given, by name without the dashes
+    bool HelpRequested = false;                                // "--help" or "-h"
+    std::string Problem;                                       // not empty: the arguments are wrong
 };
 
 // Options take a value, as "--name value" or "--name=value"; an empty value is a value.

@@ -8,8 +8,7 @@
 
 namespace quillmark::cli {
 
-void KeepWhatTheDeviceHolds(std::span<const std::uint8_t> held, std::uint32_t from, bool force,
-                            ProcedureHost& host) {
+void KeepWhatTheDeviceHolds(std::span<const std::uint8_t> held, std::uint32_t from, bool force, ProcedureHost& host) {
     const DumpCheck check = CheckDump(held, HomebrewMenuPayload());
     host.Log("The device holds " + check.Finding);
     const bool known = check.Verdict == DumpVerdict::Stock || check.Verdict == DumpVerdict::Patched;
@@ -23,8 +22,9 @@ void KeepBackupOfWhatIsHeld(std::span<const std::uint8_t> held, std::uint32_t fr
                             ProcedureHost& host) {
     const std::string folder = BackupFolder();
     if (folder.empty()) {
-        const std::string reason = "no backup of what the device holds can be kept: there is no user data folder to keep "
-                                   "it in (HOME or XDG_DATA_HOME, on Windows LOCALAPPDATA, names no absolute folder)";
+        const std::string reason =
+            "no backup of what the device holds can be kept: there is no user data folder to keep "
+            "it in (HOME or XDG_DATA_HOME, on Windows LOCALAPPDATA, names no absolute folder)";
         if (!force) throw Error("Not uploaded: " + reason);
         if (!*force) throw Error("Not uploaded: " + reason + "; or give --force to upload without a backup");
         host.Log("Warning: " + reason);

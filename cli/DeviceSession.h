@@ -17,8 +17,7 @@ namespace quillmark::cli {
 // it. Raises a quillmark::Error, nothing written, when it holds anything but the stock
 // image or a patched image and `force` is not given, or when no backup can be kept and
 // `force` is not given.
-void KeepWhatTheDeviceHolds(std::span<const std::uint8_t> held, std::uint32_t from, bool force,
-                            ProcedureHost& host);
+void KeepWhatTheDeviceHolds(std::span<const std::uint8_t> held, std::uint32_t from, bool force, ProcedureHost& host);
 
 // Keeps a backup of the bytes read from `from` and logs its file. Raises a quillmark::Error
 // when no backup can be kept and `force` is not given; with `force` it only warns. A

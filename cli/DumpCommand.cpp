@@ -24,8 +24,7 @@ constexpr std::uint32_t kImageSize = 0x20000;
 // The command's host: an interruption stops the read, which changes nothing on the device.
 class DumpHost : public CliHost {
 public:
-    DumpHost(std::ostream& out, const DeferredInterruption& interruption)
-        : CliHost(out), interruption_(interruption) {}
+    DumpHost(std::ostream& out, const DeferredInterruption& interruption) : CliHost(out), interruption_(interruption) {}
     bool CancelRequested() const override { return interruption_.CancelRequested(); }
 
 private:
@@ -33,8 +32,8 @@ private:
 };
 
 int RunDump(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context) {
-    const CommandLine commandLine = ParseCommandLine(
-        arguments, {"programmer", "cubeprog", "reset-mode", "interface", "openocd", "from", "size"});
+    const CommandLine commandLine =
+        ParseCommandLine(arguments, {"programmer", "cubeprog", "reset-mode", "interface", "openocd", "from", "size"});
     if (commandLine.HelpRequested) return ShowHelp(self, context);
     if (!commandLine.Problem.empty()) return ReportUsageError(self, commandLine.Problem, context);
     if (commandLine.Positionals.size() != 1) return ReportUsageError(self, "expects OUTPUT", context);
@@ -46,7 +45,8 @@ int RunDump(const CliCommand& self, const std::vector<std::string>& arguments, C
     if (programmer != "cubeprog" && programmer != "openocd")
         return ReportUsageError(self, "unknown programmer \"" + programmer + "\"", context);
     const bool openOcd = programmer == "openocd";
-    if (const std::string other = GivenOption(commandLine, openOcd ? kCubeProgOptions : kOpenOcdOptions); !other.empty())
+    if (const std::string other = GivenOption(commandLine, openOcd ? kCubeProgOptions : kOpenOcdOptions);
+        !other.empty())
         return ReportUsageError(self, "--" + other + " does not go with --programmer " + programmer, context);
     const int resetMode = ResetModeIndex(option("reset-mode", "hardware"));
     if (resetMode < 0)
@@ -59,8 +59,9 @@ int RunDump(const CliCommand& self, const std::vector<std::string>& arguments, C
         return ReportUsageError(self, error.what(), context);
     }
     if (!IsInternalFlashRange(fields.From, fields.Size))
-        return ReportUsageError(self, "the range from " + Hex8(fields.From) + " of " + std::to_string(fields.Size) +
-                                          " bytes does not lie in one bank of the internal flash",
+        return ReportUsageError(self,
+                                "the range from " + Hex8(fields.From) + " of " + std::to_string(fields.Size) +
+                                    " bytes does not lie in one bank of the internal flash",
                                 context);
     const CubeProgReadFields vendorFields{option("cubeprog", DefaultCubeProgPath()), resetMode, fields.From,
                                           fields.Size};

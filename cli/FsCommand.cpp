@@ -57,7 +57,8 @@ std::string LeftOutBecause(std::span<const std::uint8_t> area, std::uint32_t add
     if (const std::string problem = fsimage::NameProblem(name); !problem.empty()) return problem;
     const std::uint32_t offset = file_record::DataOffset(record), size = file_record::DataSize(record);
     if (offset > area.size() || size > area.size() - offset)
-        return "its contents (" + std::to_string(size) + " bytes at +" + Hex8(offset) + ") run past the end of the area";
+        return "its contents (" + std::to_string(size) + " bytes at +" + Hex8(offset) +
+               ") run past the end of the area";
     if (std::uint64_t{address} + offset + size > 0x100000000ull)
         return "its contents lie beyond the end of the address space";
     if (!ContentsInFlash(address + offset, size, fsimage::kLargestFlash))

@@ -24,7 +24,8 @@ int RunGwx(const CliCommand& self, const std::vector<std::string>& arguments, Cl
     if (!commandLine.Problem.empty()) return ReportUsageError(self, commandLine.Problem, context);
     const std::vector<std::string>& positionals = commandLine.Positionals;
     if (positionals.empty() || positionals[0] != "build") return ReportUsageError(self, "expects build", context);
-    if (positionals.size() < 3) return ReportUsageError(self, "gwx build expects OUTPUT and an ELF file or BOOT_ADDR", context);
+    if (positionals.size() < 3)
+        return ReportUsageError(self, "gwx build expects OUTPUT and an ELF file or BOOT_ADDR", context);
     const bool stored = commandLine.Flags.count("stored") != 0;
     std::vector<std::uint8_t> image;
     // A hexadecimal number is a boot address; anything else names an ELF file.
@@ -33,7 +34,8 @@ int RunGwx(const CliCommand& self, const std::vector<std::string>& arguments, Cl
         if (positionals.size() != 3) return ReportUsageError(self, "gwx build takes one ELF file", context);
         image = ImageOfElf(positionals[2], !stored);
     } else {
-        if (stored) return ReportUsageError(self, "--stored belongs to an ELF file; name each section stored or lz4", context);
+        if (stored)
+            return ReportUsageError(self, "--stored belongs to an ELF file; name each section stored or lz4", context);
         if (positionals.size() < 4) return ReportUsageError(self, "gwx build expects at least one SECTION", context);
         // The start routine reads the vector table by words.
         if (bootAddr % 4 != 0)

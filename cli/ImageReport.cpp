@@ -55,24 +55,35 @@ std::string Upper(std::string text) {
 
 const char* VerdictKey(DumpVerdict verdict) {
     switch (verdict) {
-        case DumpVerdict::Stock: return "stock";
-        case DumpVerdict::Patched: return "patched";
-        case DumpVerdict::PatchedCut: return "patched-cut";
-        case DumpVerdict::PatchedDamaged: return "patched-damaged";
-        case DumpVerdict::PatchedThenMore: return "patched-then-more";
-        case DumpVerdict::StockThenErased: return "stock-then-erased";
-        case DumpVerdict::StockThenData: return "stock-then-data";
-        case DumpVerdict::NotADump: return "not-a-dump";
-        case DumpVerdict::FailedRead: return "failed-read";
-        case DumpVerdict::DifferentImage: return "different-image";
-        case DumpVerdict::Unknown: break;
+        case DumpVerdict::Stock:
+            return "stock";
+        case DumpVerdict::Patched:
+            return "patched";
+        case DumpVerdict::PatchedCut:
+            return "patched-cut";
+        case DumpVerdict::PatchedDamaged:
+            return "patched-damaged";
+        case DumpVerdict::PatchedThenMore:
+            return "patched-then-more";
+        case DumpVerdict::StockThenErased:
+            return "stock-then-erased";
+        case DumpVerdict::StockThenData:
+            return "stock-then-data";
+        case DumpVerdict::NotADump:
+            return "not-a-dump";
+        case DumpVerdict::FailedRead:
+            return "failed-read";
+        case DumpVerdict::DifferentImage:
+            return "different-image";
+        case DumpVerdict::Unknown:
+            break;
     }
     return "unknown";
 }
 
 std::string JsonArea(const FlashArea& area) {
-    return "{\"first\": \"" + Hex8(static_cast<std::uint32_t>(area.First)) + "\", \"size\": " +
-           std::to_string(area.End - area.First) + ", \"label\": " + JsonString(area.Label) + "}";
+    return "{\"first\": \"" + Hex8(static_cast<std::uint32_t>(area.First)) +
+           "\", \"size\": " + std::to_string(area.End - area.First) + ", \"label\": " + JsonString(area.Label) + "}";
 }
 
 // A row as info's text shows it, with its values for scripts.
@@ -120,11 +131,12 @@ void PrintFlashMap(std::ostream& out, const FlashMap& map) {
             sizeWidth = std::max(sizeWidth, SizeText(area.End - area.First).size());
         }
     for (const FlashMemory& memory : map.Memories) {
-        out << '\n' << std::left << std::setw(23) << Upper(memory.Name) << RangeText({memory.First, memory.End, ""})
-            << '\n';
+        out << '\n'
+            << std::left << std::setw(23) << Upper(memory.Name) << RangeText({memory.First, memory.End, ""}) << '\n';
         for (const FlashArea& area : memory.Areas)
             out << "  " << std::setw(static_cast<int>(rangeWidth)) << RangeText(area)
-                << std::setw(static_cast<int>(sizeWidth)) << SizeText(area.End - area.First) << ' ' << area.Label << '\n';
+                << std::setw(static_cast<int>(sizeWidth)) << SizeText(area.End - area.First) << ' ' << area.Label
+                << '\n';
     }
     for (const std::string& warning : map.Warnings) out << "Warning: " << warning << '\n';
 }
@@ -154,15 +166,16 @@ void PrintInfoText(std::ostream& out, const std::string& path, std::span<const s
 
 void PrintInfoJson(std::ostream& out, const std::string& path, std::span<const std::uint8_t> image) {
     const DumpCheck check = CheckDump(image, HomebrewMenuPayload());
-    out << "{\n  " << JsonPathFields(path) << ",\n  \"bytes\": " << image.size()
-        << ",\n  \"crc32\": \"" << Hex8(StreamCrc32(image)) << "\",\n  \"verdict\": \"" << VerdictKey(check.Verdict)
+    out << "{\n  " << JsonPathFields(path) << ",\n  \"bytes\": " << image.size() << ",\n  \"crc32\": \""
+        << Hex8(StreamCrc32(image)) << "\",\n  \"verdict\": \"" << VerdictKey(check.Verdict)
         << "\",\n  \"finding\": " << JsonString(check.Finding) << ",\n  \"advice\": " << JsonString(check.Advice);
     if (check.Verdict == DumpVerdict::Patched) {
         const MenuConfig config = ReadMenuConfig(image);
         PrintJsonList(out, "file_systems", std::vector(config.FileSystems.begin(), config.FileSystems.end()),
                       [](std::size_t i, const FileSystemEntry& entry) { return JsonFileSystemRow(i + 1, entry); });
-        PrintJsonList(out, "firmwares", std::vector(config.Firmwares.begin(), config.Firmwares.end()),
-                      [&image](std::size_t i, const FirmwareEntry& entry) { return JsonFirmwareRow(i + 1, entry, image); });
+        PrintJsonList(
+            out, "firmwares", std::vector(config.Firmwares.begin(), config.Firmwares.end()),
+            [&image](std::size_t i, const FirmwareEntry& entry) { return JsonFirmwareRow(i + 1, entry, image); });
         const FlashMap map = PatchedImageFlashMap(image);
         out << ",\n  \"memories\": [";
         for (std::size_t m = 0; m < map.Memories.size(); ++m) {

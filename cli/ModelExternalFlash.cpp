@@ -18,8 +18,7 @@ void AttachExternalFlash(sim::Device& device, const std::vector<std::uint8_t>& c
     if (contents.size() > kLargestChip)
         throw Error("The external flash image of " + std::to_string(contents.size()) +
                     " bytes is larger than the largest chip the menu knows (64 MB).");
-    const std::uint32_t size =
-        std::max(kSmallestChip, std::bit_ceil(static_cast<std::uint32_t>(contents.size())));
+    const std::uint32_t size = std::max(kSmallestChip, std::bit_ceil(static_cast<std::uint32_t>(contents.size())));
     device.AttachExternalFlash(size, contents);
     const auto capacity = static_cast<std::uint8_t>(0x20 | std::countr_zero(size));
     device.ExternalFlashChip().SetJedecId({kMacronix, kMemoryType, capacity});

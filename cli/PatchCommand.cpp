@@ -100,8 +100,7 @@ int RunPatch(const CliCommand& self, const std::vector<std::string>& arguments, 
     const CommandLine commandLine = ParseCommandLine(arguments, OptionNames());
     if (commandLine.HelpRequested) return ShowHelp(self, context);
     if (!commandLine.Problem.empty()) return ReportUsageError(self, commandLine.Problem, context);
-    if (commandLine.Positionals.size() != 2)
-        return ReportUsageError(self, "expects INPUT and OUTPUT", context);
+    if (commandLine.Positionals.size() != 2) return ReportUsageError(self, "expects INPUT and OUTPUT", context);
 
     PatchFields fields;
     fields.FileInput = commandLine.Positionals[0];

@@ -21,9 +21,12 @@ namespace {
 
 std::string Describe(sim::KeyScriptPlayer::Outcome outcome) {
     switch (outcome) {
-        case sim::KeyScriptPlayer::Outcome::MenuShown: return "the menu is open";
-        case sim::KeyScriptPlayer::Outcome::StockFirmware: return "the stock firmware runs without the menu";
-        case sim::KeyScriptPlayer::Outcome::ProgramStarted: return "the menu started a program; the preview ends here";
+        case sim::KeyScriptPlayer::Outcome::MenuShown:
+            return "the menu is open";
+        case sim::KeyScriptPlayer::Outcome::StockFirmware:
+            return "the stock firmware runs without the menu";
+        case sim::KeyScriptPlayer::Outcome::ProgramStarted:
+            return "the menu started a program; the preview ends here";
     }
     return {};
 }
@@ -51,7 +54,8 @@ std::vector<PicturePath> PicturePaths(const std::vector<sim::KeyStep>& steps,
     std::vector<PicturePath> pictures;
     if (stepsFolder)
         for (std::size_t i = 0; i < steps.size(); ++i)
-            pictures.push_back({"--steps", (std::filesystem::path(*stepsFolder) / StepFileName(i + 1, steps[i].text)).string()});
+            pictures.push_back(
+                {"--steps", (std::filesystem::path(*stepsFolder) / StepFileName(i + 1, steps[i].text)).string()});
     if (screenshot) pictures.push_back({"--screenshot", *screenshot});
     return pictures;
 }
@@ -201,9 +205,9 @@ int RunPreview(const CliCommand& self, const std::vector<std::string>& arguments
     device.LoadInternalFlash(image);
     for (const PlacedFile& area : areas)
         if (area.Address < kExternalFlashBase) device.WriteBytes(area.Address, area.Bytes);
-    AttachExternalFlash(device, WithExternalFiles(option("extflash") ? ReadWholeFile(*option("extflash"))
-                                                                      : std::vector<std::uint8_t>{},
-                                                  areas));
+    AttachExternalFlash(
+        device, WithExternalFiles(option("extflash") ? ReadWholeFile(*option("extflash")) : std::vector<std::uint8_t>{},
+                                  areas));
     if (option("steps")) CreateFolder(*option("steps"));
 
     sim::KeyScriptPlayer player(device);

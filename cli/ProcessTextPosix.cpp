@@ -18,7 +18,8 @@ PathText PathAsUtf8(const std::string& path) {
 }
 
 bool NamesStandardOutput(const std::string& path) {
-    struct stat named {}, output {};
+    struct stat named {
+    }, output{};
     return ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 && named.st_dev == output.st_dev &&
            named.st_ino == output.st_ino;
 }

@@ -42,9 +42,9 @@ bool NamesStandardOutput(const std::string& path) {
     BY_HANDLE_FILE_INFORMATION outputFile{}, namedFile{};
     if (output == nullptr || output == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(output, &outputFile))
         return false;
-    const HANDLE named = CreateFileW(windows::WideFromUtf8(path).c_str(), 0,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE named =
+        CreateFileW(windows::WideFromUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (named == INVALID_HANDLE_VALUE) return false;
     const bool same = GetFileInformationByHandle(named, &namedFile) &&
                       namedFile.dwVolumeSerialNumber == outputFile.dwVolumeSerialNumber &&

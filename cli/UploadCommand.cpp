@@ -8,19 +8,19 @@
 #include <iostream>
 #include <optional>
 
+#include "AtomicFile.h"
 #include "CliCommand.h"
 #include "CliHost.h"
 #include "CommandLine.h"
 #include "DeferredInterruption.h"
 #include "DeviceSession.h"
 #include "DumpCheck.h"
-#include "AtomicFile.h"
 #include "Error.h"
+#include "FirstStartValues.h"
 #include "HexArgument.h"
 #include "HexText.h"
-#include "ImageInspector.h"
-#include "FirstStartValues.h"
 #include "HomebrewMenu.h"
+#include "ImageInspector.h"
 #include "OpenOcdCommand.h"
 #include "OpenOcdDump.h"
 #include "OpenOcdUpload.h"
@@ -63,8 +63,7 @@ private:
     static std::string ProgressText(std::int32_t current, std::int32_t total) {
         constexpr int kWidth = 30;
         if (total <= 0) return "Progress " + std::to_string(current);
-        const auto percent = static_cast<int>(
-            std::clamp<std::int64_t>(std::int64_t{current} * 100 / total, 0, 100));
+        const auto percent = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{current} * 100 / total, 0, 100));
         const int filled = percent * kWidth / 100;
         std::string text = "[" + std::string(filled, '#') + std::string(kWidth - filled, ' ') + "] ";
         text += std::string(percent < 10 ? 2 : percent < 100 ? 1 : 0, ' ') + std::to_string(percent) + "%";
@@ -145,8 +144,9 @@ std::vector<std::uint8_t> CheckedAgainstTheDevice(const std::string& path, std::
     std::vector<std::uint8_t> file = ReadWholeFile(path);
     const std::vector<std::uint8_t> image = ReadFlashWithOpenOcd(read, host);
     if (ClassifyImage(image) != ImageKind::Patched)
-        throw Error("Not uploaded: the device does not hold a patched image, whose rows name the address; upload "
-                    "one first, or name it with --image PATCHED");
+        throw Error(
+            "Not uploaded: the device does not hold a patched image, whose rows name the address; upload "
+            "one first, or name it with --image PATCHED");
     const std::string row = CheckUploadTarget(address, file, image);
     context.Out << "--at " << Hex8(address) << ": " << row << " of the device's image\n";
     return file;
@@ -162,13 +162,13 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
     if (programmer != "cubeprog" && programmer != "openocd")
         return ReportUsageError(self, "unknown programmer \"" + programmer + "\"", context);
     const bool openOcd = programmer == "openocd";
-    if (const std::string other = GivenOption(commandLine, openOcd ? kCubeProgOptions : kOpenOcdOptions); !other.empty())
+    if (const std::string other = GivenOption(commandLine, openOcd ? kCubeProgOptions : kOpenOcdOptions);
+        !other.empty())
         return ReportUsageError(self, "--" + other + " does not go with --programmer " + programmer, context);
     int resetMode = 0;
     if (const auto mode = commandLine.Options.find("reset-mode"); mode != commandLine.Options.end()) {
         resetMode = ResetModeIndex(mode->second);
-        if (resetMode < 0)
-            return ReportUsageError(self, "unknown reset mode \"" + mode->second + "\"", context);
+        if (resetMode < 0) return ReportUsageError(self, "unknown reset mode \"" + mode->second + "\"", context);
     }
 
     const bool all = commandLine.Flags.count("all") != 0;
@@ -192,8 +192,8 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
                                           OptionOf(commandLine, "interface", std::string(kDefaultOpenOcdInterface))};
         const std::optional<std::vector<std::uint8_t>> checkedFirst =
             commandLine.Options.count("image")
-                ? std::optional(CheckedTargetFile(commandLine.Positionals[0], *at, OptionOf(commandLine, "image", ""),
-                                                  context))
+                ? std::optional(
+                      CheckedTargetFile(commandLine.Positionals[0], *at, OptionOf(commandLine, "image", ""), context))
                 : std::nullopt;
         return RunWithProgress(context, [&](ProcedureHost& host) {
             const std::vector<std::uint8_t> checked =
@@ -201,7 +201,10 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
                              : CheckedAgainstTheDevice(commandLine.Positionals[0], *at, imageArea, context, host);
             const PrivateCopy file(checked);
             // What the row held is kept, and only the sectors in which the file differs are written.
-            const OpenOcdUploadFields fields{file.Path(), imageArea.Program, imageArea.Interface, kOpenOcdTimeLimit,
+            const OpenOcdUploadFields fields{file.Path(),
+                                             imageArea.Program,
+                                             imageArea.Interface,
+                                             kOpenOcdTimeLimit,
                                              [&](std::span<const std::uint8_t> held, ProcedureHost& procedureHost) {
                                                  KeepBackupOfWhatIsHeld(held, *at, std::nullopt, procedureHost);
                                                  return SectorsToWrite(held, checked, kFlashSectorSize, all,
@@ -214,7 +217,8 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
     if (at) {
         const PrivateCopy file(
             CheckedTargetFile(commandLine.Positionals[0], *at, OptionOf(commandLine, "image", ""), context));
-        const UploadFields fields{file.Path(), OptionOf(commandLine, "cubeprog", DefaultCubeProgPath()), resetMode, *at};
+        const UploadFields fields{file.Path(), OptionOf(commandLine, "cubeprog", DefaultCubeProgPath()), resetMode,
+                                  *at};
         CheckVendorLibraryPresent(fields.CubeProgPath);
         return RunWithProgress(context, [&](ProcedureHost& host) { RunUploadProcedure(fields, host); });
     }

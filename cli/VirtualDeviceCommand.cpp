@@ -110,8 +110,8 @@ void WriteBack(sim::Device& device, const ModelFiles& files, CliContext& context
 }
 
 int RunVirtualDevice(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context) {
-    const CommandLine commandLine =
-        ParseCommandLine(arguments, {"port", "flash", "bank2", "extflash", "write-protect", "flip-bit"}, {"read-protected"});
+    const CommandLine commandLine = ParseCommandLine(
+        arguments, {"port", "flash", "bank2", "extflash", "write-protect", "flip-bit"}, {"read-protected"});
     if (commandLine.HelpRequested) return ShowHelp(self, context);
     if (!commandLine.Problem.empty()) return ReportUsageError(self, commandLine.Problem, context);
     if (!commandLine.Positionals.empty()) return ReportUsageError(self, "takes no positional arguments", context);
@@ -157,11 +157,11 @@ int RunVirtualDevice(const CliCommand& self, const std::vector<std::string>& arg
     device.SystemReset();
     const EndSignals signals;
     sim::RemoteBitbangServer server(target, *port);
-    context.Out << "virtual device: remote_bitbang JTAG on 127.0.0.1 port " << server.Port()
-                << "; end with Ctrl-C" << std::endl;
+    context.Out << "virtual device: remote_bitbang JTAG on 127.0.0.1 port " << server.Port() << "; end with Ctrl-C"
+                << std::endl;
     server.Serve([] { return gEndRequested != 0; });
-    context.Out << "virtual device: served " << server.BytesReceived() << " request bytes, "
-                << target.Chain().Cycles() << " JTAG clock cycles; " << flash.SectorsErased() << " sectors erased, "
+    context.Out << "virtual device: served " << server.BytesReceived() << " request bytes, " << target.Chain().Cycles()
+                << " JTAG clock cycles; " << flash.SectorsErased() << " sectors erased, "
                 << flash.FlashWordsProgrammed() << " flash words programmed; flash read protection "
                 << (flash.ReadProtected() ? "on" : "off") << '\n';
     WriteBack(device, files, context);

@@ -8,10 +8,10 @@ namespace quillmark::contract {
 
 // An address window, both bounds inclusive.
 struct AddressWindow {
-  uint32_t First;
-  uint32_t Last;
-  constexpr bool Contains(uint32_t address) const { return address >= First && address <= Last; }
-  constexpr uint32_t Size() const { return Last - First + 1; }
+    uint32_t First;
+    uint32_t Last;
+    constexpr bool Contains(uint32_t address) const { return address >= First && address <= Last; }
+    constexpr uint32_t Size() const { return Last - First + 1; }
 };
 
 // Internal flash: two banks of 256 KB.

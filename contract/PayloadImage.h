@@ -18,34 +18,34 @@ static_assert(kFlashBank1.Contains(kPayloadAddress));
 // address) at 0x0C; the slots the stock firmware is sent to.
 inline constexpr uint32_t kEntryDataWordOffset = 0x0C;
 enum EntrySlot : uint32_t {
-  kStartSlot = 0x00,
-  kDataInitSlot = 0x04,
-  kMenuTriggerSlot = 0x08,
-  kPassThroughSlot = 0x10,
-  kFlashCommandSlot = 0x14,
-  kFlashStatusReadSlot = 0x18,
-  kFlashStatusWriteSlot = 0x1C,
-  kFlashInitSlot = 0x20,
+    kStartSlot = 0x00,
+    kDataInitSlot = 0x04,
+    kMenuTriggerSlot = 0x08,
+    kPassThroughSlot = 0x10,
+    kFlashCommandSlot = 0x14,
+    kFlashStatusReadSlot = 0x18,
+    kFlashStatusWriteSlot = 0x1C,
+    kFlashInitSlot = 0x20,
 };
 inline constexpr uint32_t kEntryTableSize = 0x24;
 
 struct TFileSystemEntry {
-  uint32_t Addr;  // first FILE record of the area, 0 for an empty row
-  uint32_t Size;  // bytes; only shown, never used to bound a scan
+    uint32_t Addr;  // first FILE record of the area, 0 for an empty row
+    uint32_t Size;  // bytes; only shown, never used to bound a scan
 };
 
 struct TFirmwareEntry {
-  uint32_t Addr;      // vector table of the firmware image, 0 for an empty row
-  uint32_t NameAddr;  // NUL-terminated display name, 0 for none
+    uint32_t Addr;      // vector table of the firmware image, 0 for an empty row
+    uint32_t NameAddr;  // NUL-terminated display name, 0 for none
 };
 
 inline constexpr int kMenuConfigRows = 4;
 
 struct TMenuConfig {
-  char Magic[3];
-  uint8_t Version;
-  TFileSystemEntry FileSystems[kMenuConfigRows];
-  TFirmwareEntry Firmwares[kMenuConfigRows];
+    char Magic[3];
+    uint8_t Version;
+    TFileSystemEntry FileSystems[kMenuConfigRows];
+    TFirmwareEntry Firmwares[kMenuConfigRows];
 };
 
 // Where the block lies in the payload, and what the build puts in it.

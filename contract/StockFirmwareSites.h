@@ -29,22 +29,22 @@ enum class Branch : uint8_t { BL, BW };
 // (stored little-endian, that is the instruction's byte order). The displacement is
 // relative to site + 4 and must be even and within +-16 MB.
 constexpr uint32_t BranchWord(uint32_t site, uint32_t target, Branch branch) {
-  const uint32_t offset = target - (site + 4);
-  const uint32_t s = (offset >> 24) & 1;
-  const uint32_t j1 = ~(((offset >> 23) & 1) ^ s) & 1;
-  const uint32_t j2 = ~(((offset >> 22) & 1) ^ s) & 1;
-  const uint32_t first = 0xF000 | s << 10 | ((offset >> 12) & 0x3FF);
-  const uint32_t second = (branch == Branch::BL ? 0xD000u : 0x9000u) | j1 << 13 | j2 << 11 | ((offset >> 1) & 0x7FF);
-  return first | second << 16;
+    const uint32_t offset = target - (site + 4);
+    const uint32_t s = (offset >> 24) & 1;
+    const uint32_t j1 = ~(((offset >> 23) & 1) ^ s) & 1;
+    const uint32_t j2 = ~(((offset >> 22) & 1) ^ s) & 1;
+    const uint32_t first = 0xF000 | s << 10 | ((offset >> 12) & 0x3FF);
+    const uint32_t second = (branch == Branch::BL ? 0xD000u : 0x9000u) | j1 << 13 | j2 << 11 | ((offset >> 1) & 0x7FF);
+    return first | second << 16;
 }
 
 // A call site of the stock firmware: the routine it branches to in the stock image and
 // the entry-table slot the patch sends it to instead.
 struct CallSite {
-  uint32_t Address;
-  uint32_t StockRoutine;  // with the Thumb bit
-  Branch Kind;
-  EntrySlot Slot;
+    uint32_t Address;
+    uint32_t StockRoutine;  // with the Thumb bit
+    Branch Kind;
+    EntrySlot Slot;
 };
 
 inline constexpr CallSite kCallSites[] = {
@@ -72,10 +72,10 @@ static_assert(sizeof(kCallSites) / sizeof(kCallSites[0]) == 19);
 
 // The branch word the patch writes at a call site, and the one the stock image holds there.
 constexpr uint32_t PatchedBranchWord(const CallSite& site) {
-  return BranchWord(site.Address, kPayloadAddress + site.Slot, site.Kind);
+    return BranchWord(site.Address, kPayloadAddress + site.Slot, site.Kind);
 }
 constexpr uint32_t StockBranchWord(const CallSite& site) {
-  return BranchWord(site.Address, site.StockRoutine & ~1u, site.Kind);
+    return BranchWord(site.Address, site.StockRoutine & ~1u, site.Kind);
 }
 
 // The reset vector's place in the image (the second word of the vector table) and what

@@ -7,9 +7,7 @@
 namespace quillmark {
 namespace {
 
-ActionButton WithReasons(std::vector<std::string> missing) {
-    return {missing.empty(), std::move(missing)};
-}
+ActionButton WithReasons(std::vector<std::string> missing) { return {missing.empty(), std::move(missing)}; }
 
 }  // namespace
 
@@ -34,7 +32,8 @@ ActionButtons ComputeActionButtons(const std::string& fileInput, const std::stri
         uploadMissing.push_back("No programmer library in " + cubeProgPath);
     // Without the vendor library the command-line tool can still upload through OpenOCD.
     if (uploadMissing.size() > beforeLibrary && !platform::FindProgramOnPath("openocd").empty())
-        uploadMissing.push_back("OpenOCD is installed: quillmark-cli upload --programmer openocd can upload the same file");
+        uploadMissing.push_back(
+            "OpenOCD is installed: quillmark-cli upload --programmer openocd can upload the same file");
 
     return {WithReasons(std::move(patchMissing)), WithReasons(std::move(uploadMissing))};
 }

@@ -23,7 +23,8 @@ std::string ErrorReportText(const std::string& message) {
 }
 
 std::string AboutText() {
-    return std::string(kApplicationTitle) + "\n\nVersion " QUILLMARK_VERSION_TEXT "\n\nCopyright \u00A9 2025 the Quillmark developers";
+    return std::string(kApplicationTitle) + "\n\nVersion " QUILLMARK_VERSION_TEXT
+                                            "\n\nCopyright \u00A9 2025 the Quillmark developers";
 }
 
 std::string UploadAnywayQuestion(const UploadImage& image) {

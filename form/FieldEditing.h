@@ -27,8 +27,7 @@ bool AddressKeyFilterPasses(char16_t character);
 // surrogate pair. Nothing when none is left: the field, and its selection, stay as they
 // are. Text the program puts into a field (loaded, chosen in a dialog) is never passed
 // here: it stays whole.
-std::optional<std::u16string> AcceptedInsertion(TextField field, std::u16string_view head,
-                                                std::u16string_view inserted, std::u16string_view tail,
-                                                Arrival arrival);
+std::optional<std::u16string> AcceptedInsertion(TextField field, std::u16string_view head, std::u16string_view inserted,
+                                                std::u16string_view tail, Arrival arrival);
 
 }  // namespace quillmark

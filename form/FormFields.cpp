@@ -68,20 +68,28 @@ std::string FirstStartValue(TextField field) {
 
 const char* FieldHint(TextField field) {
     switch (Facts(field).kind) {
-        case FileSystemAddress: return "address (e.g. \"90100000\")";
-        case FileSystemSize: return "size (e.g. \"0F000000\" or \"15 MB\")";
-        case FirmwareAddress: return "address (e.g. \"08020000\")";
-        case FirmwareName: return "name (e.g. \"RETRO-GO\")";
-        case Path: break;
+        case FileSystemAddress:
+            return "address (e.g. \"90100000\")";
+        case FileSystemSize:
+            return "size (e.g. \"0F000000\" or \"15 MB\")";
+        case FirmwareAddress:
+            return "address (e.g. \"08020000\")";
+        case FirmwareName:
+            return "name (e.g. \"RETRO-GO\")";
+        case Path:
+            break;
     }
     return "";
 }
 
 std::size_t TypingLimit(TextField field) {
     switch (Facts(field).kind) {
-        case Path: return 0;
-        case FirmwareName: return 32;
-        default: return 8;
+        case Path:
+            return 0;
+        case FirmwareName:
+            return 32;
+        default:
+            return 8;
     }
 }
 

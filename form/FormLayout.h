@@ -16,11 +16,11 @@ inline constexpr WindowSize kDesignClientSize{558, 371};
 enum Anchor : unsigned { AnchorLeft = 1, AnchorTop = 2, AnchorRight = 4, AnchorBottom = 8 };
 
 enum class ControlKind {
-    Label,         // static text, left-aligned, centred vertically
-    Edit,          // single-line text field of `field`
-    Button,        // push button with `text` as caption
-    ResetModeList, // drop-down list of kResetModeNames, selection only
-    ProgressBar,   // thin bar without text, shown while a procedure runs
+    Label,          // static text, left-aligned, centred vertically
+    Edit,           // single-line text field of `field`
+    Button,         // push button with `text` as caption
+    ResetModeList,  // drop-down list of kResetModeNames, selection only
+    ProgressBar,    // thin bar without text, shown while a procedure runs
 };
 
 struct ControlDesign {

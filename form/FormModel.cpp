@@ -1,18 +1,18 @@
 #include "FormModel.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <span>
-#include <exception>
 #include <thread>
 #include <utility>
 
 #include "BoxTexts.h"
 #include "DeviceBackup.h"
+#include "Error.h"
 #include "FormPaths.h"
 #include "FormSettings.h"
 #include "ImageParts.h"
-#include "Error.h"
 #include "PatchProcedure.h"
 #include "PrivateCopy.h"
 #include "UploadAdvice.h"
@@ -131,8 +131,7 @@ bool FormModel::FormClose(WindowSize current) {
     if (FSaveFailed) {
         try {
             save();
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         return true;
     }
     try {
@@ -146,8 +145,8 @@ bool FormModel::FormClose(WindowSize current) {
 }
 
 void FormModel::UpdateButtons() {
-    FButtons = ComputeActionButtons(Text(TextField::FileInput), Text(TextField::FileOutput),
-                                    Text(TextField::CubeProgPath));
+    FButtons =
+        ComputeActionButtons(Text(TextField::FileInput), Text(TextField::FileOutput), Text(TextField::CubeProgPath));
     FView.ShowButtons(FButtons);
 }
 

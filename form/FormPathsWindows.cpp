@@ -28,9 +28,9 @@ std::string NoSettingsKeptText() {
 bool InstalledBySystem(const std::string&) { return false; }
 
 bool FolderTakesNewFiles(const std::string& folder) {
-    const std::wstring probe =
-        windows::WideFromUtf8(WithTrailingDelimiter(folder)) + L".quillmark-" + std::to_wstring(GetCurrentProcessId()) +
-        L"-" + std::to_wstring(GetTickCount64()) + L".tmp";
+    const std::wstring probe = windows::WideFromUtf8(WithTrailingDelimiter(folder)) + L".quillmark-" +
+                               std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64()) +
+                               L".tmp";
     const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;

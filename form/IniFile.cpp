@@ -91,8 +91,7 @@ std::optional<int> ParseIniInteger(std::string_view rest) {
 
 IniFile IniFile::Load(const std::string& path) {
     std::error_code error;
-    if (!std::filesystem::exists(PathFromUtf8(path), error))
-        return IniFile();
+    if (!std::filesystem::exists(PathFromUtf8(path), error)) return IniFile();
     const DecodedText decoded = DecodeTextFile(ReadWholeFile(path));
     return FromText(decoded.text, decoded.encoding);
 }

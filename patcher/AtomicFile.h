@@ -33,7 +33,9 @@ void WriteFileAtomicallyOrInPlace(const std::string& path, std::span<const std::
 
 // True when both paths (UTF-8) name one existing file, through links or other names.
 inline bool NamesTheSameFile(const std::string& first, const std::string& second) {
-    const auto path = [](const std::string& utf8) { return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())); };
+    const auto path = [](const std::string& utf8) {
+        return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+    };
     std::error_code error;
     return std::filesystem::equivalent(path(first), path(second), error) && !error;
 }

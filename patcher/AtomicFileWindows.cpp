@@ -56,7 +56,9 @@ std::wstring FolderPrefix(const std::wstring& path) {
     return {};
 }
 
-[[noreturn]] void FailCreate(const std::string& path, DWORD error) { throw FileError("Cannot create file", path, error); }
+[[noreturn]] void FailCreate(const std::string& path, DWORD error) {
+    throw FileError("Cannot create file", path, error);
+}
 
 // Returns 0 or the error of the failed write.
 DWORD WriteAll(HANDLE file, std::span<const std::uint8_t> bytes) {
@@ -87,8 +89,8 @@ public:
         error_ = ERROR_FILE_EXISTS;
         for (int attempt = 0; attempt < 100 && error_ == ERROR_FILE_EXISTS; ++attempt) {
             path_ = folderPrefix + L".quillmark-" + std::to_wstring(random()) + L".tmp";
-            file_.Reset(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr));
+            file_.Reset(
+                CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
             error_ = file_.IsOpen() ? 0 : GetLastError();
         }
     }
@@ -196,8 +198,8 @@ bool IsSameFile(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& file) {
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     // Other programs may read the file meanwhile, but none may write it.
-    FileHandle file(CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    FileHandle file(CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.IsOpen()) throw FileError("Cannot open file", path, GetLastError());
     // A console or a pipe could keep the read waiting for ever: only disk files are read.
     if (GetFileType(file.Get()) != FILE_TYPE_DISK) throw FileError("Cannot open file", path, ERROR_NOT_SUPPORTED);
@@ -223,8 +225,9 @@ void WriteFileAtomicallyOrInPlace(const std::string& path, std::span<const std::
     // Renaming over a file needs no right to write it: a file that may not be written in
     // place (read-only, a folder, held by another program) is refused, as writing it in
     // place would be.
-    FileHandle existing(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle existing(CreateFileW(target.c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!existing.IsOpen()) {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) FailCreate(path, error);

@@ -130,7 +130,9 @@ struct FileSignature {
 // Files that are plainly no flash dump, by their first bytes. The stock image starts with
 // its stack pointer, whose bytes none of these begin with.
 constexpr FileSignature kOtherFiles[] = {
-    {"\x7F" "ELF", "an ELF file"},
+    {"\x7F"
+     "ELF",
+     "an ELF file"},
     {"\x89PNG\r\n\x1A\n", "a PNG picture"},
     {"\xFF\xD8\xFF", "a JPEG picture"},
     {"GIF87a", "a GIF picture"},
@@ -178,20 +180,21 @@ std::optional<std::string> OtherFileKind(std::span<const std::uint8_t> image) {
 // stretches of one repeated word in the code below the payload (an erased or overwritten
 // block).
 std::optional<std::string> PatchedImageFinding(std::span<const std::uint8_t> image,
-                                             std::span<const std::uint8_t> payload) {
+                                               std::span<const std::uint8_t> payload) {
     for (const PatchWord& site : kPatchTable)
         if (ReadLongLE(image, site.ImageOffset) != site.Word)
             return "a damaged patched image (the patch word at " + Hex8(kFlashBase + site.ImageOffset) + " is " +
                    Hex8(ReadLongLE(image, site.ImageOffset)) + ", not " + Hex8(site.Word) + ")";
     if (const auto difference = PayloadDifference(image, payload))
         return "a damaged patched image or one of another version (its homebrew menu differs from this "
-               "version's at " + Hex8(static_cast<std::uint32_t>(kFlashBase + *difference)) + ")";
+               "version's at " +
+               Hex8(static_cast<std::uint32_t>(kFlashBase + *difference)) + ")";
     const std::vector<Stretch> stretches = LongStretches(image.first(kPayloadImageOffset));
     if (!stretches.empty()) {
         const Stretch& stretch = stretches.front();
         return "a damaged patched image (" + std::to_string(stretch.Length) + " bytes of the stock firmware at " +
-               Hex8(static_cast<std::uint32_t>(kFlashBase + stretch.Offset)) + " are erased or overwritten: " +
-               RepeatedText(stretch.Word) + ")";
+               Hex8(static_cast<std::uint32_t>(kFlashBase + stretch.Offset)) +
+               " are erased or overwritten: " + RepeatedText(stretch.Word) + ")";
     }
     return std::nullopt;
 }
@@ -201,17 +204,19 @@ const std::string kPatchAgain = "patch the stock dump again and use the whole ou
 // The verdicts for a file with the patch's marks.
 DumpCheck CheckPatchedDump(std::span<const std::uint8_t> image, std::span<const std::uint8_t> payload) {
     if (image.size() < kImageLength)
-        return {DumpVerdict::PatchedCut,
-                "a cut patched image (" + std::to_string(image.size()) + " bytes, less than the 131072 of a patched image)",
-                kPatchAgain};
+        return {
+            DumpVerdict::PatchedCut,
+            "a cut patched image (" + std::to_string(image.size()) + " bytes, less than the 131072 of a patched image)",
+            kPatchAgain};
     if (const auto finding = PatchedImageFinding(image.first(kImageLength), payload))
         return {DumpVerdict::PatchedDamaged, *finding, kPatchAgain};
     if (image.size() > kImageLength)
-        return {DumpVerdict::PatchedThenMore,
-                std::string("a dump of more than a patched image (the first 131072 bytes are a patched image, the rest ") +
-                    (IsErased(image.subspan(kImageLength)) ? "is erased flash)" : "is other data)"),
-                "keep only its first 131072 bytes, for example with " +
-                    KeepFirstBytesCommand(kImageLength, "DUMP", "patched-128k.bin") + " (DUMP: this file)"};
+        return {
+            DumpVerdict::PatchedThenMore,
+            std::string("a dump of more than a patched image (the first 131072 bytes are a patched image, the rest ") +
+                (IsErased(image.subspan(kImageLength)) ? "is erased flash)" : "is other data)"),
+            "keep only its first 131072 bytes, for example with " +
+                KeepFirstBytesCommand(kImageLength, "DUMP", "patched-128k.bin") + " (DUMP: this file)"};
     return {DumpVerdict::Patched, "an already patched image", "use the stock dump, not a patched image"};
 }
 
@@ -236,7 +241,8 @@ DumpCheck CheckDump(std::span<const std::uint8_t> image, std::span<const std::ui
     if (const auto kind = OtherFileKind(image))
         return {DumpVerdict::NotADump, "not a flash dump (" + *kind + ")",
                 "give a dump of the device's internal flash from 08000000: the stock image is 131072 bytes with "
-                "CRC-32 " + Hex8(kStockImageCrc)};
+                "CRC-32 " +
+                    Hex8(kStockImageCrc)};
     if (const auto reason = FailedReadReason(image))
         return {DumpVerdict::FailedRead, "a failed read (" + *reason + ")", "dump again and check the wiring"};
     if (HasPlausibleVectorTable(image))

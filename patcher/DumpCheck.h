@@ -8,16 +8,16 @@
 namespace quillmark {
 
 enum class DumpVerdict {
-    Stock,           // the known CRC-32
-    Patched,         // 131072 bytes: the stock firmware with every patch word, this build's payload
-    PatchedCut,      // the patch's marks in a file shorter than a patched image
-    PatchedDamaged,  // the patch's marks, but patch words, the payload or the stock part are not whole
-    PatchedThenMore, // a whole patched image followed by more (a read of the whole flash bank)
-    StockThenErased, // the stock image followed by erased flash (a whole-bank read)
-    StockThenData,   // the stock image followed by other data (a bank read with a firmware behind it)
-    NotADump,        // plainly another kind of file: a picture, an ELF file, text
-    FailedRead,      // too short, not whole kilobytes, stopped early, or long stretches of one repeated word
-    DifferentImage,  // a plausible Cortex-M vector table under another CRC-32
+    Stock,            // the known CRC-32
+    Patched,          // 131072 bytes: the stock firmware with every patch word, this build's payload
+    PatchedCut,       // the patch's marks in a file shorter than a patched image
+    PatchedDamaged,   // the patch's marks, but patch words, the payload or the stock part are not whole
+    PatchedThenMore,  // a whole patched image followed by more (a read of the whole flash bank)
+    StockThenErased,  // the stock image followed by erased flash (a whole-bank read)
+    StockThenData,    // the stock image followed by other data (a bank read with a firmware behind it)
+    NotADump,         // plainly another kind of file: a picture, an ELF file, text
+    FailedRead,       // too short, not whole kilobytes, stopped early, or long stretches of one repeated word
+    DifferentImage,   // a plausible Cortex-M vector table under another CRC-32
     Unknown,
 };
 

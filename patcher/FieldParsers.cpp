@@ -140,9 +140,7 @@ bool IsInternalFlashRange(std::uint32_t first, std::uint32_t size) {
     return false;
 }
 
-bool IsFileSystemAddr(std::uint32_t address) {
-    return IsFirmwareAddr(address) || kExternalFlash.Contains(address);
-}
+bool IsFileSystemAddr(std::uint32_t address) { return IsFirmwareAddr(address) || kExternalFlash.Contains(address); }
 
 void CheckFirmwareAddr(std::uint32_t address) {
     if (!IsFirmwareAddr(address)) throw Error(Hex8(address) + " is not a valid firmware address");
@@ -152,9 +150,7 @@ void CheckFileSystemAddr(std::uint32_t address) {
     if (!IsFileSystemAddr(address)) throw Error(Hex8(address) + " is not a valid file system address");
 }
 
-std::uint32_t ParseFirmwareAddr(const std::string& text) {
-    return ParseAddr(text, "firmware", CheckFirmwareAddr);
-}
+std::uint32_t ParseFirmwareAddr(const std::string& text) { return ParseAddr(text, "firmware", CheckFirmwareAddr); }
 
 std::uint32_t ParseFileSystemAddr(const std::string& text) {
     return ParseAddr(text, "file system", CheckFileSystemAddr);

@@ -54,7 +54,8 @@ std::optional<std::string> NameWarning(std::size_t index, const std::string& nam
     std::string characters;
     for (const char c : missing)
         characters += (characters.empty() ? "" : ", ") + CharacterText(static_cast<unsigned char>(c));
-    return "The name of firmware " + std::to_string(index + 1) + " holds characters that the device shows blank: " + characters;
+    return "The name of firmware " + std::to_string(index + 1) +
+           " holds characters that the device shows blank: " + characters;
 }
 
 }  // namespace

@@ -160,7 +160,8 @@ std::vector<std::string> Warnings(const std::vector<FlashArea>& placed, const st
         for (const FlashArea& other : placed)
             if (Overlap(area, other)) warnings.push_back(Described(area) + " overlaps " + DescribedPlaced(other));
         for (std::size_t j = i + 1; j < fileSystems.size(); ++j)
-            if (Overlap(area, fileSystems[j])) warnings.push_back(Described(area) + " and " + Described(fileSystems[j]) + " overlap");
+            if (Overlap(area, fileSystems[j]))
+                warnings.push_back(Described(area) + " and " + Described(fileSystems[j]) + " overlap");
     }
     // Within the largest chip, but beyond the stock device's one.
     for (const FlashArea& area : fileSystems) {
@@ -180,7 +181,8 @@ std::vector<std::string> Warnings(const std::vector<FlashArea>& placed, const st
         for (const FlashArea& area : fileSystems)
             if (Inside(addr, area)) warnings.push_back(row + Described(area));
         for (std::size_t j = 0; j < i; ++j)
-            if (config.Firmwares[j].Addr == addr) warnings.push_back(row + "firmware " + std::to_string(j + 1) + ", which starts there too");
+            if (config.Firmwares[j].Addr == addr)
+                warnings.push_back(row + "firmware " + std::to_string(j + 1) + ", which starts there too");
     }
     for (std::string& warning : warnings) warning = Capitalised(warning);
     return warnings;
@@ -210,7 +212,8 @@ std::string RangeText(const FlashArea& area) {
     if (area.End <= area.First) return first;
     // An area may run past 4 GB; its last address then needs a ninth digit.
     const std::uint64_t last = area.End - 1;
-    const std::string lastText = last > 0xFFFFFFFF ? "1" + Hex8(static_cast<std::uint32_t>(last)) : Hex8(static_cast<std::uint32_t>(last));
+    const std::string lastText =
+        last > 0xFFFFFFFF ? "1" + Hex8(static_cast<std::uint32_t>(last)) : Hex8(static_cast<std::uint32_t>(last));
     return first + "-" + lastText;
 }
 

@@ -6,8 +6,7 @@ namespace quillmark {
 
 std::uint32_t ReadLongLE(std::span<const std::uint8_t> buffer, std::size_t offset) {
     return static_cast<std::uint32_t>(buffer[offset]) | static_cast<std::uint32_t>(buffer[offset + 1]) << 8 |
-           static_cast<std::uint32_t>(buffer[offset + 2]) << 16 |
-           static_cast<std::uint32_t>(buffer[offset + 3]) << 24;
+           static_cast<std::uint32_t>(buffer[offset + 2]) << 16 | static_cast<std::uint32_t>(buffer[offset + 3]) << 24;
 }
 
 void WriteLongLE(std::span<std::uint8_t> buffer, std::size_t offset, std::uint32_t value) {

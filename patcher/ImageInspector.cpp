@@ -38,8 +38,8 @@ std::optional<std::size_t> PayloadDifference(std::span<const std::uint8_t> image
     // The payload bytes a patch copies unchanged: all but the entry-table data word and the
     // configuration block's rows.
     const auto copied = [&](std::size_t offset) {
-        return offset < kEntryDataWordOffset || (offset >= kEntryDataWordOffset + 4 && offset < kFileSystemRowsOffset) ||
-               offset >= kMenuConfigEnd;
+        return offset < kEntryDataWordOffset ||
+               (offset >= kEntryDataWordOffset + 4 && offset < kFileSystemRowsOffset) || offset >= kMenuConfigEnd;
     };
     for (std::size_t offset = 0; offset < payload.size(); ++offset) {
         const std::size_t imageOffset = kPayloadImageOffset + offset;

@@ -27,13 +27,12 @@ std::optional<FileSystemRow> ParseFileSystemRow(const std::string& addrText, con
 std::string StoredName(const std::string& name, std::size_t row) {
     NameBytes bytes = ToNameEncoding(name);
     if (bytes.refused)
-        throw Error("The name of Firmware " + std::to_string(row) + " holds \"" + *bytes.refused +
-                    "\", which " + bytes.encoding + " cannot hold");
+        throw Error("The name of Firmware " + std::to_string(row) + " holds \"" + *bytes.refused + "\", which " +
+                    bytes.encoding + " cannot hold");
     return std::move(bytes.text8);
 }
 
-std::optional<FirmwareRow> ParseFirmwareRow(const std::string& addrText, const std::string& nameText,
-                                            std::size_t row) {
+std::optional<FirmwareRow> ParseFirmwareRow(const std::string& addrText, const std::string& nameText, std::size_t row) {
     if (addrText.empty()) return std::nullopt;
     const std::uint32_t addr = ParseFirmwareAddr(addrText);
     return FirmwareRow{addr, nameText.empty() ? std::string() : StoredName(nameText, row)};

@@ -11,9 +11,7 @@
 
 namespace quillmark {
 
-std::string StockCopyNote(const std::string& stockCopy) {
-    return "The stock dump is kept as \"" + stockCopy + "\".";
-}
+std::string StockCopyNote(const std::string& stockCopy) { return "The stock dump is kept as \"" + stockCopy + "\"."; }
 
 namespace {
 
@@ -56,8 +54,7 @@ void ReportFailure(ProcedureHost& host, const std::string& message) {
 
 }  // namespace
 
-PatchOutcome RunPatchProcedure(const PatchFields& fields, std::span<const std::uint8_t> payload,
-                               ProcedureHost& host) {
+PatchOutcome RunPatchProcedure(const PatchFields& fields, std::span<const std::uint8_t> payload, ProcedureHost& host) {
     host.SetBusy(true);
     PatchOutcome outcome;
     std::vector<std::string> warnings;

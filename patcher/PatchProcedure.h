@@ -37,7 +37,6 @@ struct PatchOutcome {
 // The line that names the kept stock dump: "The stock dump is kept as \"<path>\"."
 std::string StockCopyNote(const std::string& stockCopy);
 
-PatchOutcome RunPatchProcedure(const PatchFields& fields, std::span<const std::uint8_t> payload,
-                               ProcedureHost& host);
+PatchOutcome RunPatchProcedure(const PatchFields& fields, std::span<const std::uint8_t> payload, ProcedureHost& host);
 
 }  // namespace quillmark

@@ -44,8 +44,7 @@ std::string SystemCodeset() {
 
 class Converter {
 public:
-    Converter(const std::string& to, const std::string& from)
-        : handle_(::iconv_open(to.c_str(), from.c_str())) {}
+    Converter(const std::string& to, const std::string& from) : handle_(::iconv_open(to.c_str(), from.c_str())) {}
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
     ~Converter() {

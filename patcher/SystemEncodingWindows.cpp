@@ -21,8 +21,7 @@ std::wstring WithoutSurrogates(std::wstring_view wide) {
     result.reserve(wide.size());
     for (std::size_t i = 0; i < wide.size(); ++i) {
         const wchar_t c = wide[i];
-        if (IsHighSurrogate(c) && i + 1 < wide.size() && IsSurrogate(wide[i + 1]) && !IsHighSurrogate(wide[i + 1]))
-            ++i;
+        if (IsHighSurrogate(c) && i + 1 < wide.size() && IsSurrogate(wide[i + 1]) && !IsHighSurrogate(wide[i + 1])) ++i;
         result += IsSurrogate(c) ? kReplacementCharacter : c;
     }
     return result;

@@ -26,8 +26,7 @@ struct ChildEnding {
 // running after `limit` is ended the same way (TimedOut). Raises
 // "Cannot start \"<program>\". <reason>" when it cannot be started.
 ChildEnding RunChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                            std::chrono::milliseconds limit,
-                            const std::function<void(std::string_view)>& output,
+                            std::chrono::milliseconds limit, const std::function<void(std::string_view)>& output,
                             const std::function<bool()>& stop = {});
 
 // Kills the group of the child that RunChildProcess runs now, if any, at once and without

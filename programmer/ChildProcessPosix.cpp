@@ -87,8 +87,7 @@ void EndGroup(pid_t pid) {
     kill(-pid, SIGTERM);
     if (WaitUntil(pid, Clock::now() + kGraceAfterTerminate, status)) return;
     kill(-pid, SIGKILL);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
 }
 
 ChildEnding EndingOf(int status) {
@@ -99,8 +98,7 @@ ChildEnding EndingOf(int status) {
 }  // namespace
 
 ChildEnding RunChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                            std::chrono::milliseconds limit,
-                            const std::function<void(std::string_view)>& output,
+                            std::chrono::milliseconds limit, const std::function<void(std::string_view)>& output,
                             const std::function<bool()>& stop) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) throw Error("Cannot start \"" + program + "\". " + std::strerror(errno));
@@ -120,7 +118,8 @@ ChildEnding RunChildProcess(const std::string& program, const std::vector<std::s
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) break;
         pollfd ready{readEnd.Get(), POLLIN, 0};
-        const int polled = poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), kStopPollMilliseconds)));
+        const int polled =
+            poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), kStopPollMilliseconds)));
         if (polled <= 0) continue;  // a timeout or a signal: look at the clock again
         const ssize_t got = read(readEnd.Get(), buffer, sizeof buffer);
         if (got > 0)

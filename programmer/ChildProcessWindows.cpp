@@ -105,16 +105,15 @@ DWORD MillisecondsUntil(Clock::time_point deadline) {
 }  // namespace
 
 ChildEnding RunChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                            std::chrono::milliseconds limit,
-                            const std::function<void(std::string_view)>& output,
+                            std::chrono::milliseconds limit, const std::function<void(std::string_view)>& output,
                             const std::function<bool()>& stop) {
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     Handle readEnd;
     Handle writeEnd;
     if (!CreatePipe(readEnd.Out(), writeEnd.Out(), &inherited, 0)) CannotStart(program);
     SetHandleInformation(readEnd.Get(), HANDLE_FLAG_INHERIT, 0);
-    Handle nul(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
-                           nullptr));
+    Handle nul(
+        CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr));
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

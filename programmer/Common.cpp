@@ -5,15 +5,12 @@
 
 namespace quillmark {
 
-std::int32_t ChooseInt(bool flag, std::int32_t ifTrue, std::int32_t ifFalse) {
-    return flag ? ifTrue : ifFalse;
-}
+std::int32_t ChooseInt(bool flag, std::int32_t ifTrue, std::int32_t ifFalse) { return flag ? ifTrue : ifFalse; }
 
 std::uint64_t GetFileSize(const std::string& path) {
     std::uint64_t size = 0;
     std::string reason;
-    if (!platform::OpenedFileSize(path, size, reason))
-        throw Error("Cannot open file \"" + path + "\". " + reason);
+    if (!platform::OpenedFileSize(path, size, reason)) throw Error("Cannot open file \"" + path + "\". " + reason);
     return size;
 }
 

@@ -61,14 +61,12 @@ static void QUILLMARK_CDECL InitProgressBar() {
 }
 
 static void QUILLMARK_CDECL LogMessage(std::int32_t level, const wchar_t* text) {
-    platform::DebugOutput(L"LogMessage " + std::to_wstring(level) + L" " +
-                          (text != nullptr ? text : L""));
+    platform::DebugOutput(L"LogMessage " + std::to_wstring(level) + L" " + (text != nullptr ? text : L""));
 }
 
 static void QUILLMARK_CDECL LoadBar(std::int32_t x, std::int32_t n) {
     platform::DebugOutput(L"LoadBar " + std::to_wstring(x) + L" " + std::to_wstring(n));
-    if (VendorProgressListener* listener = CurrentVendorProgressListener())
-        listener->ProgressAdvanced(x, n);
+    if (VendorProgressListener* listener = CurrentVendorProgressListener()) listener->ProgressAdvanced(x, n);
 }
 
 }  // extern "C"
@@ -158,8 +156,7 @@ void TCubeProg::ReadMemory(const std::string& fileName, std::uint32_t addr, std:
     FCubeProgAPI->SaveMemoryToFile(addr, size, fileName);
 }
 
-void TCubeProg::WriteMemory(const std::string& fileName, std::uint32_t addr, bool skipErase,
-                            bool verify) {
+void TCubeProg::WriteMemory(const std::string& fileName, std::uint32_t addr, bool skipErase, bool verify) {
     CheckConnected();
     FCubeProgAPI->DownloadFile(fileName, addr, static_cast<std::uint32_t>(ChooseInt(skipErase, 1, 0)),
                                static_cast<std::uint32_t>(ChooseInt(verify, 1, 0)), "");

@@ -15,8 +15,7 @@ namespace {
 // simply loads or runs from wherever the process is.
 class ScopedCurrentDirectory {
 public:
-    explicit ScopedCurrentDirectory(const std::string& directory)
-        : saved_(platform::GetWorkingDirectory()) {
+    explicit ScopedCurrentDirectory(const std::string& directory) : saved_(platform::GetWorkingDirectory()) {
         platform::ChangeWorkingDirectory(directory);
     }
     ~ScopedCurrentDirectory() {
@@ -93,16 +92,13 @@ void TCubeProgrammerAPI::SetDisplayCallbacks(const TDisplayCallBacks& callBacks)
     Required(FProcSetDisplayCallbacks, "SetDisplayCallbacks")(callBacks);
 }
 
-std::int32_t TCubeProgrammerAPI::GetStLinkList(PPDebugConnectParameters stLinkList,
-                                               std::int32_t shared) {
+std::int32_t TCubeProgrammerAPI::GetStLinkList(PPDebugConnectParameters stLinkList, std::int32_t shared) {
     const auto proc = Required(FProcGetStLinkList, "GetStLinkList");
     const ScopedCurrentDirectory inBinPath(FBinPath);
     return proc(stLinkList, shared);
 }
 
-void TCubeProgrammerAPI::DeleteInterfaceList() {
-    Required(FProcDeleteInterfaceList, "DeleteInterfaceList")();
-}
+void TCubeProgrammerAPI::DeleteInterfaceList() { Required(FProcDeleteInterfaceList, "DeleteInterfaceList")(); }
 
 void TCubeProgrammerAPI::SetLoadersPath(const std::string& path) {
     const auto proc = Required(FProcSetLoadersPath, "SetLoadersPath");
@@ -121,15 +117,13 @@ void TCubeProgrammerAPI::ReadMemory(std::uint32_t address, PPByte data, std::uin
     CheckResult(proc(address, data, size), "ReadMemory");
 }
 
-void TCubeProgrammerAPI::WriteMemory(std::uint32_t address, const std::uint8_t* data,
-                                     std::uint32_t size) {
+void TCubeProgrammerAPI::WriteMemory(std::uint32_t address, const std::uint8_t* data, std::uint32_t size) {
     const auto proc = Required(FProcWriteMemory, "WriteMemory");
     // The library only reads the bytes; its declaration lacks the const.
     CheckResult(proc(address, const_cast<std::uint8_t*>(data), size), "WriteMemory");
 }
 
-void TCubeProgrammerAPI::SetExternalLoaderPath(const std::string& path,
-                                               PPExternalLoader externalLoaderInfo) {
+void TCubeProgrammerAPI::SetExternalLoaderPath(const std::string& path, PPExternalLoader externalLoaderInfo) {
     const auto proc = Required(FProcSetExternalLoaderPath, "SetExternalLoaderPath");
     *externalLoaderInfo = nullptr;
     proc(ToSystemEncoding(path).c_str(), externalLoaderInfo);
@@ -143,24 +137,19 @@ void TCubeProgrammerAPI::RemoveExternalLoader(const std::string& path) {
     proc(ToSystemEncoding(path).c_str());
 }
 
-std::int32_t* TCubeProgrammerAPI::GetCancelPointer() {
-    return Required(FProcGetCancelPointer, "GetCancelPointer")();
-}
+std::int32_t* TCubeProgrammerAPI::GetCancelPointer() { return Required(FProcGetCancelPointer, "GetCancelPointer")(); }
 
-void TCubeProgrammerAPI::SaveMemoryToFile(std::uint32_t address, std::uint32_t size,
-                                          const std::string& fileName) {
+void TCubeProgrammerAPI::SaveMemoryToFile(std::uint32_t address, std::uint32_t size, const std::string& fileName) {
     const auto proc = Required(FProcSaveMemoryToFile, "SaveMemoryToFile");
     CheckResult(proc(address, size, platform::WideFromUtf8(fileName).c_str()), "SaveMemoryToFile");
 }
 
-void TCubeProgrammerAPI::DownloadFile(const std::string& filePath, std::uint32_t address,
-                                      std::uint32_t skipErase, std::uint32_t verify,
-                                      const std::string& binPath) {
+void TCubeProgrammerAPI::DownloadFile(const std::string& filePath, std::uint32_t address, std::uint32_t skipErase,
+                                      std::uint32_t verify, const std::string& binPath) {
     const auto proc = Required(FProcDownloadFile, "DownloadFile");
     const std::wstring widePath = platform::WideFromUtf8(filePath);
     const std::wstring wideBinPath = platform::WideFromUtf8(binPath);
-    CheckResult(proc(widePath.c_str(), address, skipErase, verify, wideBinPath.c_str()),
-                "DownloadFile");
+    CheckResult(proc(widePath.c_str(), address, skipErase, verify, wideBinPath.c_str()), "DownloadFile");
 }
 
 void TCubeProgrammerAPI::SectorErase(std::uint32_t* sectors, std::uint32_t sectorNbr) {

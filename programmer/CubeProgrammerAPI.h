@@ -38,8 +38,8 @@ public:
     void RemoveExternalLoader(const std::string& path) override;
     std::int32_t* GetCancelPointer() override;
     void SaveMemoryToFile(std::uint32_t address, std::uint32_t size, const std::string& fileName) override;
-    void DownloadFile(const std::string& filePath, std::uint32_t address, std::uint32_t skipErase,
-                      std::uint32_t verify, const std::string& binPath) override;
+    void DownloadFile(const std::string& filePath, std::uint32_t address, std::uint32_t skipErase, std::uint32_t verify,
+                      const std::string& binPath) override;
     void SectorErase(std::uint32_t* sectors, std::uint32_t sectorNbr) override;
     void Reset(TDebugResetMode resetMode) override;
 

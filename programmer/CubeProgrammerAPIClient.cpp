@@ -49,8 +49,7 @@ std::string CubeProgrammerAPIClient::MalformedReplyMessage(std::string_view meth
 CubeProgrammerAPIClient::CubeProgrammerAPIClient(const std::string& fileName)
     : CubeProgrammerAPIClient(std::make_unique<HelperProcess>(HelperPath()), fileName) {}
 
-CubeProgrammerAPIClient::CubeProgrammerAPIClient(std::unique_ptr<HelperConnection> helper,
-                                                 const std::string& fileName)
+CubeProgrammerAPIClient::CubeProgrammerAPIClient(std::unique_ptr<HelperConnection> helper, const std::string& fileName)
     : FHelper(std::move(helper)) {
     Call("LoadLibrary", CallRecord(HelperCall::Load).Text(fileName));
 }
@@ -113,8 +112,7 @@ std::string CubeProgrammerAPIClient::Exchange(std::string_view method, const Rec
     }
 }
 
-std::string CubeProgrammerAPIClient::Call(std::string_view method, const RecordBuilder& call,
-                                          std::size_t maxReply) {
+std::string CubeProgrammerAPIClient::Call(std::string_view method, const RecordBuilder& call, std::size_t maxReply) {
     if (!FGone.empty()) {
         // With the helper gone the library is unloaded and the probe released: there is
         // nothing left to disconnect or delete, and nothing else reaches the device.
@@ -215,7 +213,9 @@ void CubeProgrammerAPIClient::SetExternalLoaderPath(const std::string& path, PPE
     *externalLoaderInfo = &FExternalLoader;
 }
 
-void CubeProgrammerAPIClient::DeleteLoaders() { CallWithoutResult("DeleteLoaders", CallRecord(HelperCall::DeleteLoaders)); }
+void CubeProgrammerAPIClient::DeleteLoaders() {
+    CallWithoutResult("DeleteLoaders", CallRecord(HelperCall::DeleteLoaders));
+}
 
 void CubeProgrammerAPIClient::RemoveExternalLoader(const std::string& path) {
     CallWithoutResult("RemoveExternalLoader", CallRecord(HelperCall::RemoveExternalLoader).Text(path));
@@ -227,21 +227,16 @@ std::int32_t* CubeProgrammerAPIClient::GetCancelPointer() {
     return &FCancelFlag;
 }
 
-void CubeProgrammerAPIClient::SaveMemoryToFile(std::uint32_t address, std::uint32_t size,
-                                               const std::string& fileName) {
+void CubeProgrammerAPIClient::SaveMemoryToFile(std::uint32_t address, std::uint32_t size, const std::string& fileName) {
     CallWithoutResult("SaveMemoryToFile",
                       CallRecord(HelperCall::SaveMemoryToFile).U32(address).U32(size).Text(fileName));
 }
 
-void CubeProgrammerAPIClient::DownloadFile(const std::string& filePath, std::uint32_t address,
-                                           std::uint32_t skipErase, std::uint32_t verify,
-                                           const std::string& binPath) {
-    CallWithoutResult("DownloadFile", CallRecord(HelperCall::DownloadFile)
-                                          .Text(filePath)
-                                          .U32(address)
-                                          .U32(skipErase)
-                                          .U32(verify)
-                                          .Text(binPath));
+void CubeProgrammerAPIClient::DownloadFile(const std::string& filePath, std::uint32_t address, std::uint32_t skipErase,
+                                           std::uint32_t verify, const std::string& binPath) {
+    CallWithoutResult(
+        "DownloadFile",
+        CallRecord(HelperCall::DownloadFile).Text(filePath).U32(address).U32(skipErase).U32(verify).Text(binPath));
 }
 
 void CubeProgrammerAPIClient::SectorErase(std::uint32_t* sectors, std::uint32_t sectorNbr) {

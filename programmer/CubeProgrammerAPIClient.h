@@ -42,8 +42,8 @@ public:
     // A value of ours that reaches the library's own before the next call.
     std::int32_t* GetCancelPointer() override;
     void SaveMemoryToFile(std::uint32_t address, std::uint32_t size, const std::string& fileName) override;
-    void DownloadFile(const std::string& filePath, std::uint32_t address, std::uint32_t skipErase,
-                      std::uint32_t verify, const std::string& binPath) override;
+    void DownloadFile(const std::string& filePath, std::uint32_t address, std::uint32_t skipErase, std::uint32_t verify,
+                      const std::string& binPath) override;
     void SectorErase(std::uint32_t* sectors, std::uint32_t sectorNbr) override;
     void Reset(TDebugResetMode resetMode) override;
 

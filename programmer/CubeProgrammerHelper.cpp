@@ -81,10 +81,10 @@ private:
             case HelperCall::SetDisplayCallbacks: {
                 const std::uint8_t has = fields.U8();
                 fields.End();
-                Binding().SetDisplayCallbacks(TDisplayCallBacks{
-                    (has & kHasInitProgressBar) != 0 ? ForwardInitProgressBar : nullptr,
-                    (has & kHasLogMessage) != 0 ? ForwardLogMessage : nullptr,
-                    (has & kHasLoadBar) != 0 ? ForwardLoadBar : nullptr});
+                Binding().SetDisplayCallbacks(
+                    TDisplayCallBacks{(has & kHasInitProgressBar) != 0 ? ForwardInitProgressBar : nullptr,
+                                      (has & kHasLogMessage) != 0 ? ForwardLogMessage : nullptr,
+                                      (has & kHasLoadBar) != 0 ? ForwardLoadBar : nullptr});
                 break;
             }
             case HelperCall::GetStLinkList: {
@@ -96,8 +96,8 @@ private:
                 PDebugConnectParameters list = untouched;
                 const std::int32_t result = Binding().GetStLinkList(&list, shared);
                 const ListPointer state = list == untouched ? ListPointer::Untouched
-                                          : list == nullptr  ? ListPointer::Null
-                                                             : ListPointer::List;
+                                          : list == nullptr ? ListPointer::Null
+                                                            : ListPointer::List;
                 done.I32(result).U8(static_cast<std::uint8_t>(state));
                 // Only a non-empty list is read, and of it only what every library lists.
                 if (state == ListPointer::List) done.Block(list, result != 0 ? kListedProbeSize : 0);

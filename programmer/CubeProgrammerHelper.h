@@ -22,8 +22,8 @@ enum class HelperCall : std::uint8_t {
     SetLoadersPath,  // path
     ConnectStLink,   // the probe record, as a block
     Disconnect,
-    ReadMemory,   // address, size
-    WriteMemory,  // address, data block
+    ReadMemory,             // address, size
+    WriteMemory,            // address, data block
     SetExternalLoaderPath,  // path
     DeleteLoaders,
     RemoveExternalLoader,  // path

@@ -104,31 +104,23 @@ using PPByte = std::uint8_t**;
 
 extern "C" {
 typedef void(QUILLMARK_CDECL* TProcSetDisplayCallbacks)(TDisplayCallBacks c);
-typedef std::int32_t(QUILLMARK_CDECL* TProcGetStLinkList)(PPDebugConnectParameters stLinkList,
-                                                          std::int32_t shared);
+typedef std::int32_t(QUILLMARK_CDECL* TProcGetStLinkList)(PPDebugConnectParameters stLinkList, std::int32_t shared);
 typedef void(QUILLMARK_CDECL* TProcSetLoadersPath)(const char* path);
 typedef std::int32_t(QUILLMARK_CDECL* TProcConnectStLink)(TDebugConnectParameters debugParameters);
 typedef void(QUILLMARK_CDECL* TProcDisconnect)();
-typedef std::int32_t(QUILLMARK_CDECL* TProcReadMemory)(std::uint32_t address, PPByte data,
-                                                       std::uint32_t size);
-typedef std::int32_t(QUILLMARK_CDECL* TProcWriteMemory)(std::uint32_t address, std::uint8_t* data,
-                                                        std::uint32_t size);
+typedef std::int32_t(QUILLMARK_CDECL* TProcReadMemory)(std::uint32_t address, PPByte data, std::uint32_t size);
+typedef std::int32_t(QUILLMARK_CDECL* TProcWriteMemory)(std::uint32_t address, std::uint8_t* data, std::uint32_t size);
 typedef void(QUILLMARK_CDECL* TProcDeleteInterfaceList)();
-typedef void(QUILLMARK_CDECL* TProcSetExternalLoaderPath)(const char* path,
-                                                          PPExternalLoader externalLoaderInfo);
+typedef void(QUILLMARK_CDECL* TProcSetExternalLoaderPath)(const char* path, PPExternalLoader externalLoaderInfo);
 typedef void(QUILLMARK_CDECL* TProcDeleteLoaders)();
 typedef void(QUILLMARK_CDECL* TProcRemoveExternalLoader)(const char* path);
 typedef std::int32_t*(QUILLMARK_CDECL* TProcGetCancelPointer)();
-typedef std::int32_t(QUILLMARK_CDECL* TProcSaveMemoryToFile)(std::uint32_t address,
-                                                             std::uint32_t size,
+typedef std::int32_t(QUILLMARK_CDECL* TProcSaveMemoryToFile)(std::uint32_t address, std::uint32_t size,
                                                              const wchar_t* sFileName);
-typedef std::int32_t(QUILLMARK_CDECL* TProcDownloadFile)(const wchar_t* filePath,
-                                                         std::uint32_t address,
-                                                         std::uint32_t skipErase,
-                                                         std::uint32_t verify,
+typedef std::int32_t(QUILLMARK_CDECL* TProcDownloadFile)(const wchar_t* filePath, std::uint32_t address,
+                                                         std::uint32_t skipErase, std::uint32_t verify,
                                                          const wchar_t* binPath);
-typedef std::int32_t(QUILLMARK_CDECL* TProcSectorErase)(std::uint32_t* Sectors,
-                                                        std::uint32_t sectorNbr);
+typedef std::int32_t(QUILLMARK_CDECL* TProcSectorErase)(std::uint32_t* Sectors, std::uint32_t sectorNbr);
 typedef std::int32_t(QUILLMARK_CDECL* TProcReset)(TDebugResetMode rstMode);
 }
 
@@ -143,8 +135,7 @@ constexpr std::size_t kPointerSize = sizeof(void*);
 static_assert(sizeof(wchar_t) == 2);
 #endif
 
-static_assert(sizeof(TDebugPort) == 4 && sizeof(TDebugConnectMode) == 4 &&
-              sizeof(TDebugResetMode) == 4);
+static_assert(sizeof(TDebugPort) == 4 && sizeof(TDebugConnectMode) == 4 && sizeof(TDebugResetMode) == 4);
 
 static_assert(offsetof(TFrequencies, jtagFreq) == 0);
 static_assert(offsetof(TFrequencies, jtagFreqNumber) == 48);

@@ -17,10 +17,14 @@ namespace interruption {
 
 Response Respond() {
     switch (phase.RequestStop()) {
-        case UploadPhase::Stop::Cancel: return {&notices->Cancel, false};
-        case UploadPhase::Stop::AwaitWrite: return {&notices->Deferred, false};
-        case UploadPhase::Stop::AgainBeforeWrite: return {&notices->StopBeforeWrite, true};
-        case UploadPhase::Stop::AgainDuringWrite: break;
+        case UploadPhase::Stop::Cancel:
+            return {&notices->Cancel, false};
+        case UploadPhase::Stop::AwaitWrite:
+            return {&notices->Deferred, false};
+        case UploadPhase::Stop::AgainBeforeWrite:
+            return {&notices->StopBeforeWrite, true};
+        case UploadPhase::Stop::AgainDuringWrite:
+            break;
     }
     return {&notices->StopDuringWrite, true};
 }

@@ -12,10 +12,10 @@ constexpr int kExitInterrupted = 130;
 
 // What an interruption writes, on a line of its own to standard error.
 struct InterruptionNotices {
-    std::string Cancel;            // the first, before the write: the upload is cancelled
-    std::string Deferred;          // the first, during the write: it finishes first
-    std::string StopBeforeWrite;   // the second, before the write: the process ends
-    std::string StopDuringWrite;   // the second, during the write: the process ends
+    std::string Cancel;           // the first, before the write: the upload is cancelled
+    std::string Deferred;         // the first, during the write: it finishes first
+    std::string StopBeforeWrite;  // the second, before the write: the process ends
+    std::string StopDuringWrite;  // the second, during the write: the process ends
 };
 
 // While the object lives, an interruption does not end the process: Ctrl-C, SIGTERM and a

@@ -29,8 +29,7 @@ bool HoldsBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
 void MakeFolder(const std::string& folder) {
     std::error_code error;
     std::filesystem::create_directories(PathFromUtf8(folder), error);
-    if (error)
-        throw Error("Cannot make the backup folder \"" + folder + "\". " + error.message());
+    if (error) throw Error("Cannot make the backup folder \"" + folder + "\". " + error.message());
 }
 
 }  // namespace

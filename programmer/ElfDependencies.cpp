@@ -9,13 +9,13 @@ namespace quillmark {
 
 namespace {
 
-constexpr std::uint32_t kLoadSegment = 1;     // PT_LOAD
-constexpr std::uint32_t kDynamicSegment = 2;  // PT_DYNAMIC
-constexpr std::uint64_t kEndOfDynamic = 0;    // DT_NULL
-constexpr std::uint64_t kNeeded = 1;          // DT_NEEDED
-constexpr std::uint64_t kStringTable = 5;     // DT_STRTAB
+constexpr std::uint32_t kLoadSegment = 1;       // PT_LOAD
+constexpr std::uint32_t kDynamicSegment = 2;    // PT_DYNAMIC
+constexpr std::uint64_t kEndOfDynamic = 0;      // DT_NULL
+constexpr std::uint64_t kNeeded = 1;            // DT_NEEDED
+constexpr std::uint64_t kStringTable = 5;       // DT_STRTAB
 constexpr std::uint64_t kStringTableSize = 10;  // DT_STRSZ
-constexpr std::uint64_t kSoname = 14;         // DT_SONAME
+constexpr std::uint64_t kSoname = 14;           // DT_SONAME
 // No library name comes near this; it bounds the reading of a damaged file.
 constexpr std::size_t kLongestName = 4096;
 
@@ -29,8 +29,7 @@ struct Segment {
 // Reads the file's numbers in its own width and byte order, at absolute offsets.
 class ElfReader {
 public:
-    ElfReader(std::istream& file, bool is64, bool bigEndian)
-        : file_(file), is64_(is64), bigEndian_(bigEndian) {}
+    ElfReader(std::istream& file, bool is64, bool bigEndian) : file_(file), is64_(is64), bigEndian_(bigEndian) {}
 
     bool Is64() const { return is64_; }
 
@@ -79,16 +78,16 @@ std::optional<ElfReader> OpenElf(std::istream& file) {
     file.read(ident.data(), ident.size());
     if (file.gcount() != static_cast<std::streamsize>(ident.size())) return std::nullopt;
     if (ident[0] != '\x7F' || ident[1] != 'E' || ident[2] != 'L' || ident[3] != 'F') return std::nullopt;
-    const char elfClass = ident[4];  // 1: 32 bits, 2: 64 bits
+    const char elfClass = ident[4];   // 1: 32 bits, 2: 64 bits
     const char byteOrder = ident[5];  // 1: little-endian, 2: big-endian
     if ((elfClass != 1 && elfClass != 2) || (byteOrder != 1 && byteOrder != 2)) return std::nullopt;
     return ElfReader(file, elfClass == 2, byteOrder == 2);
 }
 
 std::vector<Segment> ReadSegments(const ElfReader& elf) {
-    const auto table = elf.Word(elf.Is64() ? 32 : 28);  // e_phoff
+    const auto table = elf.Word(elf.Is64() ? 32 : 28);           // e_phoff
     const auto entrySize = elf.Number(elf.Is64() ? 54 : 42, 2);  // e_phentsize
-    const auto count = elf.Number(elf.Is64() ? 56 : 44, 2);  // e_phnum
+    const auto count = elf.Number(elf.Is64() ? 56 : 44, 2);      // e_phnum
     std::vector<Segment> segments;
     if (!table || !entrySize || !count) return segments;
     for (std::uint64_t i = 0; i < *count; ++i) {
@@ -106,8 +105,7 @@ std::vector<Segment> ReadSegments(const ElfReader& elf) {
 // The file offset of a loaded address, through the segment that holds it.
 std::optional<std::uint64_t> FileOffsetOf(const std::vector<Segment>& segments, std::uint64_t address) {
     for (const Segment& segment : segments)
-        if (segment.type == kLoadSegment && address >= segment.address &&
-            address - segment.address < segment.fileSize)
+        if (segment.type == kLoadSegment && address >= segment.address && address - segment.address < segment.fileSize)
             return segment.offset + (address - segment.address);
     return std::nullopt;
 }

@@ -112,8 +112,7 @@ void HelperProcess::Stop() {
         if (ended == child_->Pid || (ended < 0 && errno != EINTR)) break;
         if (Clock::now() >= deadline) {
             ::kill(child_->Pid, SIGKILL);
-            while (::waitpid(child_->Pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(child_->Pid, &status, 0) < 0 && errno == EINTR) {}
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -61,7 +61,8 @@ constexpr std::string_view kTargetConfiguration = "target/stm32h7x.cfg";
 // to 0803FFFF: a second flash bank of its own size, declared before init, lets OpenOCD's
 // driver write there.
 constexpr std::uint32_t kReportedBank1End = 0x08020000, kBank1End = 0x08040000;
-constexpr std::string_view kWholeBank1 = "flash bank quillmark.bank1 stm32h7x 0x08000000 0x40000 0 0 [target current]\n";
+constexpr std::string_view kWholeBank1 =
+    "flash bank quillmark.bank1 stm32h7x 0x08000000 0x40000 0 0 [target current]\n";
 
 // Bank 2, which OpenOCD does not see on this part at all, through its own controller
 // registers (KEYR 0x52002104, CR 0x5200210C, SR 0x52002110, CCR 0x52002114): the file is
@@ -96,9 +97,7 @@ constexpr std::string_view kBank2Procedures =
     "  write_memory 0x5200210C 32 0x1\n"
     "}\n";
 
-std::string SourceCommand(const std::string& configuration) {
-    return "source [find " + TclQuoted(configuration) + "]";
-}
+std::string SourceCommand(const std::string& configuration) { return "source [find " + TclQuoted(configuration) + "]"; }
 
 // The text with each placeholder word replaced by its text, in one pass over the text, so
 // that a replacement (a path, say) is never searched for the other words.
@@ -154,9 +153,9 @@ bool IsInterfaceFile(std::string_view choice) {
 namespace {
 
 std::vector<std::string> ArgumentsWithScript(std::string_view interfaceChoice, const std::string& script) {
-    const std::string interfaceConfiguration =
-        IsInterfaceFile(interfaceChoice) ? PathForOpenOcd(std::string(interfaceChoice))
-                                         : "interface/" + std::string(interfaceChoice) + ".cfg";
+    const std::string interfaceConfiguration = IsInterfaceFile(interfaceChoice)
+                                                   ? PathForOpenOcd(std::string(interfaceChoice))
+                                                   : "interface/" + std::string(interfaceChoice) + ".cfg";
     return {"-c", SourceCommand(interfaceConfiguration),
             "-c", std::string(kSelectSwd),
             "-c", SourceCommand(std::string(kTargetConfiguration)),

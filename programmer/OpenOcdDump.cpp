@@ -22,8 +22,7 @@ std::vector<std::uint8_t> ReadFlashWithOpenOcd(const OpenOcdDumpFields& fields, 
     OpenOcdOutput output([](const std::string&) {});
     const ChildEnding ending = RunChildProcess(
         program, OpenOcdDumpArguments(fields.Interface, file.Path(), fields.From, fields.Size), fields.TimeLimit,
-        [&](std::string_view piece) { output.Add(piece); },
-        [&] { return output.Flooded() || host.CancelRequested(); });
+        [&](std::string_view piece) { output.Add(piece); }, [&] { return output.Flooded() || host.CancelRequested(); });
     output.Finish();
     if (ending.How == ChildEnding::Kind::Stopped && !output.Flooded())
         throw Error("Dump cancelled: OpenOCD was ended before it had read the flash");

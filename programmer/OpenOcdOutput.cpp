@@ -26,18 +26,18 @@ constexpr std::array<std::string_view, 2> kWriteProtectedErrors = {"WRPERR detec
 // What the adapter drivers print when they find no probe at all
 // (ST-LINK through either driver, J-Link, CMSIS-DAP, a remote_bitbang server that does not
 // listen); any other failed start means the probe is there.
-constexpr std::array<std::string_view, 4> kNoProbeErrors = {
-    "Error: open failed", "Error: No J-Link device found", "Error: unable to find a matching CMSIS-DAP device",
-    "Error: Error on socket 'Failed to connect'"};
+constexpr std::array<std::string_view, 4> kNoProbeErrors = {"Error: open failed", "Error: No J-Link device found",
+                                                            "Error: unable to find a matching CMSIS-DAP device",
+                                                            "Error: Error on socket 'Failed to connect'"};
 
 // Every line whose coming is remembered, wherever in the output it came.
 constexpr std::array<std::string_view, 12> kTellingLines = {
-    kPhaseLines[0], kPhaseLines[1],     kPhaseLines[2], kPhaseLines[3], kPhaseLines[4],    kInitFailed,
+    kPhaseLines[0], kPhaseLines[1],     kPhaseLines[2], kPhaseLines[3], kPhaseLines[4],   kInitFailed,
     kResetFailed,   kProgrammingFailed, kVerifyFailed,  kReadProtected, kReadingFinished, kReadingFailed};
 // Texts remembered when a line holds them (the drivers add details to their lines).
-constexpr std::array<std::string_view, 6> kTellingFragments = {
-    kNoProbeErrors[0], kNoProbeErrors[1], kNoProbeErrors[2], kNoProbeErrors[3], kWriteProtectedErrors[0],
-    kWriteProtectedErrors[1]};
+constexpr std::array<std::string_view, 6> kTellingFragments = {kNoProbeErrors[0],        kNoProbeErrors[1],
+                                                               kNoProbeErrors[2],        kNoProbeErrors[3],
+                                                               kWriteProtectedErrors[0], kWriteProtectedErrors[1]};
 
 // What `find` says when OpenOCD has no configuration file of the name.
 constexpr std::string_view kConfigurationMissing = "Can't find ";

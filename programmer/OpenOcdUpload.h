@@ -17,11 +17,10 @@ namespace quillmark {
 // Ends an OpenOCD run that has not finished by then; a whole upload takes seconds.
 inline constexpr std::chrono::milliseconds kOpenOcdTimeLimit = std::chrono::seconds(120);
 
-
 struct OpenOcdUploadFields {
-    std::string FileOutput;      // the file to write at Address: the patched image by default
-    std::string Program;         // the openocd program; empty: the one on PATH
-    std::string Interface;       // an interface name of OpenOCD's or a configuration file
+    std::string FileOutput;  // the file to write at Address: the patched image by default
+    std::string Program;     // the openocd program; empty: the one on PATH
+    std::string Interface;   // an interface name of OpenOCD's or a configuration file
     std::chrono::milliseconds TimeLimit = kOpenOcdTimeLimit;
     // When set, the range the file goes to is read first and handed to it before anything is written;
     // it answers the sectors to write (numbered from the image's start; none: nothing is

@@ -3,8 +3,8 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -127,9 +127,7 @@ std::string GetWorkingDirectory() {
     return buffer.data();
 }
 
-bool ChangeWorkingDirectory(const std::string& directory) {
-    return chdir(directory.c_str()) == 0;
-}
+bool ChangeWorkingDirectory(const std::string& directory) { return chdir(directory.c_str()) == 0; }
 
 bool OpenedFileSize(const std::string& path, std::uint64_t& size, std::string& reason) {
     // O_NONBLOCK: a named pipe must not make the open wait for a writer.
@@ -197,8 +195,7 @@ std::string HomeFolder() {
     std::string home;
     if (const char* variable = std::getenv("HOME"); absolute(variable)) home = variable;
     if (home.empty()) {
-        if (const passwd* entry = getpwuid(getuid()); entry != nullptr && absolute(entry->pw_dir))
-            home = entry->pw_dir;
+        if (const passwd* entry = getpwuid(getuid()); entry != nullptr && absolute(entry->pw_dir)) home = entry->pw_dir;
     }
     if (!home.empty() && home.back() != '/') home += '/';
     return home;

@@ -84,9 +84,9 @@ bool ChangeWorkingDirectory(const std::string& directory) {
 }
 
 bool OpenedFileSize(const std::string& path, std::uint64_t& size, std::string& reason) {
-    const HANDLE file = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     LARGE_INTEGER length{};
     const bool sized = file != INVALID_HANDLE_VALUE && GetFileSizeEx(file, &length) != 0;
     const DWORD error = sized ? 0 : GetLastError();
@@ -118,7 +118,8 @@ std::string AbsolutePath(const std::string& path) {
 }
 
 std::string PathForAnsiProgram(const std::string& path) {
-    const bool ascii = std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) return path;
     const std::wstring wide = WideFromUtf8(path);
     const DWORD length = GetShortPathNameW(wide.c_str(), nullptr, 0);
@@ -155,7 +156,8 @@ std::string FindProgramOnPath(const std::string& name) {
         const std::size_t end = path.find(L';', start);
         std::wstring folder = path.substr(start, end - start);
         // An entry may be quoted, as where it holds a ";".
-        if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"') folder = folder.substr(1, folder.size() - 2);
+        if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"')
+            folder = folder.substr(1, folder.size() - 2);
         if (IsAbsoluteFolder(folder)) {
             if (!folder.ends_with(L'\\') && !folder.ends_with(L'/')) folder += L'\\';
             const std::string candidate = Utf8FromWide(folder + file);

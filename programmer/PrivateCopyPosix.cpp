@@ -35,8 +35,8 @@ void RemoveCopiesOfEndedRuns(const std::string& temporary) {
          entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         int pid = 0;
-        if (!name.starts_with(kFolderPrefix) || std::sscanf(name.c_str() + sizeof kFolderPrefix - 1, "%d-", &pid) != 1 ||
-            pid <= 0)
+        if (!name.starts_with(kFolderPrefix) ||
+            std::sscanf(name.c_str() + sizeof kFolderPrefix - 1, "%d-", &pid) != 1 || pid <= 0)
             continue;
         struct stat status {};
         if (::lstat(entry->path().c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())

@@ -9,10 +9,14 @@ UploadPhase::Stop UploadPhase::RequestStop() {
         if (phase_.compare_exchange_weak(now, next)) break;
     }
     switch (now) {
-        case Preparing: return Stop::Cancel;
-        case Writing: return Stop::AwaitWrite;
-        case Cancelling: return Stop::AgainBeforeWrite;
-        default: return Stop::AgainDuringWrite;
+        case Preparing:
+            return Stop::Cancel;
+        case Writing:
+            return Stop::AwaitWrite;
+        case Cancelling:
+            return Stop::AgainBeforeWrite;
+        default:
+            return Stop::AgainDuringWrite;
     }
 }
 

@@ -3,9 +3,9 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "AtomicFile.h"
 #include "Common.h"
 #include "CubeProg.h"
-#include "AtomicFile.h"
 #include "Error.h"
 #include "ImageParts.h"
 #include "UploadAdvice.h"
@@ -173,7 +173,8 @@ void RunHostedUpload(ProcedureHost& host, const std::function<void()>& body,
 }
 
 void RunUploadProcedure(const UploadFields& fields, ProcedureHost& host) {
-    RunHostedUpload(host, [&] { Upload(fields, host); }, fields.DoneText);
+    RunHostedUpload(
+        host, [&] { Upload(fields, host); }, fields.DoneText);
 }
 
 }  // namespace quillmark

@@ -19,9 +19,9 @@ inline constexpr std::uint32_t kUploadAddress = 0x08000000;
 using SectorChoice = std::function<std::vector<unsigned>(std::span<const std::uint8_t> held, ProcedureHost& host)>;
 
 struct UploadFields {
-    std::string FileOutput;    // the file to write, the patched image unless Address says otherwise
-    std::string CubeProgPath;  // the STM32CubeProgrammer installation folder
-    int ResetMode = 0;         // the selected reset-mode index; -1 when none is selected
+    std::string FileOutput;                  // the file to write, the patched image unless Address says otherwise
+    std::string CubeProgPath;                // the STM32CubeProgrammer installation folder
+    int ResetMode = 0;                       // the selected reset-mode index; -1 when none is selected
     std::uint32_t Address = kUploadAddress;  // where the file goes
     // When set, the image area is read first and only the sectors it answers are erased
     // and written, then the whole area read back and compared with the image.

@@ -18,8 +18,7 @@ constexpr const char* kLibraryInInstallation = "lib/libCubeProgrammer_API.so";
 // The folder, absolute, with one trailing path delimiter, added only when missing.
 std::string AbsoluteFolder(const std::string& folder) {
     std::string absolute = platform::AbsolutePath(folder);
-    if (absolute.empty() || !platform::IsPathDelimiter(absolute.back()))
-        absolute += platform::PathDelimiter();
+    if (absolute.empty() || !platform::IsPathDelimiter(absolute.back())) absolute += platform::PathDelimiter();
     return absolute;
 }
 
@@ -29,9 +28,7 @@ std::string VendorLibraryPath(const std::string& installFolder) {
     return AbsoluteFolder(installFolder) + kLibraryInInstallation;
 }
 
-std::string VendorLoadersPath(const std::string& installFolder) {
-    return AbsoluteFolder(installFolder) + "bin";
-}
+std::string VendorLoadersPath(const std::string& installFolder) { return AbsoluteFolder(installFolder) + "bin"; }
 
 std::string FirstInstallationWithLibrary(const std::vector<std::string>& folders) {
     for (const std::string& folder : folders)

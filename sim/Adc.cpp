@@ -14,17 +14,24 @@ void Adc::FinishDueConversion() {
 std::uint32_t Adc::Read(std::uint32_t offset) {
     FinishDueConversion();
     switch (offset + Base) {
-        case ADC2_ISR: return isr_;
-        case ADC2_CR: return cr_;
-        case ADC2_DR: isr_ &= ~ISR_EOC; return dr_;
-        default: ThrowUnmodelledRegister("ADC", Base + offset, false);
+        case ADC2_ISR:
+            return isr_;
+        case ADC2_CR:
+            return cr_;
+        case ADC2_DR:
+            isr_ &= ~ISR_EOC;
+            return dr_;
+        default:
+            ThrowUnmodelledRegister("ADC", Base + offset, false);
     }
 }
 
 void Adc::Write(std::uint32_t offset, std::uint32_t value) {
     FinishDueConversion();
     switch (offset + Base) {
-        case ADC2_ISR: isr_ &= ~value; return;  // write 1 to clear
+        case ADC2_ISR:
+            isr_ &= ~value;
+            return;  // write 1 to clear
         case ADC2_CR: {
             // Bits 0-5 are commands: writing 1 acts, writing 0 changes nothing.
             cr_ = (cr_ & CommandBits) | (value & ~CommandBits);
@@ -37,7 +44,8 @@ void Adc::Write(std::uint32_t offset, std::uint32_t value) {
             }
             return;
         }
-        default: ThrowUnmodelledRegister("ADC", Base + offset, true);
+        default:
+            ThrowUnmodelledRegister("ADC", Base + offset, true);
     }
 }
 

@@ -7,7 +7,7 @@
 namespace quillmark::sim {
 
 namespace {
-constexpr std::uint32_t WayShift = 12;           // the model's way: address bits 12-13
+constexpr std::uint32_t WayShift = 12;               // the model's way: address bits 12-13
 constexpr std::uint32_t WayStride = 1u << WayShift;  // next line of the same set
 constexpr std::uint32_t SlotStride = DataCache::Sets * DataCache::LineSize * DataCache::Ways;
 }  // namespace
@@ -40,10 +40,17 @@ void DataCache::Maintain(std::uint32_t reg, std::uint32_t value) {
         case Scb::SCB_DCCIMVAC:
             if (Covers(value)) ApplyToLine(Operation::CleanInvalidate, (value - window_.base) / LineSize);
             return;
-        case Scb::SCB_DCCSW: ApplyToSetWay(Operation::Clean, value); return;
-        case Scb::SCB_DCISW: ApplyToSetWay(Operation::Invalidate, value); return;
-        case Scb::SCB_DCCISW: ApplyToSetWay(Operation::CleanInvalidate, value); return;
-        default: return;
+        case Scb::SCB_DCCSW:
+            ApplyToSetWay(Operation::Clean, value);
+            return;
+        case Scb::SCB_DCISW:
+            ApplyToSetWay(Operation::Invalidate, value);
+            return;
+        case Scb::SCB_DCCISW:
+            ApplyToSetWay(Operation::CleanInvalidate, value);
+            return;
+        default:
+            return;
     }
 }
 

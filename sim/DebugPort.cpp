@@ -17,10 +17,18 @@ bool MemoryAccessPort::Read(std::uint32_t reg, std::uint32_t& value) {
     if (reg == DRW) return Transfer(tar_, false, value, true);
     if (reg >= BD0 && reg < BD0 + 16) return Transfer((tar_ & ~0xFu) + (reg - BD0), false, value, false);
     switch (reg) {
-        case CSW: value = csw_ | CswDeviceEnabled; return true;
-        case TAR: value = tar_; return true;
-        case IDR: value = MemApIdentification; return true;
-        default: value = 0; return true;  // CFG (little-endian, 32-bit) and the rest
+        case CSW:
+            value = csw_ | CswDeviceEnabled;
+            return true;
+        case TAR:
+            value = tar_;
+            return true;
+        case IDR:
+            value = MemApIdentification;
+            return true;
+        default:
+            value = 0;
+            return true;  // CFG (little-endian, 32-bit) and the rest
     }
 }
 
@@ -60,9 +68,12 @@ std::uint32_t DebugPort::ControlStatus() const { return ctrl_ | (ctrl_ & Request
 
 std::uint32_t DebugPort::ReadDp(std::uint32_t address) const {
     switch (address) {
-        case CTRL_STAT: return ControlStatus();
-        case SELECT: return select_;
-        default: return 0;  // RDBUFF reads as zero: each read's data arrives with the next scan
+        case CTRL_STAT:
+            return ControlStatus();
+        case SELECT:
+            return select_;
+        default:
+            return 0;  // RDBUFF reads as zero: each read's data arrives with the next scan
     }
 }
 
@@ -72,16 +83,22 @@ void DebugPort::WriteDp(std::uint32_t address, std::uint32_t value) {
             ctrl_ = value & ControlBits;
             sticky_ &= ~(value & StickyBits);
             return;
-        case SELECT: select_ = value; return;
-        default: return;
+        case SELECT:
+            select_ = value;
+            return;
+        default:
+            return;
     }
 }
 
 MemoryAccessPort* DebugPort::SelectedAp() {
     switch (select_ >> 24) {
-        case 0: return &core_ap_;
-        case 2: return &apb_ap_;
-        default: return nullptr;  // no such access port: reads as zero, writes ignored
+        case 0:
+            return &core_ap_;
+        case 2:
+            return &apb_ap_;
+        default:
+            return nullptr;  // no such access port: reads as zero, writes ignored
     }
 }
 

@@ -26,8 +26,7 @@ public:
     bool Read(std::uint32_t reg, std::uint32_t& value);
     bool Write(std::uint32_t reg, std::uint32_t value);
 
-    static constexpr std::uint32_t CSW = 0x00, TAR = 0x04, DRW = 0x0C, BD0 = 0x10, CFG = 0xF4, BASE = 0xF8,
-                                   IDR = 0xFC;
+    static constexpr std::uint32_t CSW = 0x00, TAR = 0x04, DRW = 0x0C, BD0 = 0x10, CFG = 0xF4, BASE = 0xF8, IDR = 0xFC;
 
 private:
     unsigned Size() const { return 1u << (csw_ & 7); }

@@ -23,8 +23,8 @@ constexpr MemoryWindow FlashRegisters{FlashInterface::Base, FlashInterface::Size
 constexpr MemoryWindow SystemMemory{0x08FFF800, 0x800};  // the flash size register's page
 
 // Core register selectors of DCRSR.
-constexpr std::uint32_t SelSp = 13, SelLr = 14, SelPc = 15, SelXpsr = 16, SelMsp = 17, SelPsp = 18,
-                        SelSpecial = 20, SelFpscr = 0x21, SelFirstS = 0x40, SelLastS = 0x5F;
+constexpr std::uint32_t SelSp = 13, SelLr = 14, SelPc = 15, SelXpsr = 16, SelMsp = 17, SelPsp = 18, SelSpecial = 20,
+                        SelFpscr = 0x21, SelFirstS = 0x40, SelLastS = 0x5F;
 
 bool Contains(const MemoryWindow& window, std::uint32_t address) { return address - window.base < window.size; }
 
@@ -68,8 +68,7 @@ std::optional<std::uint32_t> DebugTarget::ReadBus(std::uint32_t address, unsigne
         }
     }
     if (Contains(SystemMemory, address))
-        return Lanes(word == (FlashInterface::FlashSizeAddress & ~3u) ? FlashInterface::FlashSizeKb : 0, address,
-                     size);
+        return Lanes(word == (FlashInterface::FlashSizeAddress & ~3u) ? FlashInterface::FlashSizeKb : 0, address, size);
     // Under read protection the debugger's reads of user flash end in a bus error.
     if (FlashInterface::IsUserFlash(address) && flash.ReadProtected()) return std::nullopt;
     try {
@@ -96,8 +95,7 @@ bool DebugTarget::WriteBus(std::uint32_t address, unsigned size, std::uint32_t v
     if (Contains(FlashRegisters, address)) {
         try {
             if (size == 4) flash.Write(address - FlashInterface::Base, value);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         return true;
     }
     if (Contains(SystemMemory, address)) return false;
@@ -124,15 +122,24 @@ std::uint32_t DebugTarget::ReadPrivate(std::uint32_t address) {
             retired_ = was_reset_ = false;
             return status | control_;
         }
-        case DCRSR: return 0;
-        case DCRDR: return dcrdr_;
-        case DEMCR: return demcr_;
-        case DFSR: return dfsr_;
-        case MVFR0: return Mvfr0DoublePrecision;
-        case MVFR1: return Mvfr1DoublePrecision;
-        case FP_CTRL: return FpCtrlEightComparators | (fpb_enabled_ ? FpCtrlEnable : 0);
-        case DWT_CTRL: return DwtFourComparators;
-        default: break;
+        case DCRSR:
+            return 0;
+        case DCRDR:
+            return dcrdr_;
+        case DEMCR:
+            return demcr_;
+        case DFSR:
+            return dfsr_;
+        case MVFR0:
+            return Mvfr0DoublePrecision;
+        case MVFR1:
+            return Mvfr1DoublePrecision;
+        case FP_CTRL:
+            return FpCtrlEightComparators | (fpb_enabled_ ? FpCtrlEnable : 0);
+        case DWT_CTRL:
+            return DwtFourComparators;
+        default:
+            break;
     }
     if (Contains(FpbAndDwt, address)) {
         const auto found = plain_registers_.find(address);
@@ -141,19 +148,28 @@ std::uint32_t DebugTarget::ReadPrivate(std::uint32_t address) {
     if (Contains(SystemControlPage, address)) {
         try {
             return device_.SystemControlSpace().Read(address - SystemControl::Base);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     return 0;  // the rest of the private peripheral bus reads as zero
 }
 
 void DebugTarget::WritePrivate(std::uint32_t address, std::uint32_t value) {
     switch (address) {
-        case DHCSR: WriteDhcsr(value); return;
-        case DCRSR: TransferRegister(value); return;
-        case DCRDR: dcrdr_ = value; return;
-        case DEMCR: demcr_ = value & DemcrWritable; return;
-        case DFSR: dfsr_ &= ~(value & DfsrBits); return;
+        case DHCSR:
+            WriteDhcsr(value);
+            return;
+        case DCRSR:
+            TransferRegister(value);
+            return;
+        case DCRDR:
+            dcrdr_ = value;
+            return;
+        case DEMCR:
+            demcr_ = value & DemcrWritable;
+            return;
+        case DFSR:
+            dfsr_ &= ~(value & DfsrBits);
+            return;
         case FP_CTRL:
             if (value & FpCtrlKey) fpb_enabled_ = value & FpCtrlEnable;
             return;
@@ -162,7 +178,8 @@ void DebugTarget::WritePrivate(std::uint32_t address, std::uint32_t value) {
             device_.SystemReset();
             ComeOutOfReset();
             return;
-        default: break;
+        default:
+            break;
     }
     if (Contains(FpbAndDwt, address)) plain_registers_[address] = value;
 }
@@ -245,17 +262,25 @@ std::uint32_t DebugTarget::CoreRegister(std::uint32_t selector) {
     if (selector >= SelFirstS && selector <= SelLastS)
         return core.Reg(UC_ARM_REG_S0 + static_cast<int>(selector - SelFirstS));
     switch (selector) {
-        case SelSp: return core.Reg(UC_ARM_REG_SP);
-        case SelLr: return core.Reg(UC_ARM_REG_LR);
-        case SelPc: return core.Reg(UC_ARM_REG_PC) & ~1u;
-        case SelXpsr: return core.Reg(UC_ARM_REG_XPSR);
-        case SelMsp: return core.Reg(UC_ARM_REG_MSP);
-        case SelPsp: return core.Reg(UC_ARM_REG_PSP);
+        case SelSp:
+            return core.Reg(UC_ARM_REG_SP);
+        case SelLr:
+            return core.Reg(UC_ARM_REG_LR);
+        case SelPc:
+            return core.Reg(UC_ARM_REG_PC) & ~1u;
+        case SelXpsr:
+            return core.Reg(UC_ARM_REG_XPSR);
+        case SelMsp:
+            return core.Reg(UC_ARM_REG_MSP);
+        case SelPsp:
+            return core.Reg(UC_ARM_REG_PSP);
         case SelSpecial:
             return core.Reg(UC_ARM_REG_CONTROL) << 24 | (core.Reg(UC_ARM_REG_FAULTMASK) & 0xFF) << 16 |
                    (core.Reg(UC_ARM_REG_BASEPRI) & 0xFF) << 8 | (core.Reg(UC_ARM_REG_PRIMASK) & 0xFF);
-        case SelFpscr: return core.Reg(UC_ARM_REG_FPSCR);
-        default: return 0;
+        case SelFpscr:
+            return core.Reg(UC_ARM_REG_FPSCR);
+        default:
+            return 0;
     }
 }
 
@@ -265,20 +290,28 @@ void DebugTarget::SetCoreRegister(std::uint32_t selector, std::uint32_t value) {
     if (selector >= SelFirstS && selector <= SelLastS)
         return core.SetReg(UC_ARM_REG_S0 + static_cast<int>(selector - SelFirstS), value);
     switch (selector) {
-        case SelSp: return core.SetReg(UC_ARM_REG_SP, value);
-        case SelLr: return core.SetReg(UC_ARM_REG_LR, value);
-        case SelPc: return core.SetReg(UC_ARM_REG_PC, value | 1);
-        case SelXpsr: return core.SetReg(UC_ARM_REG_XPSR, value);
-        case SelMsp: return core.SetReg(UC_ARM_REG_MSP, value);
-        case SelPsp: return core.SetReg(UC_ARM_REG_PSP, value);
+        case SelSp:
+            return core.SetReg(UC_ARM_REG_SP, value);
+        case SelLr:
+            return core.SetReg(UC_ARM_REG_LR, value);
+        case SelPc:
+            return core.SetReg(UC_ARM_REG_PC, value | 1);
+        case SelXpsr:
+            return core.SetReg(UC_ARM_REG_XPSR, value);
+        case SelMsp:
+            return core.SetReg(UC_ARM_REG_MSP, value);
+        case SelPsp:
+            return core.SetReg(UC_ARM_REG_PSP, value);
         case SelSpecial:
             core.SetReg(UC_ARM_REG_CONTROL, value >> 24);
             core.SetReg(UC_ARM_REG_FAULTMASK, value >> 16 & 0xFF);
             core.SetReg(UC_ARM_REG_BASEPRI, value >> 8 & 0xFF);
             core.SetReg(UC_ARM_REG_PRIMASK, value & 0xFF);
             return;
-        case SelFpscr: return core.SetReg(UC_ARM_REG_FPSCR, value);
-        default: return;
+        case SelFpscr:
+            return core.SetReg(UC_ARM_REG_FPSCR, value);
+        default:
+            return;
     }
 }
 

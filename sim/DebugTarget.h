@@ -37,8 +37,8 @@ public:
     static constexpr std::uint32_t MVFR0 = 0xE000EF40, MVFR1 = 0xE000EF44;
     static constexpr std::uint32_t FP_CTRL = 0xE0002000, DWT_CTRL = 0xE0001000;
     static constexpr std::uint32_t C_DEBUGEN = 1u << 0, C_HALT = 1u << 1, C_STEP = 1u << 2, C_MASKINTS = 1u << 3;
-    static constexpr std::uint32_t S_REGRDY = 1u << 16, S_HALT = 1u << 17, S_LOCKUP = 1u << 19,
-                                   S_RETIRE_ST = 1u << 24, S_RESET_ST = 1u << 25;
+    static constexpr std::uint32_t S_REGRDY = 1u << 16, S_HALT = 1u << 17, S_LOCKUP = 1u << 19, S_RETIRE_ST = 1u << 24,
+                                   S_RESET_ST = 1u << 25;
     static constexpr std::uint32_t DFSR_HALTED = 1u << 0, DFSR_BKPT = 1u << 1, DFSR_VCATCH = 1u << 3;
     static constexpr std::uint32_t VC_CORERESET = 1u << 0;
     // DBGMCU as the core's bus and the debug APB reach it.

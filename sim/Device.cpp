@@ -54,8 +54,7 @@ void Device::MapMemories() {
         engine_.MapMemory(flash.base, flash.size, Engine::Access::ReadExecute);
         engine_.WriteMemory(flash.base, std::vector<std::uint8_t>(flash.size, Erased));
     }
-    for (const MemoryWindow& ram : Rams)
-        engine_.MapMemory(ram.base, ram.size, Engine::Access::All);
+    for (const MemoryWindow& ram : Rams) engine_.MapMemory(ram.base, ram.size, Engine::Access::All);
 }
 
 void Device::MapPeripherals() {
@@ -138,12 +137,13 @@ void Device::AttachExternalFlash(std::uint32_t size, std::span<const std::uint8_
     std::copy(image.begin(), image.end(), contents.begin());
     engine_.WriteMemory(ExternalFlashBase, contents);
     // Memory-mapped reads reach only as far as DCR1's device size, whatever the chip holds.
-    engine_.HookLoads(ExternalFlashBase, ExternalFlashBase + (size - 1), [this](std::uint32_t address, unsigned, std::uint32_t) {
-        const std::uint64_t window = octospi_.WindowSize();
-        if (address - ExternalFlashBase >= window)
-            throw Error("bus error: read at " + Hex32(address) + " beyond the " + std::to_string(window >> 10) +
-                        " KB flash window that OCTOSPI1 DCR1 configures");
-    });
+    engine_.HookLoads(
+        ExternalFlashBase, ExternalFlashBase + (size - 1), [this](std::uint32_t address, unsigned, std::uint32_t) {
+            const std::uint64_t window = octospi_.WindowSize();
+            if (address - ExternalFlashBase >= window)
+                throw Error("bus error: read at " + Hex32(address) + " beyond the " + std::to_string(window >> 10) +
+                            " KB flash window that OCTOSPI1 DCR1 configures");
+        });
     external_flash_attached_ = true;
 }
 
@@ -225,8 +225,8 @@ void Device::PerformSystemReset() {
 
 void Device::StartFromResetState() {
     stock_.Polls().DropPoll();
-    for (MmioDevice* peripheral : std::initializer_list<MmioDevice*>{&system_control_, &gpio_, &ltdc_, &octospi_,
-                                                                     &rtc_, &adc_, &flash_interface_})
+    for (MmioDevice* peripheral : std::initializer_list<MmioDevice*>{&system_control_, &gpio_, &ltdc_, &octospi_, &rtc_,
+                                                                     &adc_, &flash_interface_})
         peripheral->Reset();
     engine_.SetReg(UC_ARM_REG_CONTROL, 0);
     engine_.SetReg(UC_ARM_REG_PRIMASK, 0);
@@ -282,9 +282,7 @@ bool Device::RunForDebugger(std::uint64_t count) {
     return engine_.TakeBreakpoint();
 }
 
-RunResult Device::Continue(std::uint64_t budget) {
-    return Run(engine_.Reg(UC_ARM_REG_PC), return_address_, budget);
-}
+RunResult Device::Continue(std::uint64_t budget) { return Run(engine_.Reg(UC_ARM_REG_PC), return_address_, budget); }
 
 RunResult Device::ResetAndRun(std::uint64_t budget) {
     PerformSystemReset();

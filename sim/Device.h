@@ -49,7 +49,7 @@ struct CallerState {
     static constexpr std::uint32_t StackSize = 0x1000;
     static constexpr std::uint32_t StackBottom = StackTop - StackSize;
     static constexpr std::uint32_t ReturnTrap = 0x0803FF01;  // erased flash nothing executes
-    std::array<std::uint32_t, 13> r{};                     // r0-r12
+    std::array<std::uint32_t, 13> r{};                       // r0-r12
     std::uint32_t sp = StackTop;
     std::uint32_t lr = ReturnTrap;  // used where the site does not set it (B.W)
 };
@@ -81,8 +81,7 @@ public:
     RunResult PowerOnAndRun(std::uint64_t seed, std::uint64_t budget = DefaultBudget);
     // Executes the BL or B.W at a stock call site with the caller's registers; stops
     // when control returns behind a BL site, or to state.lr for a B.W site.
-    RunResult EnterCallSite(std::uint32_t site, const CallerState& state = {},
-                            std::uint64_t budget = DefaultBudget);
+    RunResult EnterCallSite(std::uint32_t site, const CallerState& state = {}, std::uint64_t budget = DefaultBudget);
     // Calls the function at `address` (Thumb bit optional) with up to four arguments.
     RunResult Call(std::uint32_t address, std::initializer_list<std::uint32_t> arguments = {},
                    std::uint64_t budget = DefaultBudget);

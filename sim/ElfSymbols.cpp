@@ -63,7 +63,8 @@ ElfSymbols ElfSymbols::FromBytes(std::span<const std::uint8_t> file) {
         if (elf.U32(header + 4) != SectionSymbolTable) continue;
         const std::uint32_t table = elf.U32(header + 0x10);
         const std::uint32_t table_size = elf.U32(header + 0x14);
-        const std::uint64_t strings_header = section_headers + std::uint64_t{elf.U32(header + 0x18)} * SectionHeaderSize;
+        const std::uint64_t strings_header =
+            section_headers + std::uint64_t{elf.U32(header + 0x18)} * SectionHeaderSize;
         const std::uint64_t strings = elf.U32(strings_header + 0x10);
         const std::uint64_t strings_end = strings + elf.U32(strings_header + 0x14);
         for (std::uint64_t entry = table; entry + SymbolEntrySize <= std::uint64_t{table} + table_size;

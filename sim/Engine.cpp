@@ -26,16 +26,26 @@ void Check(uc_err status, const std::string& what) {
 const char* InterruptName(std::uint32_t number) {
     // Exception numbers of the emulator's Arm core.
     switch (number) {
-        case 1: return "undefined instruction";
-        case 2: return "supervisor call";
-        case 3: return "prefetch abort";
-        case 4: return "data abort";
-        case 7: return "breakpoint";
-        case 8: return "exception return outside an exception";
-        case 16: return "coprocessor access";
-        case 17: return "invalid state";
-        case 21: return "unaligned access";
-        default: return "exception";
+        case 1:
+            return "undefined instruction";
+        case 2:
+            return "supervisor call";
+        case 3:
+            return "prefetch abort";
+        case 4:
+            return "data abort";
+        case 7:
+            return "breakpoint";
+        case 8:
+            return "exception return outside an exception";
+        case 16:
+            return "coprocessor access";
+        case 17:
+            return "invalid state";
+        case 21:
+            return "unaligned access";
+        default:
+            return "exception";
     }
 }
 
@@ -49,8 +59,7 @@ Engine::Engine() {
           "adding the instruction counter");
     Check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&OnInvalidMemory), this, 1, 0),
           "adding the memory hook");
-    Check(uc_hook_add(uc_, &hook, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(&OnInvalidInstruction), this, 1,
-                      0),
+    Check(uc_hook_add(uc_, &hook, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(&OnInvalidInstruction), this, 1, 0),
           "adding the instruction hook");
     Check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), this, 1, 0),
           "adding the exception hook");
@@ -172,8 +181,7 @@ void Engine::OnDeviceWrite(uc_engine*, std::uint64_t offset, unsigned size, std:
             throw Error(std::to_string(size * 8) + "-bit write to peripheral register " + Hex32(address) +
                         " (the model takes aligned 32-bit writes only)");
         binding.device->Write(static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(value));
-        if (binding.engine->observer_)
-            binding.engine->observer_({address, static_cast<std::uint32_t>(value), true});
+        if (binding.engine->observer_) binding.engine->observer_({address, static_cast<std::uint32_t>(value), true});
     } catch (const std::exception& error) {
         binding.engine->Fail(error.what());
     }
@@ -187,8 +195,7 @@ void Engine::OnEveryInstruction(uc_engine*, std::uint64_t address, std::uint32_t
         return;
     }
     engine.current_instruction_ = static_cast<std::uint32_t>(address);
-    if (++engine.instructions_ > engine.instruction_limit_)
-        engine.Fail("instruction budget exceeded");
+    if (++engine.instructions_ > engine.instruction_limit_) engine.Fail("instruction budget exceeded");
 }
 
 void Engine::OnCode(uc_engine*, std::uint64_t address, std::uint32_t, void* opaque) {
@@ -200,8 +207,7 @@ void Engine::OnCode(uc_engine*, std::uint64_t address, std::uint32_t, void* opaq
     }
 }
 
-void Engine::OnMemory(uc_engine*, uc_mem_type, std::uint64_t address, int size, std::int64_t value,
-                      void* opaque) {
+void Engine::OnMemory(uc_engine*, uc_mem_type, std::uint64_t address, int size, std::int64_t value, void* opaque) {
     auto& binding = *static_cast<MemoryHookBinding*>(opaque);
     try {
         binding.hook(static_cast<std::uint32_t>(address), static_cast<unsigned>(size),
@@ -216,16 +222,29 @@ bool Engine::OnInvalidMemory(uc_engine*, uc_mem_type type, std::uint64_t address
     auto& engine = *static_cast<Engine*>(opaque);
     const char* what = "invalid access";
     switch (type) {
-        case UC_MEM_READ_UNMAPPED: what = "read of unmapped memory"; break;
-        case UC_MEM_WRITE_UNMAPPED: what = "write to unmapped memory"; break;
-        case UC_MEM_FETCH_UNMAPPED: what = "instruction fetch from unmapped memory"; break;
-        case UC_MEM_WRITE_PROT: what = "write to read-only memory"; break;
-        case UC_MEM_READ_PROT: what = "read of protected memory"; break;
-        case UC_MEM_FETCH_PROT: what = "instruction fetch from non-executable memory"; break;
-        default: break;
+        case UC_MEM_READ_UNMAPPED:
+            what = "read of unmapped memory";
+            break;
+        case UC_MEM_WRITE_UNMAPPED:
+            what = "write to unmapped memory";
+            break;
+        case UC_MEM_FETCH_UNMAPPED:
+            what = "instruction fetch from unmapped memory";
+            break;
+        case UC_MEM_WRITE_PROT:
+            what = "write to read-only memory";
+            break;
+        case UC_MEM_READ_PROT:
+            what = "read of protected memory";
+            break;
+        case UC_MEM_FETCH_PROT:
+            what = "instruction fetch from non-executable memory";
+            break;
+        default:
+            break;
     }
-    engine.Fail(std::string(what) + " at " + Hex32(static_cast<std::uint32_t>(address)) + " (" +
-                std::to_string(size) + " bytes)");
+    engine.Fail(std::string(what) + " at " + Hex32(static_cast<std::uint32_t>(address)) + " (" + std::to_string(size) +
+                " bytes)");
     return false;
 }
 

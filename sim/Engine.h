@@ -92,14 +92,12 @@ private:
         std::uint32_t base;
     };
     static std::uint64_t OnDeviceRead(uc_engine*, std::uint64_t offset, unsigned size, void* binding);
-    static void OnDeviceWrite(uc_engine*, std::uint64_t offset, unsigned size, std::uint64_t value,
-                              void* binding);
+    static void OnDeviceWrite(uc_engine*, std::uint64_t offset, unsigned size, std::uint64_t value, void* binding);
     static void OnEveryInstruction(uc_engine*, std::uint64_t address, std::uint32_t size, void* engine);
     static void OnCode(uc_engine*, std::uint64_t address, std::uint32_t size, void* hook);
-    static void OnMemory(uc_engine*, uc_mem_type type, std::uint64_t address, int size, std::int64_t value,
-                         void* hook);
-    static bool OnInvalidMemory(uc_engine*, uc_mem_type type, std::uint64_t address, int size,
-                                std::int64_t value, void* engine);
+    static void OnMemory(uc_engine*, uc_mem_type type, std::uint64_t address, int size, std::int64_t value, void* hook);
+    static bool OnInvalidMemory(uc_engine*, uc_mem_type type, std::uint64_t address, int size, std::int64_t value,
+                                void* engine);
     static bool OnInvalidInstruction(uc_engine*, void* engine);
     static void OnInterrupt(uc_engine*, std::uint32_t number, void* engine);
 

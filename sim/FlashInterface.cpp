@@ -22,34 +22,45 @@ std::uint32_t FlashInterface::Read(std::uint32_t offset) {
         case KEYR:
         case CR:
         case SR:
-        case CCR: return ReadBank(bank1_, offset);
+        case CCR:
+            return ReadBank(bank1_, offset);
         case Bank2Registers + KEYR:
         case Bank2Registers + CR:
         case Bank2Registers + SR:
-        case Bank2Registers + CCR: return ReadBank(bank2_, offset - Bank2Registers);
-        case OPTKEYR: return 0;
-        case OPTCR: return option_locked_ ? OPTCR_OPTLOCK : 0;
+        case Bank2Registers + CCR:
+            return ReadBank(bank2_, offset - Bank2Registers);
+        case OPTKEYR:
+            return 0;
+        case OPTCR:
+            return option_locked_ ? OPTCR_OPTLOCK : 0;
         case OPTSR_CUR: {
             const std::uint32_t busy = std::exchange(option_busy_, false) ? OPTSR_OPT_BUSY : 0;
             return std::uint32_t{rdp_} << 8 | (option_change_error_ ? OPTSR_OPTCHANGEERR : 0) | busy;
         }
-        case OPTSR_PRG: return std::uint32_t{rdp_programmed_} << 8;
-        case OPTCCR: return 0;
-        case WPSN_CUR: return wpsn_;
-        case WPSN_PRG: return wpsn_programmed_;
-        default: ThrowUnmodelledRegister("flash interface", Base + offset, false);
+        case OPTSR_PRG:
+            return std::uint32_t{rdp_programmed_} << 8;
+        case OPTCCR:
+            return 0;
+        case WPSN_CUR:
+            return wpsn_;
+        case WPSN_PRG:
+            return wpsn_programmed_;
+        default:
+            ThrowUnmodelledRegister("flash interface", Base + offset, false);
     }
 }
 
 std::uint32_t FlashInterface::ReadBank(Bank& bank, std::uint32_t offset) {
     switch (offset) {
-        case CR: return bank.cr;
+        case CR:
+            return bank.cr;
         case SR: {
             const std::uint32_t busy = bank.busy_reads > 0 ? SR_QW | SR_BSY : 0;
             if (bank.busy_reads > 0) --bank.busy_reads;
             return bank.sr | busy;
         }
-        default: return 0;  // KEYR and CCR read as zero
+        default:
+            return 0;  // KEYR and CCR read as zero
     }
 }
 
@@ -59,11 +70,15 @@ void FlashInterface::Write(std::uint32_t offset, std::uint32_t value) {
         case KEYR:
         case CR:
         case SR:
-        case CCR: WriteBank(bank1_, offset, value); return;
+        case CCR:
+            WriteBank(bank1_, offset, value);
+            return;
         case Bank2Registers + KEYR:
         case Bank2Registers + CR:
         case Bank2Registers + SR:
-        case Bank2Registers + CCR: WriteBank(bank2_, offset - Bank2Registers, value); return;
+        case Bank2Registers + CCR:
+            WriteBank(bank2_, offset - Bank2Registers, value);
+            return;
         case OPTKEYR:
             if (!option_locked_) return;
             if (value == (option_key_step_ == 0 ? OptionKey1 : OptionKey2)) {
@@ -87,8 +102,10 @@ void FlashInterface::Write(std::uint32_t offset, std::uint32_t value) {
             if (!option_locked_) wpsn_programmed_ = value;
             return;
         case OPTSR_CUR:
-        case WPSN_CUR: return;  // read-only
-        default: ThrowUnmodelledRegister("flash interface", Base + offset, true);
+        case WPSN_CUR:
+            return;  // read-only
+        default:
+            ThrowUnmodelledRegister("flash interface", Base + offset, true);
     }
 }
 
@@ -103,9 +120,14 @@ void FlashInterface::WriteBank(Bank& bank, std::uint32_t offset, std::uint32_t v
                 bank.keys_refused = true;
             }
             return;
-        case CR: WriteControl(bank, value); return;
-        case CCR: bank.sr &= ~(value & ClearableFlags); return;
-        default: return;  // SR is read-only
+        case CR:
+            WriteControl(bank, value);
+            return;
+        case CCR:
+            bank.sr &= ~(value & ClearableFlags);
+            return;
+        default:
+            return;  // SR is read-only
     }
 }
 
@@ -226,14 +248,14 @@ void FlashInterface::QueueFlashWord(Bank& bank) {
 void FlashInterface::AcceptCoreStores() {
     for (const MemoryWindow& flash : {Bank1, Bank2}) {
         engine_.Protect(flash.base, flash.size, Engine::Access::All);
-        engine_.HookStores(flash.base, flash.End() - 1, [this](std::uint32_t address, unsigned size,
-                                                               std::uint32_t value) {
-            Settle();  // the previous store has landed by now
-            Landing landing{address, size, {}};
-            engine_.ReadMemory(address, std::span(landing.before.data(), size));
-            landing_ = landing;
-            Store(address, size, value);
-        });
+        engine_.HookStores(flash.base, flash.End() - 1,
+                           [this](std::uint32_t address, unsigned size, std::uint32_t value) {
+                               Settle();  // the previous store has landed by now
+                               Landing landing{address, size, {}};
+                               engine_.ReadMemory(address, std::span(landing.before.data(), size));
+                               landing_ = landing;
+                               Store(address, size, value);
+                           });
     }
 }
 

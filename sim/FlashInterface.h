@@ -105,9 +105,9 @@ private:
         MemoryWindow flash;
         std::uint32_t cr = CR_LOCK;
         std::uint32_t sr = 0;
-        unsigned key_step = 0;         // KEYR values accepted in order so far
-        bool keys_refused = false;     // a wrong key locks the controller until reset
-        unsigned busy_reads = 0;       // status reads that still show the operation under way
+        unsigned key_step = 0;      // KEYR values accepted in order so far
+        bool keys_refused = false;  // a wrong key locks the controller until reset
+        unsigned busy_reads = 0;    // status reads that still show the operation under way
         // The write buffer: the flash word being collected and which of its bytes were stored.
         std::optional<std::uint32_t> buffer_word;
         std::array<std::uint8_t, FlashWordSize> buffer{};

@@ -12,22 +12,38 @@ constexpr unsigned AccessLength = 35;  // RnW, A[3:2], 32 data bits
 
 JtagChain::State JtagChain::Next(State state, bool tms) {
     switch (state) {
-        case State::TestLogicReset: return tms ? State::TestLogicReset : State::RunTestIdle;
-        case State::RunTestIdle: return tms ? State::SelectDr : State::RunTestIdle;
-        case State::SelectDr: return tms ? State::SelectIr : State::CaptureDr;
-        case State::CaptureDr: return tms ? State::Exit1Dr : State::ShiftDr;
-        case State::ShiftDr: return tms ? State::Exit1Dr : State::ShiftDr;
-        case State::Exit1Dr: return tms ? State::UpdateDr : State::PauseDr;
-        case State::PauseDr: return tms ? State::Exit2Dr : State::PauseDr;
-        case State::Exit2Dr: return tms ? State::UpdateDr : State::ShiftDr;
-        case State::UpdateDr: return tms ? State::SelectDr : State::RunTestIdle;
-        case State::SelectIr: return tms ? State::TestLogicReset : State::CaptureIr;
-        case State::CaptureIr: return tms ? State::Exit1Ir : State::ShiftIr;
-        case State::ShiftIr: return tms ? State::Exit1Ir : State::ShiftIr;
-        case State::Exit1Ir: return tms ? State::UpdateIr : State::PauseIr;
-        case State::PauseIr: return tms ? State::Exit2Ir : State::PauseIr;
-        case State::Exit2Ir: return tms ? State::UpdateIr : State::ShiftIr;
-        case State::UpdateIr: return tms ? State::SelectDr : State::RunTestIdle;
+        case State::TestLogicReset:
+            return tms ? State::TestLogicReset : State::RunTestIdle;
+        case State::RunTestIdle:
+            return tms ? State::SelectDr : State::RunTestIdle;
+        case State::SelectDr:
+            return tms ? State::SelectIr : State::CaptureDr;
+        case State::CaptureDr:
+            return tms ? State::Exit1Dr : State::ShiftDr;
+        case State::ShiftDr:
+            return tms ? State::Exit1Dr : State::ShiftDr;
+        case State::Exit1Dr:
+            return tms ? State::UpdateDr : State::PauseDr;
+        case State::PauseDr:
+            return tms ? State::Exit2Dr : State::PauseDr;
+        case State::Exit2Dr:
+            return tms ? State::UpdateDr : State::ShiftDr;
+        case State::UpdateDr:
+            return tms ? State::SelectDr : State::RunTestIdle;
+        case State::SelectIr:
+            return tms ? State::TestLogicReset : State::CaptureIr;
+        case State::CaptureIr:
+            return tms ? State::Exit1Ir : State::ShiftIr;
+        case State::ShiftIr:
+            return tms ? State::Exit1Ir : State::ShiftIr;
+        case State::Exit1Ir:
+            return tms ? State::UpdateIr : State::PauseIr;
+        case State::PauseIr:
+            return tms ? State::Exit2Ir : State::PauseIr;
+        case State::Exit2Ir:
+            return tms ? State::UpdateIr : State::ShiftIr;
+        case State::UpdateIr:
+            return tms ? State::SelectDr : State::RunTestIdle;
     }
     return State::TestLogicReset;
 }
@@ -53,7 +69,9 @@ void JtagChain::Clock(bool tms, bool tdi) {
     if (state_ == State::ShiftDr || state_ == State::ShiftIr) Shift(cpu_shift_, bs_shift_, tdi);
     state_ = Next(state_, tms);
     switch (state_) {
-        case State::TestLogicReset: ResetTaps(); break;
+        case State::TestLogicReset:
+            ResetTaps();
+            break;
         case State::CaptureIr:
             cpu_shift_ = {IrCapture, CpuIrLength};
             bs_shift_ = {IrCapture, BsIrLength};
@@ -62,9 +80,14 @@ void JtagChain::Clock(bool tms, bool tdi) {
             cpu_ir_ = static_cast<std::uint32_t>(cpu_shift_.bits);
             bs_ir_ = static_cast<std::uint32_t>(bs_shift_.bits);
             break;
-        case State::CaptureDr: CaptureDr(); break;
-        case State::UpdateDr: UpdateDr(); break;
-        default: break;
+        case State::CaptureDr:
+            CaptureDr();
+            break;
+        case State::UpdateDr:
+            UpdateDr();
+            break;
+        default:
+            break;
     }
 }
 
@@ -76,11 +99,17 @@ void JtagChain::Shift(ShiftRegister& nearTdo, ShiftRegister& nearTdi, bool tdi) 
 
 void JtagChain::CaptureDr() {
     switch (cpu_ir_) {
-        case IDCODE: cpu_shift_ = {DebugPort::IdCode, 32}; break;
+        case IDCODE:
+            cpu_shift_ = {DebugPort::IdCode, 32};
+            break;
         case DPACC:
         case APACC:
-        case ABORT: cpu_shift_ = {std::uint64_t{port_.ReadResult()} << 3 | AckOk, AccessLength}; break;
-        default: cpu_shift_ = {0, 1}; break;  // BYPASS and instructions the port lacks
+        case ABORT:
+            cpu_shift_ = {std::uint64_t{port_.ReadResult()} << 3 | AckOk, AccessLength};
+            break;
+        default:
+            cpu_shift_ = {0, 1};
+            break;  // BYPASS and instructions the port lacks
     }
     bs_shift_ = bs_ir_ == BsIdCodeInstruction ? ShiftRegister{BoundaryScanIdCode, 32} : ShiftRegister{0, 1};
 }

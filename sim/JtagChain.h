@@ -28,9 +28,22 @@ public:
 
 private:
     enum class State {
-        TestLogicReset, RunTestIdle,
-        SelectDr, CaptureDr, ShiftDr, Exit1Dr, PauseDr, Exit2Dr, UpdateDr,
-        SelectIr, CaptureIr, ShiftIr, Exit1Ir, PauseIr, Exit2Ir, UpdateIr,
+        TestLogicReset,
+        RunTestIdle,
+        SelectDr,
+        CaptureDr,
+        ShiftDr,
+        Exit1Dr,
+        PauseDr,
+        Exit2Dr,
+        UpdateDr,
+        SelectIr,
+        CaptureIr,
+        ShiftIr,
+        Exit1Ir,
+        PauseIr,
+        Exit2Ir,
+        UpdateIr,
     };
     struct ShiftRegister {
         std::uint64_t bits = 0;

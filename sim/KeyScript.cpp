@@ -41,8 +41,8 @@ unsigned ParsePolls(unsigned number, std::string_view step, std::string_view cou
     unsigned polls = 0;
     const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), polls);
     if (error != std::errc() || end != count.data() + count.size() || polls < 1 || polls > MaxPolls)
-        Refuse(number, step, "\"" + std::string(count) + "\" is not a number of polls from 1 to " +
-                                 std::to_string(MaxPolls));
+        Refuse(number, step,
+               "\"" + std::string(count) + "\" is not a number of polls from 1 to " + std::to_string(MaxPolls));
     return polls;
 }
 
@@ -123,12 +123,15 @@ KeyScriptPlayer::Outcome KeyScriptPlayer::Play(const KeyStep& step) {
 
 KeyScriptPlayer::Outcome KeyScriptPlayer::Settle(const RunResult& result) {
     switch (result.stop) {
-        case RunResult::Stop::Paused: return Outcome::MenuShown;
-        case RunResult::Stop::Returned: return Outcome::StockFirmware;
+        case RunResult::Stop::Paused:
+            return Outcome::MenuShown;
+        case RunResult::Stop::Returned:
+            return Outcome::StockFirmware;
         case RunResult::Stop::StopAddress:
             if (result.pc == PayloadStart) return Outcome::ProgramStarted;
             break;
-        case RunResult::Stop::StockStart: break;
+        case RunResult::Stop::StockStart:
+            break;
     }
     throw Error("device model: the menu stopped unexpectedly at PC " + Hex32(result.pc));
 }

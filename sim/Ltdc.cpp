@@ -31,15 +31,24 @@ bool IsShadowed(std::uint32_t offset) {
 template <typename Self>
 auto Ltdc::GlobalRegister(Self& self, std::uint32_t offset) -> decltype(&self.gcr_) {
     switch (offset) {
-        case 0x08: return &self.sscr_;
-        case 0x0C: return &self.bpcr_;
-        case 0x10: return &self.awcr_;
-        case 0x14: return &self.twcr_;
-        case 0x18: return &self.gcr_;
-        case 0x2C: return &self.bccr_;
-        case 0x34: return &self.ier_;
-        case 0x40: return &self.lipcr_;
-        default: return nullptr;
+        case 0x08:
+            return &self.sscr_;
+        case 0x0C:
+            return &self.bpcr_;
+        case 0x10:
+            return &self.awcr_;
+        case 0x14:
+            return &self.twcr_;
+        case 0x18:
+            return &self.gcr_;
+        case 0x2C:
+            return &self.bccr_;
+        case 0x34:
+            return &self.ier_;
+        case 0x40:
+            return &self.lipcr_;
+        default:
+            return nullptr;
     }
 }
 

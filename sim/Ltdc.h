@@ -37,7 +37,19 @@ public:
 
     // Layer register offsets from the layer's base (layer 1 at 0x50001084, 2 at 0x50001104).
     enum LayerRegister : unsigned {
-        CR = 0, WHPCR, WVPCR, CKCR, PFCR, CACR, DCCR, BFCR, Reserved20, Reserved24, CFBAR, CFBLR, CFBLNR,
+        CR = 0,
+        WHPCR,
+        WVPCR,
+        CKCR,
+        PFCR,
+        CACR,
+        DCCR,
+        BFCR,
+        Reserved20,
+        Reserved24,
+        CFBAR,
+        CFBLR,
+        CFBLNR,
         LayerRegisterCount
     };
     static constexpr std::uint32_t LayerBase(unsigned layer) { return 0x50001084 + 0x80 * layer; }

@@ -26,26 +26,29 @@ void Rtc::Set(const CalendarTime& time) {
 }
 
 CalendarTime Rtc::Now() const {
-    const std::int64_t seconds = seconds_at_set_ + static_cast<std::int64_t>((clock_.NowNs() - set_at_ns_) / 1'000'000'000);
+    const std::int64_t seconds =
+        seconds_at_set_ + static_cast<std::int64_t>((clock_.NowNs() - set_at_ns_) / 1'000'000'000);
     const sys_days day = Epoch + days{seconds / 86400};
     const year_month_day date{day};
     const std::int64_t in_day = seconds % 86400;
-    return {int(date.year()), int(unsigned(date.month())), int(unsigned(date.day())), int(in_day / 3600),
-            int(in_day / 60 % 60), int(in_day % 60)};
+    return {int(date.year()),   int(unsigned(date.month())), int(unsigned(date.day())),
+            int(in_day / 3600), int(in_day / 60 % 60),       int(in_day % 60)};
 }
 
 std::uint32_t Rtc::Read(std::uint32_t offset) {
     const CalendarTime now = Now();
     switch (offset + Base) {
-        case RTC_TR: return Bcd(now.hour) << 16 | Bcd(now.minute) << 8 | Bcd(now.second);
+        case RTC_TR:
+            return Bcd(now.hour) << 16 | Bcd(now.minute) << 8 | Bcd(now.second);
         case RTC_DR: {
-            const unsigned weekday = year_month_weekday{sys_days{year{now.year} / month{unsigned(now.month)} /
-                                                                 day{unsigned(now.day)}}}
-                                         .weekday()
-                                         .iso_encoding();  // Monday 1 .. Sunday 7, as the RTC counts
+            const unsigned weekday =
+                year_month_weekday{sys_days{year{now.year} / month{unsigned(now.month)} / day{unsigned(now.day)}}}
+                    .weekday()
+                    .iso_encoding();  // Monday 1 .. Sunday 7, as the RTC counts
             return Bcd(now.year % 100) << 16 | weekday << 13 | Bcd(now.month) << 8 | Bcd(now.day);
         }
-        default: ThrowUnmodelledRegister("RTC", Base + offset, false);
+        default:
+            ThrowUnmodelledRegister("RTC", Base + offset, false);
     }
 }
 

@@ -21,10 +21,13 @@ Screen::Layout Screen::LayerLayout() const {
     const std::uint32_t whpcr = ltdc.Active(0, Ltdc::WHPCR), wvpcr = ltdc.Active(0, Ltdc::WVPCR);
     const unsigned left = Field(whpcr, 0, 12), right = Field(whpcr, 16, 12);
     const unsigned top = Field(wvpcr, 0, 11), bottom = Field(wvpcr, 16, 11);
-    if (right < left || bottom < top || left <= ahbp || top <= avbp)
-        throw Error("display layer 1 has no window");
-    return {ltdc.Active(0, Ltdc::CFBAR), Field(ltdc.Active(0, Ltdc::CFBLR), 16, 13),
-            Field(ltdc.Active(0, Ltdc::PFCR), 0, 3), left - ahbp - 1, top - avbp - 1, right - left + 1,
+    if (right < left || bottom < top || left <= ahbp || top <= avbp) throw Error("display layer 1 has no window");
+    return {ltdc.Active(0, Ltdc::CFBAR),
+            Field(ltdc.Active(0, Ltdc::CFBLR), 16, 13),
+            Field(ltdc.Active(0, Ltdc::PFCR), 0, 3),
+            left - ahbp - 1,
+            top - avbp - 1,
+            right - left + 1,
             bottom - top + 1};
 }
 
@@ -33,7 +36,8 @@ IndexedFrame Screen::Indexed() const {
     if (layout.format != FormatL8) throw Error("display layer 1 is not in the 8-bit format");
     IndexedFrame frame{layout.width, layout.height, {}};
     for (unsigned y = 0; y < layout.height; ++y) {
-        const std::vector<std::uint8_t> line = device_.ReadMemoryBehindCache(layout.address + y * layout.pitch, layout.width);
+        const std::vector<std::uint8_t> line =
+            device_.ReadMemoryBehindCache(layout.address + y * layout.pitch, layout.width);
         frame.pixels.insert(frame.pixels.end(), line.begin(), line.end());
     }
     return frame;
@@ -58,10 +62,14 @@ std::uint32_t Screen::PixelRgb(std::uint32_t format, const std::uint8_t* p) cons
             const unsigned v = p[0] | p[1] << 8;
             return Expand(Field(v, 8, 4), 4) << 16 | Expand(Field(v, 4, 4), 4) << 8 | Expand(Field(v, 0, 4), 4);
         }
-        case FormatL8: return ClutColour(p[0]);
-        case FormatAL44: return ClutColour(p[0] & 0x0F);
-        case FormatAL88: return ClutColour(p[0]);
-        default: return 0;
+        case FormatL8:
+            return ClutColour(p[0]);
+        case FormatAL44:
+            return ClutColour(p[0] & 0x0F);
+        case FormatAL88:
+            return ClutColour(p[0]);
+        default:
+            return 0;
     }
 }
 
@@ -80,7 +88,8 @@ RgbImage Screen::Rgb() const {
     const unsigned bytes = layout.format < 8 ? BytesPerPixel[layout.format] : 0;
     for (unsigned y = 0; y < layout.height && layout.y + y < image.height; ++y) {
         const unsigned visible = std::min(layout.width, image.width - std::min(layout.x, image.width));
-        const std::vector<std::uint8_t> line = device_.ReadMemoryBehindCache(layout.address + y * layout.pitch, visible * bytes);
+        const std::vector<std::uint8_t> line =
+            device_.ReadMemoryBehindCache(layout.address + y * layout.pitch, visible * bytes);
         for (unsigned x = 0; x < visible; ++x) {
             const std::uint32_t rgb = PixelRgb(layout.format, &line[x * bytes]);
             std::uint8_t* out = &image.rgb[(std::size_t{layout.y + y} * image.width + layout.x + x) * 3];

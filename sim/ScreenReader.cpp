@@ -77,8 +77,8 @@ ScreenReader::Run ScreenReader::RunAt(const IndexedFrame& frame, unsigned x, uns
         run.text.text += *next;
     }
     while (run.text.text.back() == ' ') run.text.text.pop_back();
-    run.glyphs = static_cast<unsigned>(std::count_if(run.text.text.begin(), run.text.text.end(),
-                                                     [](char c) { return c != ' '; }));
+    run.glyphs = static_cast<unsigned>(
+        std::count_if(run.text.text.begin(), run.text.text.end(), [](char c) { return c != ' '; }));
     return run;
 }
 

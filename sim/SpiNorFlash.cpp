@@ -52,10 +52,14 @@ int SpiNorFlash::Send(const OspiCommand& command, std::uint32_t handle, std::uin
 
 std::uint8_t SpiNorFlash::ReadByte(std::uint32_t index) const {
     switch (last_.Instruction) {
-        case ReadJedecId: return index < 3 ? jedec_id_[index] : 0xFF;
-        case ReadStatus1: return sr1_;
-        case ReadStatus2: return sr2_;
-        default: return 0xFF;
+        case ReadJedecId:
+            return index < 3 ? jedec_id_[index] : 0xFF;
+        case ReadStatus1:
+            return sr1_;
+        case ReadStatus2:
+            return sr2_;
+        default:
+            return 0xFF;
     }
 }
 

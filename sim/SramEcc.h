@@ -28,7 +28,7 @@ public:
     struct Block {
         const char* name;
         MemoryWindow window;
-        std::uint32_t word;    // bytes per ECC word
+        std::uint32_t word;     // bytes per ECC word
         std::int8_t lane = -1;  // DTCM: the block holds the 32-bit words whose address bit 2 is `lane`
         bool Holds(std::uint32_t address) const;
     };

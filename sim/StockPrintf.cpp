@@ -18,14 +18,25 @@ std::string Pad(std::string text, unsigned width, bool zeros, bool left) {
 std::string Convert(char conversion, std::uint32_t value, const ReadString& read_string) {
     char digits[16];
     switch (conversion) {
-        case 'u': std::snprintf(digits, sizeof digits, "%u", value); return digits;
+        case 'u':
+            std::snprintf(digits, sizeof digits, "%u", value);
+            return digits;
         case 'd':
-        case 'i': std::snprintf(digits, sizeof digits, "%d", static_cast<std::int32_t>(value)); return digits;
-        case 'x': std::snprintf(digits, sizeof digits, "%x", value); return digits;
-        case 'X': std::snprintf(digits, sizeof digits, "%X", value); return digits;
-        case 'c': return std::string(1, static_cast<char>(value));
-        case 's': return read_string(value);
-        default: return {};
+        case 'i':
+            std::snprintf(digits, sizeof digits, "%d", static_cast<std::int32_t>(value));
+            return digits;
+        case 'x':
+            std::snprintf(digits, sizeof digits, "%x", value);
+            return digits;
+        case 'X':
+            std::snprintf(digits, sizeof digits, "%X", value);
+            return digits;
+        case 'c':
+            return std::string(1, static_cast<char>(value));
+        case 's':
+            return read_string(value);
+        default:
+            return {};
     }
 }
 
@@ -40,7 +51,8 @@ std::string FormatStock(std::string_view format, const NextArgument& next_argume
         }
         const std::size_t start = i++;
         bool zeros = false, left = false;
-        for (; i < format.size() && (format[i] == '0' || format[i] == '-'); ++i) (format[i] == '0' ? zeros : left) = true;
+        for (; i < format.size() && (format[i] == '0' || format[i] == '-'); ++i)
+            (format[i] == '0' ? zeros : left) = true;
         unsigned width = 0;
         for (; i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])); ++i)
             width = width * 10 + (format[i] - '0');

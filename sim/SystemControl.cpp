@@ -19,13 +19,20 @@ std::uint32_t SystemControl::Read(std::uint32_t offset) {
     if (InWords(offset, Offset(NVIC_ISER0), 8)) return enabled_[(offset - Offset(NVIC_ISER0)) / 4];
     if (InWords(offset, Offset(NVIC_ICER0), 8)) return enabled_[(offset - Offset(NVIC_ICER0)) / 4];
     switch (offset + Base) {
-        case SCB_CPUID: return CpuidCortexM7r1p2;
-        case SCB_VTOR: return vtor_;
-        case SCB_AIRCR: return AircrReadKey << 16 | priority_group_;
-        case SCB_CCR: return ccr_;
-        case SCB_CSSELR: return csselr_;
-        case SCB_CCSIDR: return (csselr_ & 1) ? InstructionCacheCcsidr : DataCacheCcsidr;
-        default: ThrowUnmodelledRegister("system control", Base + offset, false);
+        case SCB_CPUID:
+            return CpuidCortexM7r1p2;
+        case SCB_VTOR:
+            return vtor_;
+        case SCB_AIRCR:
+            return AircrReadKey << 16 | priority_group_;
+        case SCB_CCR:
+            return ccr_;
+        case SCB_CSSELR:
+            return csselr_;
+        case SCB_CCSIDR:
+            return (csselr_ & 1) ? InstructionCacheCcsidr : DataCacheCcsidr;
+        default:
+            ThrowUnmodelledRegister("system control", Base + offset, false);
     }
 }
 
@@ -39,15 +46,23 @@ void SystemControl::Write(std::uint32_t offset, std::uint32_t value) {
         return;
     }
     switch (offset + Base) {
-        case SCB_VTOR: vtor_ = value & 0xFFFFFF80; return;
+        case SCB_VTOR:
+            vtor_ = value & 0xFFFFFF80;
+            return;
         case SCB_AIRCR:
             if (value >> 16 != AircrWriteKey) return;  // writes without the key are ignored
             priority_group_ = value & AircrPriorityGroup;
             if ((value & AircrSysResetReq) && reset_request_) reset_request_();
             return;
-        case SCB_CCR: ccr_ = value; return;
-        case SCB_CSSELR: csselr_ = value & 0xF; return;
-        case SCB_ICIALLU: cache_operations_.push_back({offset + Base, value}); return;
+        case SCB_CCR:
+            ccr_ = value;
+            return;
+        case SCB_CSSELR:
+            csselr_ = value & 0xF;
+            return;
+        case SCB_ICIALLU:
+            cache_operations_.push_back({offset + Base, value});
+            return;
         case SCB_DCIMVAC:
         case SCB_DCISW:
         case SCB_DCCMVAU:
@@ -58,7 +73,8 @@ void SystemControl::Write(std::uint32_t offset, std::uint32_t value) {
             cache_operations_.push_back({offset + Base, value});
             if (data_cache_maintenance_) data_cache_maintenance_(offset + Base, value);
             return;
-        default: ThrowUnmodelledRegister("system control", Base + offset, true);
+        default:
+            ThrowUnmodelledRegister("system control", Base + offset, true);
     }
 }
 

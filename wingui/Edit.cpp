@@ -48,29 +48,29 @@ void Edit::OnCommand(WORD code) {
 LRESULT Edit::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (!acceptInsertion) return DefaultProc(message, wParam, lParam);
     switch (message) {
-    case WM_CHAR:
-    case WM_IME_CHAR: {
-        const auto unit = static_cast<wchar_t>(wParam);
-        // Control codes are keys (Backspace, Ctrl+V, ...), not text.
-        if (unit < 32) break;
-        if (IsHighSurrogate(unit)) {
-            FHighSurrogate = unit;
+        case WM_CHAR:
+        case WM_IME_CHAR: {
+            const auto unit = static_cast<wchar_t>(wParam);
+            // Control codes are keys (Backspace, Ctrl+V, ...), not text.
+            if (unit < 32) break;
+            if (IsHighSurrogate(unit)) {
+                FHighSurrogate = unit;
+                return 0;
+            }
+            std::wstring typed;
+            if (FHighSurrogate != 0) typed += FHighSurrogate;
+            FHighSurrogate = 0;
+            Insert(typed + unit, true);
             return 0;
         }
-        std::wstring typed;
-        if (FHighSurrogate != 0) typed += FHighSurrogate;
-        FHighSurrogate = 0;
-        Insert(typed + unit, true);
-        return 0;
-    }
-    case WM_IME_COMPOSITION:
-        if ((lParam & GCS_RESULTSTR) != 0 && InsertComposition()) return 0;
-        break;
-    case WM_PASTE:
-        Insert(ClipboardText(Handle()), false);
-        return 0;
-    default:
-        break;
+        case WM_IME_COMPOSITION:
+            if ((lParam & GCS_RESULTSTR) != 0 && InsertComposition()) return 0;
+            break;
+        case WM_PASTE:
+            Insert(ClipboardText(Handle()), false);
+            return 0;
+        default:
+            break;
     }
     return DefaultProc(message, wParam, lParam);
 }

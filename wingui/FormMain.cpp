@@ -11,8 +11,8 @@
 #include "FormPaths.h"
 #include "HomebrewMenuResource.h"
 #include "Label.h"
-#include "WindowPlacement.h"
 #include "Resources.h"
+#include "WindowPlacement.h"
 
 namespace quillmark::wingui {
 
@@ -47,8 +47,7 @@ std::u16string_view Utf16(std::wstring_view text) {
 }
 
 bool IsUserInput(UINT message) {
-    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
-           (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
            (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK);
 }
 
@@ -76,8 +75,8 @@ int CALLBACK FolderPickerEvent(HWND picker, UINT message, LPARAM, LPARAM startFo
 }  // namespace
 
 TFormMain::TFormMain(ModalRunner& modals, const std::string& executablePath) : FModals(modals) {
-    CreateTopLevel(kWindowClass, LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(QUILLMARK_ICON)),
-                   kWindowStyle, kApplicationTitle, RECT{});
+    CreateTopLevel(kWindowClass, LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(QUILLMARK_ICON)), kWindowStyle,
+                   kApplicationTitle, RECT{});
     CreateControls();
     FHints.Create(Handle());
     ConnectControls();
@@ -111,23 +110,23 @@ void TFormMain::CreateControls() {
         const ControlDesign& control = design[index];
         const int id = kFirstControlId + static_cast<int>(index);
         switch (control.kind) {
-        case ControlKind::Label:
-            Add<Label>(id, control.text);
-            break;
-        case ControlKind::Edit:
-            Add<Edit>(id);
-            break;
-        case ControlKind::Button:
-            Add<Button>(id, control.text);
-            break;
-        case ControlKind::ResetModeList: {
-            ComboBox& list = Add<ComboBox>(id);
-            for (const char* entry : kResetModeNames) list.AddItem(entry);
-            break;
-        }
-        case ControlKind::ProgressBar:
-            Add<ProgressBar>(id);
-            break;
+            case ControlKind::Label:
+                Add<Label>(id, control.text);
+                break;
+            case ControlKind::Edit:
+                Add<Edit>(id);
+                break;
+            case ControlKind::Button:
+                Add<Button>(id, control.text);
+                break;
+            case ControlKind::ResetModeList: {
+                ComboBox& list = Add<ComboBox>(id);
+                for (const char* entry : kResetModeNames) list.AddItem(entry);
+                break;
+            }
+            case ControlKind::ProgressBar:
+                Add<ProgressBar>(id);
+                break;
         }
     }
 }
@@ -248,47 +247,47 @@ void TFormMain::Deliver(MSG& message) {
 
 LRESULT TFormMain::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_SIZE:
-        Layout();
-        return 0;
-    case WM_GETMINMAXINFO: {
-        const SIZE minimum = MinimumOuterSize();
-        reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {minimum.cx, minimum.cy};
-        return 0;
-    }
-    case WM_DPICHANGED: {
-        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
-        ApplyDpi();
-        SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-        return 0;
-    }
-    case WM_SETCURSOR:
-        if (!FBusy) break;
-        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-        return TRUE;
-    case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_INACTIVE && IsChild(Handle(), GetFocus())) FFocusOnActivation = GetFocus();
-        break;
-    case WM_SETFOCUS:
-        if (FFocusOnActivation != nullptr) SetFocus(FFocusOnActivation);
-        return 0;
-    case WM_COMMAND:
-        // Enter: the dialog keys send IDOK when the focused control is no default button.
-        if (LOWORD(wParam) == IDOK && lParam == 0) PressFocusedButton();
-        return 0;
-    case WM_CLOSE:
-        // A failed save keeps the window open for another try; an upload keeps it open and
-        // closes it at its end.
-        if (FModel->FormClose(OuterSize())) DestroyWindow(Handle());
-        return 0;
-    case kPostedCall: {
-        const std::unique_ptr<std::function<void()>> call(reinterpret_cast<std::function<void()>*>(lParam));
-        (*call)();
-        return 0;
-    }
-    default:
-        break;
+        case WM_SIZE:
+            Layout();
+            return 0;
+        case WM_GETMINMAXINFO: {
+            const SIZE minimum = MinimumOuterSize();
+            reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {minimum.cx, minimum.cy};
+            return 0;
+        }
+        case WM_DPICHANGED: {
+            const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+            ApplyDpi();
+            SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                         suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
+        case WM_SETCURSOR:
+            if (!FBusy) break;
+            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            return TRUE;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE && IsChild(Handle(), GetFocus())) FFocusOnActivation = GetFocus();
+            break;
+        case WM_SETFOCUS:
+            if (FFocusOnActivation != nullptr) SetFocus(FFocusOnActivation);
+            return 0;
+        case WM_COMMAND:
+            // Enter: the dialog keys send IDOK when the focused control is no default button.
+            if (LOWORD(wParam) == IDOK && lParam == 0) PressFocusedButton();
+            return 0;
+        case WM_CLOSE:
+            // A failed save keeps the window open for another try; an upload keeps it open and
+            // closes it at its end.
+            if (FModel->FormClose(OuterSize())) DestroyWindow(Handle());
+            return 0;
+        case kPostedCall: {
+            const std::unique_ptr<std::function<void()>> call(reinterpret_cast<std::function<void()>*>(lParam));
+            (*call)();
+            return 0;
+        }
+        default:
+            break;
     }
     return DefaultProc(message, wParam, lParam);
 }
@@ -332,7 +331,8 @@ void TFormMain::BrowseFolder(TextField field) {
     picker.ulFlags = BIF_NEWDIALOGSTYLE | BIF_RETURNONLYFSDIRS | BIF_NONEWFOLDERBUTTON;
     picker.lpfn = FolderPickerEvent;
     picker.lParam = startsThere ? reinterpret_cast<LPARAM>(startFolder.c_str()) : 0;
-    if (const auto chosen = FModals.RunFolderPicker(picker)) EditOf(field).SetText(WithTrailingDelimiter(Narrow(*chosen)));
+    if (const auto chosen = FModals.RunFolderPicker(picker))
+        EditOf(field).SetText(WithTrailingDelimiter(Narrow(*chosen)));
 }
 
 Wnd* TFormMain::Control(std::string_view name) const {
@@ -366,7 +366,8 @@ void TFormMain::ShowText(TextField field, const std::string& text) { EditOf(fiel
 void TFormMain::ShowResetMode(int index) { static_cast<ComboBox*>(Control("ComboBoxResetMode"))->SetSelected(index); }
 
 void TFormMain::ShowButtons(const ActionButtons& buttons) {
-    for (const auto& [name, state] : {std::pair{"ButtonPatch", &buttons.patch}, std::pair{"ButtonUpload", &buttons.upload}}) {
+    for (const auto& [name, state] :
+         {std::pair{"ButtonPatch", &buttons.patch}, std::pair{"ButtonUpload", &buttons.upload}}) {
         Button& button = ButtonNamed(name);
         button.SetEnabled(state->enabled);
         FHints.SetToolText(button, state->Tooltip());

@@ -53,8 +53,7 @@ void Wnd::Attach(HWND hwnd) {
 void Wnd::CreateControl(const wchar_t* className, DWORD style, DWORD exStyle, HWND parent, int id,
                         const std::string& text) {
     HWND hwnd = CreateWindowExW(exStyle, className, Widen(text).c_str(), style, 0, 0, 0, 0, parent,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                                nullptr);
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     if (hwnd == nullptr) return;
     FControl = true;
     Attach(hwnd);
@@ -87,8 +86,7 @@ LRESULT CALLBACK Wnd::TopLevelProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-LRESULT CALLBACK Wnd::ControlProc(HWND, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                  DWORD_PTR self) {
+LRESULT CALLBACK Wnd::ControlProc(HWND, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self) {
     return reinterpret_cast<Wnd*>(self)->Dispatch(message, wParam, lParam);
 }
 

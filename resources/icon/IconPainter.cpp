@@ -85,10 +85,10 @@ bool WriteIconFile(const QString& file, const std::vector<QImage>& images) {
         // Width and height 0 stand for 256.
         Append<quint8>(icon, static_cast<quint8>(images[i].width()));
         Append<quint8>(icon, static_cast<quint8>(images[i].height()));
-        Append<quint8>(icon, 0);   // no palette
-        Append<quint8>(icon, 0);   // reserved
-        Append<quint16>(icon, 1);  // colour planes
-        Append<quint16>(icon, 32); // bits per pixel
+        Append<quint8>(icon, 0);    // no palette
+        Append<quint8>(icon, 0);    // reserved
+        Append<quint16>(icon, 1);   // colour planes
+        Append<quint16>(icon, 32);  // bits per pixel
         Append<quint32>(icon, static_cast<quint32>(pngs[i].size()));
         Append<quint32>(icon, offset);
         offset += static_cast<quint32>(pngs[i].size());

@@ -1,7 +1,7 @@
 // Test entry point: one application object for all tests, on the offscreen platform
 // unless the caller chose another.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include "ApplicationStart.h"
 

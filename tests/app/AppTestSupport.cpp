@@ -13,7 +13,8 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
 }
 
 void TypeText(QWidget& widget, const QString& text) {
-    for (const QChar character : text) QTest::sendKeyEvent(QTest::Click, &widget, Qt::Key_unknown, QString(character), {});
+    for (const QChar character : text)
+        QTest::sendKeyEvent(QTest::Click, &widget, Qt::Key_unknown, QString(character), {});
 }
 
 QByteArray ReadBytes(const QString& path) {

@@ -1,5 +1,6 @@
 // The main window as created: its layout, the key filter and typing limits, the enabling
 // rule of "Patch" and "Upload", the browse dialogs and the boxes.
+#include <gtest/gtest.h>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolTip>
-#include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
 #include "MessageBoxes.h"
@@ -29,25 +29,43 @@ struct Placement {
 
 // Every visible component, in tab order after the labels, where the design puts it.
 const Placement kDesign[] = {
-    {"Label1", {8, 8, 58, 21}},          {"Label2", {8, 35, 58, 21}},
-    {"Label10", {8, 62, 105, 21}},       {"Label11", {8, 89, 105, 21}},
-    {"Label4", {8, 116, 105, 21}},       {"Label3", {8, 143, 105, 21}},
-    {"Label6", {8, 170, 105, 21}},       {"Label9", {8, 197, 105, 21}},
-    {"Label7", {8, 224, 105, 21}},       {"Label12", {8, 251, 105, 21}},
-    {"Label13", {8, 278, 105, 21}},      {"Label14", {8, 305, 105, 21}},
-    {"EditFileInput", {119, 8, 399, 21}},          {"ButtonBrowseFileInput", {524, 8, 26, 21}},
-    {"EditFileOutput", {119, 35, 399, 21}},        {"ButtonBrowseFileOutput", {524, 35, 26, 21}},
-    {"EditCubeProgPath", {119, 62, 399, 21}},      {"ButtonBrowseCubeProgPath", {524, 62, 26, 21}},
+    {"Label1", {8, 8, 58, 21}},
+    {"Label2", {8, 35, 58, 21}},
+    {"Label10", {8, 62, 105, 21}},
+    {"Label11", {8, 89, 105, 21}},
+    {"Label4", {8, 116, 105, 21}},
+    {"Label3", {8, 143, 105, 21}},
+    {"Label6", {8, 170, 105, 21}},
+    {"Label9", {8, 197, 105, 21}},
+    {"Label7", {8, 224, 105, 21}},
+    {"Label12", {8, 251, 105, 21}},
+    {"Label13", {8, 278, 105, 21}},
+    {"Label14", {8, 305, 105, 21}},
+    {"EditFileInput", {119, 8, 399, 21}},
+    {"ButtonBrowseFileInput", {524, 8, 26, 21}},
+    {"EditFileOutput", {119, 35, 399, 21}},
+    {"ButtonBrowseFileOutput", {524, 35, 26, 21}},
+    {"EditCubeProgPath", {119, 62, 399, 21}},
+    {"ButtonBrowseCubeProgPath", {524, 62, 26, 21}},
     {"ComboBoxResetMode", {119, 89, 136, 21}},
-    {"EditFileSystemAddr1", {119, 116, 65, 21}},   {"EditFileSystemSize1", {190, 116, 65, 21}},
-    {"EditFileSystemAddr2", {119, 143, 65, 21}},   {"EditFileSystemSize2", {190, 143, 65, 21}},
-    {"EditFileSystemAddr3", {119, 170, 65, 21}},   {"EditFileSystemSize3", {190, 170, 65, 21}},
-    {"EditFileSystemAddr4", {119, 197, 65, 21}},   {"EditFileSystemSize4", {190, 197, 65, 21}},
-    {"EditFirmwareAddr1", {119, 224, 65, 21}},     {"EditFirmwareName1", {190, 224, 328, 21}},
-    {"EditFirmwareAddr2", {119, 251, 65, 21}},     {"EditFirmwareName2", {190, 251, 328, 21}},
-    {"EditFirmwareAddr3", {119, 278, 65, 21}},     {"EditFirmwareName3", {190, 278, 328, 21}},
-    {"EditFirmwareAddr4", {119, 305, 65, 21}},     {"EditFirmwareName4", {190, 305, 328, 21}},
-    {"ButtonPatch", {8, 338, 75, 25}},             {"ButtonUpload", {89, 338, 75, 25}},
+    {"EditFileSystemAddr1", {119, 116, 65, 21}},
+    {"EditFileSystemSize1", {190, 116, 65, 21}},
+    {"EditFileSystemAddr2", {119, 143, 65, 21}},
+    {"EditFileSystemSize2", {190, 143, 65, 21}},
+    {"EditFileSystemAddr3", {119, 170, 65, 21}},
+    {"EditFileSystemSize3", {190, 170, 65, 21}},
+    {"EditFileSystemAddr4", {119, 197, 65, 21}},
+    {"EditFileSystemSize4", {190, 197, 65, 21}},
+    {"EditFirmwareAddr1", {119, 224, 65, 21}},
+    {"EditFirmwareName1", {190, 224, 328, 21}},
+    {"EditFirmwareAddr2", {119, 251, 65, 21}},
+    {"EditFirmwareName2", {190, 251, 328, 21}},
+    {"EditFirmwareAddr3", {119, 278, 65, 21}},
+    {"EditFirmwareName3", {190, 278, 328, 21}},
+    {"EditFirmwareAddr4", {119, 305, 65, 21}},
+    {"EditFirmwareName4", {190, 305, 328, 21}},
+    {"ButtonPatch", {8, 338, 75, 25}},
+    {"ButtonUpload", {89, 338, 75, 25}},
     {"ButtonAbout", {524, 338, 26, 25}},
 };
 constexpr int kFirstControl = 12;
@@ -161,10 +179,8 @@ TEST_F(FormMainTest, PastedTextIsUnfilteredAndCutToTheTypingLimit) {
         QString pasted;
         QString after;
     } cases[] = {
-        {"", 0, 0, "0x08020000", "0x080200"},
-        {"0802", 2, 0, "ABCDEFGH", "08ABCD02"},
-        {"08ABCD02", 0, 8, "12 45678X", "12 45678"},
-        {"12345678", 8, 0, "9", "12345678"},
+        {"", 0, 0, "0x08020000", "0x080200"},        {"0802", 2, 0, "ABCDEFGH", "08ABCD02"},
+        {"08ABCD02", 0, 8, "12 45678X", "12 45678"}, {"12345678", 8, 0, "9", "12345678"},
         {"12345678", 2, 2, "xyz", "12xy5678"},
     };
     for (const auto& paste : cases) {
@@ -246,7 +262,8 @@ protected:
         WriteBytes(Folder() + "/output.bin", "patched");
         // A vendor installation as the installer lays it out, with the library's name only.
         QDir(Folder()).mkpath(QStringLiteral("CubeProg"));
-        const QString library = QString::fromStdString(quillmark::VendorLibraryPath((Folder() + "/CubeProg").toStdString()));
+        const QString library =
+            QString::fromStdString(quillmark::VendorLibraryPath((Folder() + "/CubeProg").toStdString()));
         QDir().mkpath(QFileInfo(library).path());
         WriteBytes(library, "");
         // No openocd on PATH unless a test puts one there.
@@ -283,8 +300,7 @@ TEST_F(EnablingRuleTest, DisabledButtonsSayWhatIsMissing) {
     Edit("EditFileOutput").clear();
     Edit("EditCubeProgPath").setText(Folder() + "/folder");
     EXPECT_EQ(ShownToolTip(patch), "The input file does not exist\nNo output file is chosen");
-    EXPECT_EQ(ShownToolTip(upload),
-              "The output file does not exist\nNo programmer library in " + Folder() + "/folder");
+    EXPECT_EQ(ShownToolTip(upload), "The output file does not exist\nNo programmer library in " + Folder() + "/folder");
     Edit("EditCubeProgPath").clear();
     EXPECT_EQ(ShownToolTip(upload), "The output file does not exist\nNo STM32CubeProg Path is chosen");
     OpenOcdOnPath();
@@ -402,7 +418,8 @@ TEST_F(FormMainTest, NameWithAWildcardListsTheFilesItMatchesInsteadOfBeingChosen
         QTest::keyClick(name, Qt::Key_Return);
         EXPECT_TRUE(dialog.isVisible());
         // The list follows the new pattern once the folder has been read again.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (listed = ListedNames(dialog, 0)) == QStringList{"stock.bin"}; }, 5000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return (listed = ListedNames(dialog, 0)) == QStringList{"stock.bin"}; }, 5000));
         name->selectAll();
         QTest::keyClicks(name, "out");
         QTest::keyClick(name, Qt::Key_Return);

@@ -1,7 +1,7 @@
 // "Patch" pressed in the window, on the synthetic stock image.
+#include <gtest/gtest.h>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
 #ifndef _WIN32
@@ -32,7 +32,8 @@ protected:
 
 TEST_F(PatchFromWindowTest, SuccessWritesTheOutputAndEndsInDoneWithUploadEnabled) {
     // With the vendor library present, the new output file enables "Upload" at once.
-    const QString library = QString::fromStdString(quillmark::VendorLibraryPath((Folder() + "/CubeProg").toStdString()));
+    const QString library =
+        QString::fromStdString(quillmark::VendorLibraryPath((Folder() + "/CubeProg").toStdString()));
     QDir().mkpath(QFileInfo(library).path());
     WriteBytes(library, "");
     Edit("EditCubeProgPath").setText(Folder() + "/CubeProg");
@@ -57,8 +58,7 @@ TEST_F(PatchFromWindowTest, SuccessWritesTheOutputAndEndsInDoneWithUploadEnabled
     constexpr qsizetype kPayloadOffset = 0x1A000;
     constexpr qsizetype kCodeOffset = 0xC0;
     ASSERT_GT(payload.size(), kCodeOffset);
-    EXPECT_EQ(patched.mid(kPayloadOffset + kCodeOffset, payload.size() - kCodeOffset),
-              payload.mid(kCodeOffset));
+    EXPECT_EQ(patched.mid(kPayloadOffset + kCodeOffset, payload.size() - kCodeOffset), payload.mid(kCodeOffset));
 }
 
 TEST_F(PatchFromWindowTest, EnterOnTheFocusedPatchButtonPatches) {
@@ -121,8 +121,9 @@ TEST_F(PatchFromWindowTest, DoneBoxListsCollidingAreasAndAPatchedInputIsNamedAsS
     PressPatch();
     ASSERT_EQ(modals.boxes.size(), 2u);
     EXPECT_EQ(modals.boxes[1].icon, QMessageBox::Critical);
-    EXPECT_EQ(modals.boxes[1].text,
-              "wrong firmware.\nThis file looks like an already patched image: use the stock dump, not a patched image.");
+    EXPECT_EQ(
+        modals.boxes[1].text,
+        "wrong firmware.\nThis file looks like an already patched image: use the stock dump, not a patched image.");
     EXPECT_FALSE(QFile::exists(Folder() + "/twice.bin"));
 }
 
@@ -145,7 +146,8 @@ TEST_F(PatchFromWindowTest, TypedNamesUnderAUtf8LocaleTakeOneBytePerCharacter) {
     PressPatch();
     ASSERT_EQ(modals.boxes.size(), 2u);
     EXPECT_EQ(modals.boxes[1].icon, QMessageBox::Critical);
-    EXPECT_EQ(modals.boxes[1].text, QStringLiteral("The name of Firmware 2 holds \"\u2713\", which Windows-1252 cannot hold."));
+    EXPECT_EQ(modals.boxes[1].text,
+              QStringLiteral("The name of Firmware 2 holds \"\u2713\", which Windows-1252 cannot hold."));
 }
 #endif
 

@@ -1,9 +1,9 @@
 #include "ScriptedModals.h"
 
+#include <gtest/gtest.h>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 void ScriptedModals::RunBox(QMessageBox& box) {
     const QAbstractButton* escape = box.escapeButton();

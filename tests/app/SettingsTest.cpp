@@ -1,13 +1,13 @@
 // The settings file through the window: loaded when it is shown, saved when it closes.
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
 #include "VendorLibraryLocation.h"
@@ -33,19 +33,23 @@ protected:
     }
 };
 
-const char* const kTextKeys[] = {
-    "FileInput",       "FileOutput",      "CubeProgPath",    "FileSystemAddr1", "FileSystemSize1",
-    "FileSystemAddr2", "FileSystemSize2", "FileSystemAddr3", "FileSystemSize3", "FileSystemAddr4",
-    "FileSystemSize4", "FirmwareAddr1",   "FirmwareName1",   "FirmwareAddr2",   "FirmwareName2",
-    "FirmwareAddr3",   "FirmwareName3",   "FirmwareAddr4",   "FirmwareName4"};
+const char* const kTextKeys[] = {"FileInput",       "FileOutput",      "CubeProgPath",    "FileSystemAddr1",
+                                 "FileSystemSize1", "FileSystemAddr2", "FileSystemSize2", "FileSystemAddr3",
+                                 "FileSystemSize3", "FileSystemAddr4", "FileSystemSize4", "FirmwareAddr1",
+                                 "FirmwareName1",   "FirmwareAddr2",   "FirmwareName2",   "FirmwareAddr3",
+                                 "FirmwareName3",   "FirmwareAddr4",   "FirmwareName4"};
 
 QString FieldOf(const char* key) { return QStringLiteral("Edit") + QString::fromUtf8(key); }
 
 TEST_F(SettingsTest, FirstStartShowsTheDefaultsAndCloseWritesAll22Keys) {
     TFormMain& window = ShownWindow();
-    const QString defaults[] = {"", "", QString::fromStdString(quillmark::DefaultCubeProgPath()),
-                                "90100000", "15 MB", "08100000", "256 KB", "", "", "", "",
-                                "08020000", "RETRO-GO", "", "", "", "", "", ""};
+    const QString defaults[] = {"",         "",      QString::fromStdString(quillmark::DefaultCubeProgPath()),
+                                "90100000", "15 MB", "08100000",
+                                "256 KB",   "",      "",
+                                "",         "",      "08020000",
+                                "RETRO-GO", "",      "",
+                                "",         "",      "",
+                                ""};
     for (std::size_t i = 0; i < std::size(kTextKeys); ++i)
         EXPECT_EQ(Window().findChild<QLineEdit*>(FieldOf(kTextKeys[i]))->text(), defaults[i]) << kTextKeys[i];
     EXPECT_EQ(ResetMode().currentText(), "Hardware");
@@ -145,7 +149,8 @@ TEST_F(SettingsTest, AfterAFailedSaveTheSecondCloseClosesTheWindow) {
         EXPECT_EQ(modals.boxes[0].caption, "Game & Watch - Quillmark");
         EXPECT_TRUE(modals.boxes[0].text.startsWith("Cannot create file \"" + UserSettingsFile() + "\". "))
             << modals.boxes[0].text.toStdString();
-        EXPECT_TRUE(modals.boxes[0].text.endsWith(".\n\nClose the window again to close it without saving the settings."))
+        EXPECT_TRUE(
+            modals.boxes[0].text.endsWith(".\n\nClose the window again to close it without saving the settings."))
             << modals.boxes[0].text.toStdString();
         if (mended) QFile::remove(UserConfigHome());
         EXPECT_TRUE(window.close());

@@ -1,4 +1,6 @@
 // "Upload" pressed in the window, against the project's double of the vendor library.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QDir>
 #include <QProgressBar>
@@ -6,8 +8,6 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
 #include "FakeInstallation.h"
@@ -33,7 +33,8 @@ protected:
     std::string WrittenPath() const {
         const std::string start = "downloadFile filePath=\"";
         for (const std::string& call : installation.Calls())
-            if (call.rfind(start, 0) == 0) return call.substr(start.size(), call.find('"', start.size()) - start.size());
+            if (call.rfind(start, 0) == 0)
+                return call.substr(start.size(), call.find('"', start.size()) - start.size());
         return {};
     }
     // True when the double logged a call that begins with `start` and holds `part`.
@@ -135,7 +136,8 @@ TEST_F(UploadFromWindowTest, LibraryFailuresShowTheirAdviceUnderTheMessage) {
 // answers the box.
 TEST_F(UploadFromWindowTest, FileThatIsNoPatchedImageIsUploadedOnlyAfterYes) {
     quillmark::test::WriteBytes(image, quillmark::test::StockImage());
-    const QString question = QString::fromStdString("\"" + image + "\" looks like the known stock image, not a "
+    const QString question = QString::fromStdString("\"" + image +
+                                                    "\" looks like the known stock image, not a "
                                                     "patched image.\n\nUpload it all the same?");
     const auto click = [](QMessageBox::StandardButton button) {
         return [button](QMessageBox& box) { QTest::mouseClick(box.button(button), Qt::LeftButton); };

@@ -46,8 +46,9 @@ TEST(Cli, VersionNamesTheToolAndThePayloadItCarries) {
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(result.Err, "");
     const auto payload = HomebrewMenuPayload();
-    EXPECT_EQ(result.Out, "quillmark-cli " QUILLMARK_VERSION_TEXT "\nhomebrew menu payload " QUILLMARK_VERSION_TEXT " (" + std::to_string(payload.size()) +
-                              " bytes, CRC-32 " + Hex8(StreamCrc32(payload)) +
+    EXPECT_EQ(result.Out, "quillmark-cli " QUILLMARK_VERSION_TEXT "\nhomebrew menu payload " QUILLMARK_VERSION_TEXT
+                          " (" +
+                              std::to_string(payload.size()) + " bytes, CRC-32 " + Hex8(StreamCrc32(payload)) +
                               ", configuration block version 1)\n");
 }
 
@@ -82,7 +83,8 @@ TEST(Cli, BadCommandLinesGiveStatusTwoAndOneLine) {
         {{"dump"}, "expects OUTPUT"},
         {{"dump", "a", "--from", "90000000"}, "90000000 is not a valid firmware address"},
         {{"dump", "a", "--size", "lots"}, "lots it not a valid size"},
-        {{"dump", "a", "--size", "0"}, "the range from 08000000 of 0 bytes does not lie in one bank of the internal flash"},
+        {{"dump", "a", "--size", "0"},
+         "the range from 08000000 of 0 bytes does not lie in one bank of the internal flash"},
         {{"dump", "a", "--from", "0803F000", "--size", "8 KB"},
          "the range from 0803F000 of 8192 bytes does not lie in one bank of the internal flash"},
     };

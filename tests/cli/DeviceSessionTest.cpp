@@ -62,12 +62,14 @@ TEST(DeviceSessionTest, WithoutADataFolderOnlyACommandWithForceOffersIt) {
         unsetenv("XDG_DATA_HOME");
         const test::Bytes held(64, 0x5A);
         test::RecordingHost host;
-        const std::string noForce = test::MessageOf([&] { KeepBackupOfWhatIsHeld(held, 0x08000000, std::nullopt, host); });
+        const std::string noForce =
+            test::MessageOf([&] { KeepBackupOfWhatIsHeld(held, 0x08000000, std::nullopt, host); });
         const std::string notGiven = test::MessageOf([&] { KeepBackupOfWhatIsHeld(held, 0x08000000, false, host); });
         const std::string given = test::MessageOf([&] { KeepBackupOfWhatIsHeld(held, 0x08000000, true, host); });
         const std::string reason = "Not uploaded: no backup of what the device holds can be kept";
         if (!noForce.starts_with(reason) || noForce.find("--force") != std::string::npos) _exit(4);
-        if (!notGiven.starts_with(reason) || !notGiven.ends_with("; or give --force to upload without a backup")) _exit(5);
+        if (!notGiven.starts_with(reason) || !notGiven.ends_with("; or give --force to upload without a backup"))
+            _exit(5);
         if (given != "(no error)" || host.Calls.size() != 1 || !host.Calls[0].starts_with("log:Warning: ")) _exit(6);
         _exit(0);
     }

@@ -22,8 +22,8 @@ Bytes ElfFile(std::uint32_t address, std::uint32_t size = 0x10, std::uint16_t ma
     Bytes file(0x54 + size, 0xA5);
     std::fill(file.begin(), file.begin() + 0x54, 0);
     Put32(file, 0, 0x464C457F);
-    file[4] = 1;  // 32-bit
-    file[5] = 1;  // little-endian
+    file[4] = 1;     // 32-bit
+    file[5] = 1;     // little-endian
     file[0x10] = 2;  // executable
     file[0x12] = static_cast<std::uint8_t>(machine);
     file[0x13] = static_cast<std::uint8_t>(machine >> 8);
@@ -77,8 +77,8 @@ TEST_F(FsCommand, GwxBuildMakesTheImageOfAnElfFilesSegments) {
 // A GWX image with one stored section of 16 bytes to 24000000.
 Bytes GwxImage() {
     Bytes image(12 + 16 + 16, 0xA5);
-    for (const auto& [at, value] : {std::pair{0, 0x00585747u}, {4, 0x24000000u}, {8, 1u}, {12, 0x24000000u},
-                                    {16, 16u}, {20, 28u}, {24, 16u}})
+    for (const auto& [at, value] :
+         {std::pair{0, 0x00585747u}, {4, 0x24000000u}, {8, 1u}, {12, 0x24000000u}, {16, 16u}, {20, 28u}, {24, 16u}})
         Put32(image, at, value);
     return image;
 }
@@ -106,7 +106,8 @@ TEST_F(FsCommand, BuildRefusesFilesTheMenuWouldNotListOrLaunchAndWritesNothing) 
         std::string Argument;
         std::string Message;
     } cases[] = {
-        {"GOOD.ELF=" + good, "\"GOOD.ELF\" does not end in .elf or .gwx (lower case), so the launcher would not list it"},
+        {"GOOD.ELF=" + good,
+         "\"GOOD.ELF\" does not end in .elf or .gwx (lower case), so the launcher would not list it"},
         {"good=" + good, "\"good\" does not end in .elf or .gwx (lower case), so the launcher would not list it"},
         {"x86.elf=" + Write("x86.bin", ElfFile(0x24000000, 0x10, 0x3E)),
          "\"x86.elf\" is no 32-bit little-endian ARM executable, which the launch refuses"},
@@ -130,22 +131,26 @@ TEST_F(FsCommand, BuildRefusesFilesTheMenuWouldNotListOrLaunchAndWritesNothing) 
 }
 
 TEST_F(FsCommand, BuildWarnsOfCharactersTheMenuCannotDraw) {
-    const test::CliResult run =
-        test::RunCliWith({"fs", "build", File("area.bin"), "Gr\xC3\xBC\xC3\x9F" "e.elf=" + Write("a.elf", ElfFile(0x24000000))});
+    const test::CliResult run = test::RunCliWith({"fs", "build", File("area.bin"),
+                                                  "Gr\xC3\xBC\xC3\x9F"
+                                                  "e.elf=" +
+                                                      Write("a.elf", ElfFile(0x24000000))});
     EXPECT_EQ(run.Status, 0);
-    EXPECT_EQ(run.Err, "warning: the menu's font has no picture of \"\xC3\xBC\xC3\x9F\" in \"Gr\xC3\xBC\xC3\x9F"
-                       "e.elf\"; the launcher's row leaves it out\n");
+    EXPECT_EQ(run.Err,
+              "warning: the menu's font has no picture of \"\xC3\xBC\xC3\x9F\" in \"Gr\xC3\xBC\xC3\x9F"
+              "e.elf\"; the launcher's row leaves it out\n");
 }
 
 TEST_F(FsCommand, ListTellsWhyTheLauncherPassesOverARecord) {
     using fsimage::FileEntry;
     const Bytes elf = ElfFile(0x24000000);
     const std::string area = Write("area.bin", fsimage::BuildFileSystemImage(std::vector<FileEntry>{
-                                                   {"skipped.elf", elf, true},
-                                                   {"notes.txt", {'h', 'i'}},
-                                                   {"broken.elf", {'n', 'o'}},
-                                                   {"fine.elf", elf},
-                                               }).bytes);
+                                                                                 {"skipped.elf", elf, true},
+                                                                                 {"notes.txt", {'h', 'i'}},
+                                                                                 {"broken.elf", {'n', 'o'}},
+                                                                                 {"fine.elf", elf},
+                                                                             })
+                                                   .bytes);
     const test::CliResult run = test::RunCliWith({"fs", "list", area, "--at", "90100000"});
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out,

@@ -25,7 +25,8 @@ std::string KeepFirstBytesAdvice(const std::string& to) {
 #ifdef _WIN32
     const std::string command =
         "$b = [IO.File]::ReadAllBytes((Resolve-Path DUMP).ProviderPath); [IO.File]::WriteAllBytes((Join-Path "
-        "(Get-Location).ProviderPath " + to + "), $b[0..131071])";
+        "(Get-Location).ProviderPath " +
+        to + "), $b[0..131071])";
 #else
     const std::string command = "head -c 131072 DUMP > " + to;
 #endif
@@ -37,7 +38,8 @@ protected:
     // A patched image with all rows empty.
     Bytes EmptyPatchedImage() {
         test::WriteBytes(image_, test::StockImage());
-        const auto result = RunCliWith({"patch", image_, image_, "--fs1-addr=", "--fs1-size=", "--fs2-addr=", "--fs2-size=", "--fw1-addr="});
+        const auto result = RunCliWith(
+            {"patch", image_, image_, "--fs1-addr=", "--fs1-size=", "--fs2-addr=", "--fs2-size=", "--fw1-addr="});
         EXPECT_EQ(result.Status, 0) << result.Err;
         return test::ReadBytes(image_);
     }
@@ -124,8 +126,7 @@ TEST_F(InfoCommandTest, TellsWhatANonStockInputMostLikelyIs) {
         // Behind the last patched call site the stock image may hold erased flash itself.
         {"an erased end", with([](Bytes& b) { std::fill(b.begin() + 0x18000, b.end(), 0xFF); }),
          "a different or damaged image (a plausible vector table, another CRC-32)", different},
-        {"an erased end over the last call site",
-         with([](Bytes& b) { std::fill(b.begin() + 0x17D82, b.end(), 0xFF); }),
+        {"an erased end over the last call site", with([](Bytes& b) { std::fill(b.begin() + 0x17D82, b.end(), 0xFF); }),
          "a failed read (stopped early at 08017D82: every byte from there to the end is FF)", failedRead},
         {"the last 64 KB zero", with([](Bytes& b) { std::fill(b.begin() + 0x10000, b.end(), 0); }),
          "a failed read (stopped early at 08010000: every byte from there to the end is 00)", failedRead},
@@ -178,9 +179,8 @@ TEST_F(InfoCommandTest, SizesInMegabytesOnlyWhenExact) {
         std::uint32_t Size;
         std::string Shown;
     } cases[] = {
-        {0x00F00000, "15 MB"},     {0x00100000, "1 MB"},    {0x000FFFFF, "1024 KB"},
-        {0x00F00001, "15361 KB"},  {0x00000000, "0 KB"},    {0x00000001, "1 KB"},
-        {0xFFF00000, "4095 MB"},   {0xFFFFFFFF, "4194304 KB"},
+        {0x00F00000, "15 MB"}, {0x00100000, "1 MB"}, {0x000FFFFF, "1024 KB"}, {0x00F00001, "15361 KB"},
+        {0x00000000, "0 KB"},  {0x00000001, "1 KB"}, {0xFFF00000, "4095 MB"}, {0xFFFFFFFF, "4194304 KB"},
     };
     Bytes image = EmptyPatchedImage();
     WriteLongLE(image, kFileSystemRow1, 0x90100000);
@@ -255,8 +255,8 @@ TEST_F(InfoCommandTest, OnlyAWholePatchedImageOfThisBuildIsPatched) {
          "a cut patched image (8 bytes, less than the 131072 of a patched image)", patchAgain},
         {"one byte short", cut(131071), "patched-cut",
          "a cut patched image (131071 bytes, less than the 131072 of a patched image)", patchAgain},
-        {"4 KB of the stock part erased", with([](Bytes& b) { std::fill(b.begin() + 0xC000, b.begin() + 0xD000, 0xFF); }),
-         "patched-damaged",
+        {"4 KB of the stock part erased",
+         with([](Bytes& b) { std::fill(b.begin() + 0xC000, b.begin() + 0xD000, 0xFF); }), "patched-damaged",
          "a damaged patched image (4096 bytes of the stock firmware at 0800C000 are erased or overwritten: every "
          "byte is FF)",
          patchAgain},
@@ -332,21 +332,24 @@ TEST_F(InfoCommandTest, JsonCarriesTheVerdictAndTheFlashMap) {
     ASSERT_EQ(RunCliWith({"patch", image_, image_, "--fs3-addr", "90800000", "--fs3-size", "1 MB"}).Status, 0);
     const std::string json = RunCliWith({"info", image_, "--format=json"}).Out;
     EXPECT_NE(json.find("\n  \"verdict\": \"patched\",\n"), std::string::npos) << json;
-    EXPECT_NE(json.find("\n    {\"name\": \"external flash\", \"first\": \"90000000\", \"size\": 67108864, \"areas\": [\n"
-                        "      {\"first\": \"90000000\", \"size\": 1048576, \"label\": \"kept for the stock firmware\"},\n"
-                        "      {\"first\": \"90100000\", \"size\": 15728640, \"label\": \"file system 1\"},\n"
-                        "      {\"first\": \"90800000\", \"size\": 1048576, \"label\": \"file system 3\"},\n"),
-              std::string::npos)
+    EXPECT_NE(
+        json.find("\n    {\"name\": \"external flash\", \"first\": \"90000000\", \"size\": 67108864, \"areas\": [\n"
+                  "      {\"first\": \"90000000\", \"size\": 1048576, \"label\": \"kept for the stock firmware\"},\n"
+                  "      {\"first\": \"90100000\", \"size\": 15728640, \"label\": \"file system 1\"},\n"
+                  "      {\"first\": \"90800000\", \"size\": 1048576, \"label\": \"file system 3\"},\n"),
+        std::string::npos)
         << json;
-    EXPECT_NE(json.find("\n  \"file_systems\": [\n"
-                        "    {\"row\": 1, \"addr\": \"90100000\", \"size\": 15728640, \"shown\": \"90100000 # 15 MB\"},\n"
-                        "    {\"row\": 2, \"addr\": \"08100000\", \"size\": 262144, \"shown\": \"08100000 # 256 KB\"},\n"
-                        "    {\"row\": 3, \"addr\": \"90800000\", \"size\": 1048576, \"shown\": \"90800000 # 1 MB\"},\n"
-                        "    {\"row\": 4, \"shown\": \"-\"}\n  ],\n"
-                        "  \"firmwares\": [\n"
-                        "    {\"row\": 1, \"addr\": \"08020000\", \"name\": \"RETRO-GO\", \"shown\": \"08020000 # RETRO-GO\"},\n"
-                        "    {\"row\": 2, \"shown\": \"-\"},\n"),
-              std::string::npos)
+    EXPECT_NE(
+        json.find(
+            "\n  \"file_systems\": [\n"
+            "    {\"row\": 1, \"addr\": \"90100000\", \"size\": 15728640, \"shown\": \"90100000 # 15 MB\"},\n"
+            "    {\"row\": 2, \"addr\": \"08100000\", \"size\": 262144, \"shown\": \"08100000 # 256 KB\"},\n"
+            "    {\"row\": 3, \"addr\": \"90800000\", \"size\": 1048576, \"shown\": \"90800000 # 1 MB\"},\n"
+            "    {\"row\": 4, \"shown\": \"-\"}\n  ],\n"
+            "  \"firmwares\": [\n"
+            "    {\"row\": 1, \"addr\": \"08020000\", \"name\": \"RETRO-GO\", \"shown\": \"08020000 # RETRO-GO\"},\n"
+            "    {\"row\": 2, \"shown\": \"-\"},\n"),
+        std::string::npos)
         << json;
     const std::string tail =
         "\n  ],\n  \"warnings\": [\n"
@@ -377,7 +380,12 @@ TEST_F(InfoCommandTest, JsonIsValidUtf8ForAnyFileName) {
         std::string shownName;  // as "file" holds it
         bool keepsBytes;
     } cases[] = {
-        {"UTF-8", "Gr\xC3\xBC\xC3\x9F" "e.bin", "Gr\xC3\xBC\xC3\x9F" "e.bin", false},
+        {"UTF-8",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e.bin",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e.bin",
+         false},
         {"a Latin-1 byte", "caf\xE9.bin", "caf\xEF\xBF\xBD.bin", true},
         {"a cut sequence and a control character", "x\xE6\x97\x01.bin", "x\xEF\xBF\xBD\xEF\xBF\xBD\x01.bin", true},
     };
@@ -385,8 +393,8 @@ TEST_F(InfoCommandTest, JsonIsValidUtf8ForAnyFileName) {
         SCOPED_TRACE(c.name);
         const std::string path = folder_.File(c.fileName);
         test::WriteBytes(path, test::StockImage());
-        const auto result = test::RunShellCommand("LC_ALL=C.UTF-8 " QUILLMARK_CLI " info '" + path + "' --format json | " +
-                                                  kReader);
+        const auto result =
+            test::RunShellCommand("LC_ALL=C.UTF-8 " QUILLMARK_CLI " info '" + path + "' --format json | " + kReader);
         EXPECT_EQ(result.Status, 0);
         EXPECT_EQ(result.Output, hex(folder_.File(c.shownName)) + " " + (c.keepsBytes ? hex(path) : "-") + "\n");
     }
@@ -403,13 +411,20 @@ TEST_F(InfoCommandTest, FilesThatPlainlyAreNoDumpAreNamedSo) {
         return bytes;
     };
     std::string lines;
-    while (lines.size() < 131072) lines += "Gr\xC3\xBC\xC3\x9F" "e, a line of text\tand a tab\r\n";
+    while (lines.size() < 131072)
+        lines +=
+            "Gr\xC3\xBC\xC3\x9F"
+            "e, a line of text\tand a tab\r\n";
     const struct {
         const char* Name;
         Bytes File;
         std::string Kind;
     } cases[] = {
-        {"an ELF file", padded("\x7F" "ELF\x01\x01\x01", 131072), "an ELF file"},
+        {"an ELF file",
+         padded("\x7F"
+                "ELF\x01\x01\x01",
+                131072),
+         "an ELF file"},
         {"a PNG picture", padded("\x89PNG\r\n\x1A\n", 5000), "a PNG picture"},
         {"a JPEG picture", padded("\xFF\xD8\xFF\xE0", 131072), "a JPEG picture"},
         {"UTF-8 text", Bytes(lines.begin(), lines.end()), "text"},
@@ -436,7 +451,8 @@ TEST_F(InfoCommandTest, FilesThatPlainlyAreNoDumpAreNamedSo) {
 TEST_F(InfoCommandTest, UnreadableFileFailsWithItsMessage) {
     const auto result = RunCliWith({"info", folder_.File("missing.bin")});
     EXPECT_EQ(result.Status, 1);
-    EXPECT_EQ(result.Err, "Cannot open file \"" + folder_.File("missing.bin") + "\". " + test::ReasonFileNotFound() + "\n");
+    EXPECT_EQ(result.Err,
+              "Cannot open file \"" + folder_.File("missing.bin") + "\". " + test::ReasonFileNotFound() + "\n");
     EXPECT_EQ(result.Out, "");
 }
 

@@ -68,8 +68,12 @@ std::string CollisionWarnings(const std::string& out) {
 
 std::uint32_t PayloadEnd() { return static_cast<std::uint32_t>(0x0801A000 + HomebrewMenuPayload().size()); }
 std::uint32_t FirmwareAddr(const Bytes& image, int row) { return WordAt(image, kPayloadOffset + 0x64 + 8 * (row - 1)); }
-std::uint32_t FirmwareNameAddr(const Bytes& image, int row) { return WordAt(image, kPayloadOffset + 0x68 + 8 * (row - 1)); }
-std::uint32_t FileSystemAddr(const Bytes& image, int row) { return WordAt(image, kPayloadOffset + 0x44 + 8 * (row - 1)); }
+std::uint32_t FirmwareNameAddr(const Bytes& image, int row) {
+    return WordAt(image, kPayloadOffset + 0x68 + 8 * (row - 1));
+}
+std::uint32_t FileSystemAddr(const Bytes& image, int row) {
+    return WordAt(image, kPayloadOffset + 0x44 + 8 * (row - 1));
+}
 
 std::string TextAt(const Bytes& image, std::uint32_t address) {
     std::string text;
@@ -124,7 +128,8 @@ TEST_F(PatchCommandTest, EachOptionReplacesOnlyItsOwnField) {
         {{"--fw1-addr", ""}, Replaced(rows, "08020000 # RETRO-GO", "-")},
         {{"--fs2-addr", "", "--fs2-size="}, Replaced(rows, "08100000 # 256 KB", "-")},
         {{"--fw2-addr", "08100000"}, Replaced(rows, "FIRMWARE 2         -", "FIRMWARE 2         08100000 # ?")},
-        {{"--fw2-addr", "08100000", "--fw2-name", "B"}, Replaced(rows, "FIRMWARE 2         -", "FIRMWARE 2         08100000 # B")},
+        {{"--fw2-addr", "08100000", "--fw2-name", "B"},
+         Replaced(rows, "FIRMWARE 2         -", "FIRMWARE 2         08100000 # B")},
     };
     for (const auto& c : cases) {
         std::string shown = "(none)";
@@ -146,7 +151,9 @@ TEST_F(PatchCommandTest, AFieldLeftEmptyBesideAGivenOneIsRefusedNamingItsRow) {
         std::string Err;
     } cases[] = {
         {{"--fs1-size", ""}, 2, usage("file system 1 has the address \"90100000\" but no size: give --fs1-size")},
-        {{"--fs3-addr", "90100000"}, 2, usage("file system 3 has the address \"90100000\" but no size: give --fs3-size")},
+        {{"--fs3-addr", "90100000"},
+         2,
+         usage("file system 3 has the address \"90100000\" but no size: give --fs3-size")},
         {{"--fs4-size", "1 MB"}, 2, usage("file system 4 has the size \"1 MB\" but no address: give --fs4-addr")},
         {{"--fs2-size", "257 KB"}, 1, "081403FF is not a valid file system address\n"},
     };
@@ -169,13 +176,15 @@ TEST_F(PatchCommandTest, RowsThatWouldBeDroppedOrCannotBeHeldAreRefused) {
         int Status;
         std::string Err;
     } cases[] = {
-        {"--fw2-name X", 2, "quillmark-cli patch: firmware 2 has the name \"X\" but no address: give --fw2-addr" + usage},
+        {"--fw2-name X", 2,
+         "quillmark-cli patch: firmware 2 has the name \"X\" but no address: give --fw2-addr" + usage},
         {"--fw1-addr '' --fw1-name 'MY FW'", 2,
          "quillmark-cli patch: firmware 1 has the name \"MY FW\" but no address: give --fw1-addr" + usage},
         {"--fs3-addr 08000004 --fs3-size '0 KB'", 1, "\"0 KB\" is not a valid file system size\n"},
         {"--fs3-addr 9FF00000 --fs3-size 68100000", 1,
          "The file system area from 9FF00000 of \"68100000\" runs past FFFFFFFF\n"},
-        {"--fw1-name M\xC3\xBCller", 1, "The name of Firmware 1 holds \"\xC3\xBC\", which ANSI_X3.4-1968 cannot hold\n"},
+        {"--fw1-name M\xC3\xBCller", 1,
+         "The name of Firmware 1 holds \"\xC3\xBC\", which ANSI_X3.4-1968 cannot hold\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Arguments);
@@ -186,14 +195,18 @@ TEST_F(PatchCommandTest, RowsThatWouldBeDroppedOrCannotBeHeldAreRefused) {
         EXPECT_FALSE(std::filesystem::exists(output_));
     }
     // Emptying a row's address drops the name it had at first start without a word.
-    EXPECT_EQ(test::RunShellCommand(QUILLMARK_CLI " patch " + input_ + " " + output_ + " --fw1-addr '' >/dev/null").Status, 0);
+    EXPECT_EQ(
+        test::RunShellCommand(QUILLMARK_CLI " patch " + input_ + " " + output_ + " --fw1-addr '' >/dev/null").Status,
+        0);
 }
 #endif
 
 // A name with a character that the name's encoding lacks (Windows-1252, the ANSI code
 // page or the locale's) is refused, on every platform, not stored as "?".
 TEST_F(PatchCommandTest, NameWithACharacterItsEncodingLacksIsRefused) {
-    const auto result = Patch({"--fw1-name", "\xC5\x81\xC3\xB3" "d\xC5\xBA"});  // "Łódź"
+    const auto result = Patch({"--fw1-name",
+                               "\xC5\x81\xC3\xB3"
+                               "d\xC5\xBA"});  // "Łódź"
     EXPECT_EQ(result.Status, 1);
     EXPECT_EQ(result.Err.rfind("The name of Firmware 1 holds \"\xC5\x81\", which ", 0), 0u) << result.Err;
     EXPECT_FALSE(std::filesystem::exists(output_));
@@ -255,14 +268,18 @@ TEST_F(PatchCommandTest, OutputLinkToAnotherFolderStaysALink) {
 // standard error.
 TEST_F(PatchCommandTest, StandardOutputTakesTheImage) {
     PatchOk({});
-    const std::string patch = std::string(QUILLMARK_CLI) + " patch " + input_ + " /dev/stdout 2>" + folder_.File("report");
+    const std::string patch =
+        std::string(QUILLMARK_CLI) + " patch " + input_ + " /dev/stdout 2>" + folder_.File("report");
     const std::string copy = folder_.File("copy.bin");
-    for (const std::string& command : {patch + " | cmp - " + output_, patch + " > " + copy + " && cmp " + copy + " " + output_}) {
+    for (const std::string& command :
+         {patch + " | cmp - " + output_, patch + " > " + copy + " && cmp " + copy + " " + output_}) {
         SCOPED_TRACE(command);
         const auto result = test::RunShellCommand(command);
         EXPECT_EQ(result.Status, 0) << result.Output;
         const Bytes report = test::ReadBytes(folder_.File("report"));
-        EXPECT_EQ(std::string(report.begin(), report.end()).rfind("PATCH ...\n\nDONE\n\nWrote /dev/stdout (131072 bytes", 0), 0u);
+        EXPECT_EQ(
+            std::string(report.begin(), report.end()).rfind("PATCH ...\n\nDONE\n\nWrote /dev/stdout (131072 bytes", 0),
+            0u);
     }
 }
 
@@ -367,13 +384,11 @@ TEST_F(PatchCommandTest, SummaryMapsTheMemories) {
     const std::string payloadSize = std::to_string(HomebrewMenuPayload().size()) + " bytes";
     const std::string freeSize = std::to_string(0x08020000 - (end + 9)) + " bytes";
     EXPECT_EQ(result.Out.substr(result.Out.find("\n\nINTERNAL FLASH BANK 1")),
-              "\n\nINTERNAL FLASH BANK 1  08000000-0803FFFF\n" +
-                  line("08000000-08019FFF", "104 KB", "stock firmware") +
+              "\n\nINTERNAL FLASH BANK 1  08000000-0803FFFF\n" + line("08000000-08019FFF", "104 KB", "stock firmware") +
                   line("0801A000-" + Hex8(end - 1), payloadSize, "homebrew menu") +
                   line(Hex8(end) + "-" + Hex8(end + 8), "9 bytes", "names") +
                   line(Hex8(end + 9) + "-0801FFFF", freeSize, "free to the end of the image") +
-                  line("08020000-0803FFFF", "128 KB", "firmware 1") +
-                  "\nINTERNAL FLASH BANK 2  08100000-0813FFFF\n" +
+                  line("08020000-0803FFFF", "128 KB", "firmware 1") + "\nINTERNAL FLASH BANK 2  08100000-0813FFFF\n" +
                   line("08100000-0813FFFF", "256 KB", "file system 2") +
                   "\nEXTERNAL FLASH         90000000-93FFFFFF\n" +
                   line("90000000-900FFFFF", "1 MB", "kept for the stock firmware") +
@@ -431,8 +446,10 @@ TEST_F(PatchCommandTest, CollidingAreasAreWrittenWithWarnings) {
         {{"--fw2-addr", Hex8(PayloadEnd())},
          {"Firmware 2 at " + Hex8(PayloadEnd()) + " lies inside the names (" + Hex8(PayloadEnd()) + "-" +
               Hex8(PayloadEnd() + 8) + ")",
-          "Firmware 2 at " + Hex8(PayloadEnd()) + ": the core takes a vector table only at a multiple of 1024 "
-              "bytes, such as " + Hex8(PayloadEnd() & ~0x3FFu) + " or " + Hex8((PayloadEnd() & ~0x3FFu) + 0x400)}},
+          "Firmware 2 at " + Hex8(PayloadEnd()) +
+              ": the core takes a vector table only at a multiple of 1024 "
+              "bytes, such as " +
+              Hex8(PayloadEnd() & ~0x3FFu) + " or " + Hex8((PayloadEnd() & ~0x3FFu) + 0x400)}},
         {{"--fw2-addr", "08020000"}, {"Firmware 2 at 08020000 lies inside firmware 1, which starts there too"}},
         {{"--fs3-addr", "0803F000", "--fs3-size", "773 KB"},
          {"File system 2 (08100000-0813FFFF) and file system 3 (0803F000-081003FF) overlap",

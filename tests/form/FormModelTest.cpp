@@ -51,7 +51,9 @@ protected:
     }
     FormModel::Shown Show(WindowSize current = kCreated) { return Model().FormShow(current, kCreated, kWorkArea); }
     std::string SettingsFile() const { return folder.File("quillmark.ini"); }
-    void WriteSettings(const std::string& lines) { test::WriteBytes(SettingsFile(), BytesOf("[Settings]\r\n" + lines)); }
+    void WriteSettings(const std::string& lines) {
+        test::WriteBytes(SettingsFile(), BytesOf("[Settings]\r\n" + lines));
+    }
     std::string Saved() const { return TextOf(test::ReadBytes(SettingsFile())); }
     // The value of the key in the saved file, or "<missing>".
     std::string Setting(const std::string& key) const {
@@ -148,8 +150,7 @@ TEST_F(EnablingRuleTest, DisabledButtonsSayWhatIsMissingOneReasonALine) {
 TEST_F(EnablingRuleTest, WithoutTheLibraryButWithOpenOcdTheTooltipNamesTheCommand) {
     SetPath(DirectoryPart(test::OpenOcdDouble()));
     Set(FileOutput, folder.File("output.bin"));
-    const std::string hint =
-        "OpenOCD is installed: quillmark-cli upload --programmer openocd can upload the same file";
+    const std::string hint = "OpenOCD is installed: quillmark-cli upload --programmer openocd can upload the same file";
     Set(CubeProgPath, folder.File("folder"));
     EXPECT_EQ(view.buttons.upload.Tooltip(), "No programmer library in " + folder.File("folder") + "\n" + hint);
     Set(CubeProgPath, "");
@@ -173,8 +174,13 @@ TEST_F(EnablingRuleTest, BusyStateIsShownAndRecomputesTheButtons) {
 
 TEST_F(FormModelTest, FirstStartShowsTheDefaultsAndCloseWritesAll22Keys) {
     const FormModel::Shown shown = Show();
-    const std::string defaults[] = {"", "", DefaultCubeProgPath(), "90100000", "15 MB", "08100000", "256 KB",
-                                    "", "", "", "", "08020000", "RETRO-GO", "", "", "", "", "", ""};
+    const std::string defaults[] = {"",         "",      DefaultCubeProgPath(),
+                                    "90100000", "15 MB", "08100000",
+                                    "256 KB",   "",      "",
+                                    "",         "",      "08020000",
+                                    "RETRO-GO", "",      "",
+                                    "",         "",      "",
+                                    ""};
     std::string expected = "[Settings]\r\n";
     for (const TextField field : AllTextFields()) {
         const std::string& value = defaults[static_cast<std::size_t>(field)];
@@ -227,7 +233,8 @@ TEST_F(FormModelTest, WindowSizeFromTheFileIsKeptWithinTheWorkArea) {
     };
     for (const auto& entry : cases) {
         WriteSettings(entry.lines);
-        const WindowRect placed = FormModel(view, folder.File("quillmark")).FormShow(kCreated, kCreated, kWorkArea).placement;
+        const WindowRect placed =
+            FormModel(view, folder.File("quillmark")).FormShow(kCreated, kCreated, kWorkArea).placement;
         EXPECT_EQ(placed, entry.placement) << entry.lines;
         FormModel model(view, folder.File("quillmark"));
         ASSERT_TRUE(model.FormClose({placed.width, placed.height}));
@@ -284,8 +291,9 @@ TEST_F(FormModelTest, SaveKeepsForeignSectionsAndKeysAndDropsComments) {
     view.UserSets(FileInput, "new");
     ASSERT_TRUE(Model().FormClose(kCreated));
     const std::string text = Saved();
-    EXPECT_TRUE(text.starts_with("[Window]\r\nTheme=dark\r\n\r\n[settings]\r\nForeign=kept\r\nFileInput=new\r\n"
-                                 "FileOutput=\r\n"))
+    EXPECT_TRUE(
+        text.starts_with("[Window]\r\nTheme=dark\r\n\r\n[settings]\r\nForeign=kept\r\nFileInput=new\r\n"
+                         "FileOutput=\r\n"))
         << text;
     EXPECT_EQ(text.find(';'), std::string::npos);
     EXPECT_TRUE(text.ends_with("FormHeight=371\r\n\r\n"));
@@ -329,7 +337,8 @@ TEST_F(FormModelTest, NoHomeFolderKeepsNoSettingsAndSaysSoOnce) {
     std::filesystem::permissions(folder.Path(), perms::all);
     const std::string program = folder.File("program");
     std::filesystem::create_directory(program);
-    std::filesystem::permissions(program, perms::owner_read | perms::owner_exec | perms::others_read | perms::others_exec);
+    std::filesystem::permissions(program,
+                                 perms::owner_read | perms::owner_exec | perms::others_read | perms::others_exec);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -441,7 +450,8 @@ TEST_F(ProcedureTest, UploadAsksBeforeWritingAnythingButAPatchedImage) {
     };
     test::WritePatchedImage(output);
     const test::Bytes patched = test::ReadBytes(output);
-    const std::string question = "\"" + output + "\" looks like the known stock image, not a patched image.\n\n"
+    const std::string question = "\"" + output +
+                                 "\" looks like the known stock image, not a patched image.\n\n"
                                  "Upload it all the same?";
 
     upload(test::StockImage(), false);
@@ -465,19 +475,22 @@ TEST_F(ProcedureTest, UploadAsksBeforeWritingAnythingButAPatchedImage) {
     damaged[0x1A100] ^= 1;
     upload(damaged, false);
     ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_EQ(view.boxes[0].text, "\"" + output + "\" looks like a damaged patched image or one of another version (its "
-                                  "homebrew menu differs from this version's at 0801A100), not a patched image.\n"
-                                  "Advice: patch the stock dump again and use the whole output file.\n\n"
-                                  "Upload it all the same?");
+    EXPECT_EQ(view.boxes[0].text, "\"" + output +
+                                      "\" looks like a damaged patched image or one of another version (its "
+                                      "homebrew menu differs from this version's at 0801A100), not a patched image.\n"
+                                      "Advice: patch the stock dump again and use the whole output file.\n\n"
+                                      "Upload it all the same?");
 
     upload(test::Bytes(patched.begin(), patched.begin() + 0x1A084), true);
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].kind, "error");
-    EXPECT_EQ(view.boxes[0].text.rfind("Not uploaded: \"" + output + "\" is 106628 bytes, and only an image of "
-                                       "exactly 131072 bytes is written (08000000 - 0801FFFF)\nThis file looks like a "
-                                       "cut patched image",
-                                       0),
-              0u)
+    EXPECT_EQ(
+        view.boxes[0].text.rfind("Not uploaded: \"" + output +
+                                     "\" is 106628 bytes, and only an image of "
+                                     "exactly 131072 bytes is written (08000000 - 0801FFFF)\nThis file looks like a "
+                                     "cut patched image",
+                                 0),
+        0u)
         << view.boxes[0].text;
     EXPECT_THAT(installation.Calls(), ::testing::IsEmpty());
     EXPECT_EQ(view.answers.size(), 1u) << "no question for a file of another length";
@@ -485,7 +498,8 @@ TEST_F(ProcedureTest, UploadAsksBeforeWritingAnythingButAPatchedImage) {
 
     upload(patched, std::nullopt);
     ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_THAT(view.boxes[0].text, ::testing::StartsWith("DONE\n\nWhat the device held ")) << "no question for a patched image";
+    EXPECT_THAT(view.boxes[0].text, ::testing::StartsWith("DONE\n\nWhat the device held "))
+        << "no question for a patched image";
 }
 
 // The library changes the current folder and crashes half-way through the write: that ends
@@ -544,7 +558,8 @@ TEST_F(FormModelTest, AboutShowsCaptionVersionAndCopyrightInAnInformationBox) {
     Model().ButtonAboutClick();
     ASSERT_EQ(view.boxes.size(), 1u);
     EXPECT_EQ(view.boxes[0].kind, "information");
-    EXPECT_TRUE(view.boxes[0].text.starts_with("Game & Watch - Quillmark\n\nVersion " QUILLMARK_VERSION_TEXT "\n\nCopyright "))
+    EXPECT_TRUE(
+        view.boxes[0].text.starts_with("Game & Watch - Quillmark\n\nVersion " QUILLMARK_VERSION_TEXT "\n\nCopyright "))
         << view.boxes[0].text;
 }
 

@@ -76,13 +76,32 @@ TEST(IniFile, ReadsIntegersByTheIntegerRule) {
         const char* text;
         std::optional<int> value;
     } cases[] = {
-        {"2", 2},           {"+2", 2},           {"-1", -1},          {"0x2", 2},
-        {"0X1f", 31},       {"$10", 16},         {"x10", 16},         {"X10", 16},
-        {"-$10", -16},      {"-0x10", -16},      {"$FFFFFFFF", -1},   {"0x80000000", INT32_MIN},
-        {"2147483647", INT32_MAX},               {"-2147483648", INT32_MIN},
-        {"2147483648", {}}, {"$100000000", {}},  {"abc", {}},         {"", {}},
-        {"0x", {}},         {"$", {}},           {"1 2", {}},         {"12a", {}},
-        {"+", {}},          {"--1", {}},         {"0xg", {}},         {"1.5", {}},
+        {"2", 2},
+        {"+2", 2},
+        {"-1", -1},
+        {"0x2", 2},
+        {"0X1f", 31},
+        {"$10", 16},
+        {"x10", 16},
+        {"X10", 16},
+        {"-$10", -16},
+        {"-0x10", -16},
+        {"$FFFFFFFF", -1},
+        {"0x80000000", INT32_MIN},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", {}},
+        {"$100000000", {}},
+        {"abc", {}},
+        {"", {}},
+        {"0x", {}},
+        {"$", {}},
+        {"1 2", {}},
+        {"12a", {}},
+        {"+", {}},
+        {"--1", {}},
+        {"0xg", {}},
+        {"1.5", {}},
     };
     for (const auto& entry : cases) EXPECT_EQ(ParseIniInteger(entry.text), entry.value) << entry.text;
 
@@ -104,7 +123,8 @@ Bytes Utf16(std::u16string_view text, bool bigEndian) {
 
 TEST(IniFile, FilesWithAByteOrderMarkAreRewrittenByteForByte) {
     const std::string canonical = "[Settings]\r\nFirmwareName1=R\u00C9TRO-\u20AC \U0001F600\r\nResetMode=2\r\n\r\n";
-    const std::u16string canonical16 = u"[Settings]\r\nFirmwareName1=R\u00C9TRO-\u20AC \U0001F600\r\nResetMode=2\r\n\r\n";
+    const std::u16string canonical16 =
+        u"[Settings]\r\nFirmwareName1=R\u00C9TRO-\u20AC \U0001F600\r\nResetMode=2\r\n\r\n";
     const struct {
         const char* name;
         Bytes bytes;

@@ -63,8 +63,8 @@ protected:
     }
     void CloseProgramFolder() {
         using std::filesystem::perms;
-        std::filesystem::permissions(ProgramFolder(), perms::owner_read | perms::owner_exec | perms::others_read |
-                                                          perms::others_exec);
+        std::filesystem::permissions(ProgramFolder(),
+                                     perms::owner_read | perms::owner_exec | perms::others_read | perms::others_exec);
     }
     std::string ProgramFolder() const { return folder.File("program"); }
     std::string Program() const { return ProgramFolder() + "/quillmark"; }
@@ -89,9 +89,9 @@ TEST_F(InstalledProgramTest, SettingsGoToTheUserConfigurationFolderWhenNoneLieBe
 
 TEST_F(InstalledProgramTest, SettingsFileBesideTheProgramIsUsedAndWrittenInPlace) {
     test::WriteBytes(BesideProgram(), test::Bytes{'[', 'S', 'e', 't', 't', 'i', 'n', 'g', 's', ']'});
-    std::filesystem::permissions(BesideProgram(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                                      std::filesystem::perms::others_read |
-                                                      std::filesystem::perms::others_write);
+    std::filesystem::permissions(BesideProgram(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::others_read | std::filesystem::perms::others_write);
     CloseProgramFolder();
     RunAsOrdinaryUser([&] {
         ASSERT_EQ(SettingsFileLocation(Program()), BesideProgram());

@@ -47,8 +47,8 @@ void CheckAddress(const std::string& text, std::uint32_t (*parse)(const std::str
     const Outcome outcome = Run([&] { return parse(text); });
     const auto expected = PlainHexAddress(text);
     if (!expected) {
-        Require(outcome.message == AsMessage(Quoted(text) + " is not a valid " + kind + " address"), "address syntax message",
-                outcome.message);
+        Require(outcome.message == AsMessage(Quoted(text) + " is not a valid " + kind + " address"),
+                "address syntax message", outcome.message);
     } else if (!allowed(*expected)) {
         Require(outcome.message == quillmark::Hex8(*expected) + " is not a valid " + kind + " address",
                 "address range message", outcome.message);

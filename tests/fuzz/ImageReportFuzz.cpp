@@ -13,7 +13,8 @@ using quillmark::fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> image(data, size);
-    Require(!quillmark::CheckDump(image, quillmark::HomebrewMenuPayload()).Finding.empty(), "every file gets a finding");
+    Require(!quillmark::CheckDump(image, quillmark::HomebrewMenuPayload()).Finding.empty(),
+            "every file gets a finding");
 
     std::ostringstream text;
     quillmark::cli::PrintInfoText(text, "image.bin", image);

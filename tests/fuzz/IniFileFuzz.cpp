@@ -57,7 +57,8 @@ void WriteSettingsBack(IniFile& file, const IniFile& loaded) {
 }
 
 // A decimal number within the signed 32-bit range reads as itself.
-void CheckDecimalIntegers(const IniFile& file, const std::set<std::string>& sections, const std::set<std::string>& keys) {
+void CheckDecimalIntegers(const IniFile& file, const std::set<std::string>& sections,
+                          const std::set<std::string>& keys) {
     for (const std::string& section : sections) {
         for (const std::string& key : keys) {
             const auto text = file.ReadString(section, key);
@@ -120,7 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     IniFile savedAgain = reloaded;
     WriteSettingsBack(savedAgain, reloaded);
-    Require(EncodeTextFile(savedAgain.ToText(), redecoded.encoding) == written,
-            "a second save writes the same bytes");
+    Require(EncodeTextFile(savedAgain.ToText(), redecoded.encoding) == written, "a second save writes the same bytes");
     return 0;
 }

@@ -36,10 +36,8 @@ struct Range {
     bool Overlaps(const Range& other) const { return first < other.end && other.first < end; }
 };
 
-constexpr Range kRamWindows[] = {{Itcm.base, Itcm.End()},
-                                 {Dtcm.base, Dtcm.End()},
-                                 {AxiSram.base, AxiSram.End()},
-                                 {AhbSram.base, AhbSram.End()}};
+constexpr Range kRamWindows[] = {
+    {Itcm.base, Itcm.End()}, {Dtcm.base, Dtcm.End()}, {AxiSram.base, AxiSram.End()}, {AhbSram.base, AhbSram.End()}};
 // Written by every launch: the payload's RAM, the caller's and the launch's stack, the mailbox.
 constexpr Range kPayloadRam{0x20011330, 0x20011F44};
 constexpr Range kCallerStack{CallerState::StackTop - 0x1000, CallerState::StackTop};
@@ -58,8 +56,7 @@ std::optional<Range> Destination(std::uint32_t first, std::uint32_t size) {
     const Range range{first, std::uint64_t{first} + size};
     const bool inRam = std::any_of(std::begin(kRamWindows), std::end(kRamWindows),
                                    [&](const Range& window) { return range.Within(window); });
-    if (!inRam || range.Overlaps(kLaunchStack) || range.Overlaps(kMailbox))
-        return std::nullopt;
+    if (!inRam || range.Overlaps(kLaunchStack) || range.Overlaps(kMailbox)) return std::nullopt;
     return range;
 }
 
@@ -97,7 +94,8 @@ Snapshot ReadRam(Device& device) {
 }
 
 // The first RAM address whose byte changed and that lies in none of the ranges.
-std::optional<std::uint64_t> StrayWrite(const Snapshot& before, const Snapshot& after, const std::vector<Range>& allowed) {
+std::optional<std::uint64_t> StrayWrite(const Snapshot& before, const Snapshot& after,
+                                        const std::vector<Range>& allowed) {
     for (std::size_t w = 0; w < before.size(); ++w) {
         for (std::size_t i = 0; i < before[w].size(); ++i) {
             if (before[w][i] == after[w][i]) continue;

@@ -28,11 +28,14 @@ TEST(AtomicFile, CreatesAndReplacesTheTarget) {
 
 TEST(AtomicFile, NamesOutsideAsciiAndTheAnsiCodePageWork) {
     TempFolder folder;
-    const std::string target = folder.File("Gr\xC3\xBC\xC3\x9F" "e-\xE6\x97\xA5\xE6\x9C\xAC.bin");  // "Grüße-日本.bin"
+    const std::string target = folder.File(
+        "Gr\xC3\xBC\xC3\x9F"
+        "e-\xE6\x97\xA5\xE6\x9C\xAC.bin");  // "Grüße-日本.bin"
     WriteFileAtomicallyOrInPlace(target, kOld);
     WriteFileAtomicallyOrInPlace(target, kNew);
     EXPECT_EQ(ReadWholeFile(target), kNew);
-    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"Gr\xC3\xBC\xC3\x9F" "e-\xE6\x97\xA5\xE6\x9C\xAC.bin"});
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"Gr\xC3\xBC\xC3\x9F"
+                                                         "e-\xE6\x97\xA5\xE6\x9C\xAC.bin"});
 }
 
 TEST(AtomicFile, MissingFolderNamesTheFile) {

@@ -1,6 +1,6 @@
 // What files do on Windows: share modes, the read-only attribute, folders and devices.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 
@@ -74,7 +74,8 @@ TEST(AtomicFileWindows, ReadOnlyTargetIsRefused) {
         SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
         GTEST_SKIP() << "the file system lets this user write read-only files (Wine as root)";
     }
-    EXPECT_EQ(MessageOf([&] { WriteFileAtomicallyOrInPlace(target, kNew); }), CreateMessage(target, ERROR_ACCESS_DENIED));
+    EXPECT_EQ(MessageOf([&] { WriteFileAtomicallyOrInPlace(target, kNew); }),
+              CreateMessage(target, ERROR_ACCESS_DENIED));
     EXPECT_EQ(ReadBytes(target), kOld);
     SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
@@ -111,7 +112,8 @@ TEST(AtomicFileWindows, ReadingShutsOutWriters) {
 
 TEST(AtomicFileWindows, OnlyDiskFilesAreRead) {
     // A device such as the console would keep the read waiting; NUL stands for them.
-    EXPECT_EQ(MessageOf([] { ReadWholeFile("NUL"); }), "Cannot open file \"NUL\". " + SystemMessage(ERROR_NOT_SUPPORTED));
+    EXPECT_EQ(MessageOf([] { ReadWholeFile("NUL"); }),
+              "Cannot open file \"NUL\". " + SystemMessage(ERROR_NOT_SUPPORTED));
     TempFolder folder;
     EXPECT_EQ(MessageOf([&] { ReadWholeFile(folder.File("")); }),
               "Cannot open file \"" + folder.File("") + "\". " + SystemMessage(ERROR_ACCESS_DENIED));

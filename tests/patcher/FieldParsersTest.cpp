@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-
 #include "Error.h"
 
 namespace quillmark {
@@ -127,9 +126,19 @@ TEST(FieldParsers, RangeChecksOfValues) {
     EXPECT_TRUE(IsFileSystemAddr(0x9FFFFFFF));
     EXPECT_FALSE(IsFirmwareAddr(0x9FFFFFFF));
     EXPECT_NO_THROW(CheckFirmwareAddr(0x0813FFFF));
-    EXPECT_EQ(Outcome([](const std::string&) { CheckFileSystemAddr(0x081403FF); return 0u; }, ""),
+    EXPECT_EQ(Outcome(
+                  [](const std::string&) {
+                      CheckFileSystemAddr(0x081403FF);
+                      return 0u;
+                  },
+                  ""),
               "081403FF is not a valid file system address");
-    EXPECT_EQ(Outcome([](const std::string&) { CheckFirmwareAddr(0x08040000); return 0u; }, ""),
+    EXPECT_EQ(Outcome(
+                  [](const std::string&) {
+                      CheckFirmwareAddr(0x08040000);
+                      return 0u;
+                  },
+                  ""),
               "08040000 is not a valid firmware address");
 }
 

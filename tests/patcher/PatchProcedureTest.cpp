@@ -88,10 +88,16 @@ protected:
     PatchFields fields_;
 };
 
-std::uint32_t FileSystemAddr(const Bytes& image, int row) { return WordAt(image, kPayloadOffset + 0x44 + 8 * (row - 1)); }
-std::uint32_t FileSystemSize(const Bytes& image, int row) { return WordAt(image, kPayloadOffset + 0x48 + 8 * (row - 1)); }
+std::uint32_t FileSystemAddr(const Bytes& image, int row) {
+    return WordAt(image, kPayloadOffset + 0x44 + 8 * (row - 1));
+}
+std::uint32_t FileSystemSize(const Bytes& image, int row) {
+    return WordAt(image, kPayloadOffset + 0x48 + 8 * (row - 1));
+}
 std::uint32_t FirmwareAddr(const Bytes& image, int row) { return WordAt(image, kPayloadOffset + 0x64 + 8 * (row - 1)); }
-std::uint32_t FirmwareNameAddr(const Bytes& image, int row) { return WordAt(image, kPayloadOffset + 0x68 + 8 * (row - 1)); }
+std::uint32_t FirmwareNameAddr(const Bytes& image, int row) {
+    return WordAt(image, kPayloadOffset + 0x68 + 8 * (row - 1));
+}
 std::uint32_t EntryDataWord(const Bytes& image) { return WordAt(image, kPayloadOffset + 0x0C); }
 
 std::string TextAt(const Bytes& image, std::uint32_t address) {
@@ -245,7 +251,8 @@ TEST_F(PatchProcedureTest, OnlyTheStockImageIsAccepted) {
         {changed,
          "This file looks like a different or damaged image (a plausible vector table, another CRC-32): this tool "
          "supports only the image with CRC-32 EFAAEFE6; if the dump comes from a stock device, dump it again"},
-        {truncated, "This file looks like a failed read (131071 bytes, less than the 131072 of a whole dump)" + shortRead},
+        {truncated,
+         "This file looks like a failed read (131071 bytes, less than the 131072 of a whole dump)" + shortRead},
         {Bytes{}, "This file looks like a failed read (0 bytes, less than the 131072 of a whole dump)" + shortRead},
     };
     for (const auto& c : cases) {
@@ -257,7 +264,8 @@ TEST_F(PatchProcedureTest, OnlyTheStockImageIsAccepted) {
     const Bytes patched = PatchOk();
     WriteBytes(input_, patched);
     WriteBytes(output_, kOldOutput);
-    ExpectFailure("wrong firmware\nThis file looks like an already patched image: use the stock dump, not a patched image");
+    ExpectFailure(
+        "wrong firmware\nThis file looks like an already patched image: use the stock dump, not a patched image");
 }
 
 // The log lines stay as they are; the closing box names each collision on a line of its own.

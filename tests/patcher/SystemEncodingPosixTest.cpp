@@ -21,21 +21,31 @@ TEST(SystemEncodingPosix, AsciiPassesUnchangedInEveryLocale) {
 
 TEST(SystemEncodingPosix, Utf8LocaleKeepsEveryCharacter) {
     ScopedLocale scoped("C.UTF-8");
-    EXPECT_EQ(ToSystemEncoding("M\xC3\x9C" "SIK \xE2\x82\xAC"), "M\xC3\x9C" "SIK \xE2\x82\xAC");
+    EXPECT_EQ(ToSystemEncoding("M\xC3\x9C"
+                               "SIK \xE2\x82\xAC"),
+              "M\xC3\x9C"
+              "SIK \xE2\x82\xAC");
     EXPECT_EQ(FromSystemEncoding("\xC3\xA9"), "\xC3\xA9");
 }
 
 TEST(SystemEncodingPosix, UnrepresentableCharactersBecomeQuestionMarks) {
     ScopedLocale scoped("C");
     // One "?" per character, whatever its UTF-8 length.
-    EXPECT_EQ(ToSystemEncoding("M\xC3\x9C" "SIK \xE2\x82\xAC \xF0\x9F\x8E\xAE!"), "M?SIK ? ?!");
+    EXPECT_EQ(ToSystemEncoding("M\xC3\x9C"
+                               "SIK \xE2\x82\xAC \xF0\x9F\x8E\xAE!"),
+              "M?SIK ? ?!");
 }
 
 TEST(SystemEncodingPosix, MalformedInputIsReplacedNotDropped) {
     ScopedLocale scoped("C.UTF-8");
-    EXPECT_EQ(ToSystemEncoding("A\xFF" "B\xC3"), "A?B?");
+    EXPECT_EQ(ToSystemEncoding("A\xFF"
+                               "B\xC3"),
+              "A?B?");
     ScopedLocale ascii("C");
-    EXPECT_EQ(FromSystemEncoding("A\xE9" "B"), "A\xEF\xBF\xBD" "B");
+    EXPECT_EQ(FromSystemEncoding("A\xE9"
+                                 "B"),
+              "A\xEF\xBF\xBD"
+              "B");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The ANSI code page as Windows sets it for the process; the Western one (1252) is what a
 // fresh Wine prefix and most Western installations use.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include "SystemEncoding.h"
 
@@ -16,12 +16,20 @@ TEST(SystemEncodingWindows, AsciiPassesUnchanged) {
 
 TEST(SystemEncodingWindows, WesternCodePage) {
     if (GetACP() != 1252) GTEST_SKIP() << "ANSI code page " << GetACP();
-    EXPECT_EQ(ToSystemEncoding("M\xC3\x9C" "SIK \xE2\x82\xAC"), "M\xDC" "SIK \x80");  // "MÜSIK €"
-    EXPECT_EQ(FromSystemEncoding("M\xDC" "SIK \x80"), "M\xC3\x9C" "SIK \xE2\x82\xAC");
+    EXPECT_EQ(ToSystemEncoding("M\xC3\x9C"
+                               "SIK \xE2\x82\xAC"),
+              "M\xDC"
+              "SIK \x80");  // "MÜSIK €"
+    EXPECT_EQ(FromSystemEncoding("M\xDC"
+                                 "SIK \x80"),
+              "M\xC3\x9C"
+              "SIK \xE2\x82\xAC");
     // One "?" per character the code page lacks, whatever its UTF-8 or UTF-16 length, and
     // no look-alike: "ł" (U+0142) does not become "l".
     EXPECT_EQ(ToSystemEncoding("\xC5\x82 \xE6\x97\xA5 \xF0\x9F\x8E\xAE!"), "? ? ?!");
-    EXPECT_EQ(ToSystemEncoding("A\xFF" "B\xC3"), "A?B?");
+    EXPECT_EQ(ToSystemEncoding("A\xFF"
+                               "B\xC3"),
+              "A?B?");
 }
 
 // A firmware name keeps one byte per character of the code page; a character it lacks is
@@ -31,7 +39,9 @@ TEST(SystemEncodingWindows, NameWithACharacterOutsideTheCodePageIsRefused) {
     const NameBytes western = ToNameEncoding("M\xC3\xBCller \xE2\x82\xAC?");  // "Müller €?"
     EXPECT_EQ(western.text8, "M\xFCller \x80?");
     EXPECT_FALSE(western.refused);
-    const NameBytes polish = ToNameEncoding("\xC5\x81\xC3\xB3" "d\xC5\xBA");  // "Łódź"
+    const NameBytes polish = ToNameEncoding(
+        "\xC5\x81\xC3\xB3"
+        "d\xC5\xBA");  // "Łódź"
     EXPECT_EQ(polish.refused, std::optional<std::string>("\xC5\x81"));
     EXPECT_EQ(polish.encoding, "code page 1252");
 }

@@ -15,83 +15,81 @@ constexpr std::uint32_t kPayloadBase = 0x0801A000;
 constexpr std::size_t kCodeStart = 0xC0;
 
 std::vector<std::uint8_t> ReadPayload() {
-  std::ifstream file(QUILLMARK_PAYLOAD_BIN, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::ifstream file(QUILLMARK_PAYLOAD_BIN, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 std::uint16_t Half(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>(bytes.at(offset) | bytes.at(offset + 1) << 8);
+    return static_cast<std::uint16_t>(bytes.at(offset) | bytes.at(offset + 1) << 8);
 }
 
 std::uint32_t Word(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-  return Half(bytes, offset) | static_cast<std::uint32_t>(Half(bytes, offset + 2)) << 16;
+    return Half(bytes, offset) | static_cast<std::uint32_t>(Half(bytes, offset + 2)) << 16;
 }
 
 // Target of the Thumb-2 B.W (encoding T4) at `offset`, or nothing if it is not one.
 std::optional<std::uint32_t> BranchWideTarget(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-  const std::uint32_t first = Half(bytes, offset);
-  const std::uint32_t second = Half(bytes, offset + 2);
-  if ((first & 0xF800) != 0xF000 || (second & 0xD000) != 0x9000) return std::nullopt;
-  const std::uint32_t s = (first >> 10) & 1;
-  const std::uint32_t i1 = ~(((second >> 13) & 1) ^ s) & 1;
-  const std::uint32_t i2 = ~(((second >> 11) & 1) ^ s) & 1;
-  std::uint32_t imm = s << 24 | i1 << 23 | i2 << 22 | (first & 0x3FF) << 12 | (second & 0x7FF) << 1;
-  if (s != 0) imm |= 0xFE000000;  // sign-extend the 25-bit displacement
-  return kPayloadBase + static_cast<std::uint32_t>(offset) + 4 + imm;
+    const std::uint32_t first = Half(bytes, offset);
+    const std::uint32_t second = Half(bytes, offset + 2);
+    if ((first & 0xF800) != 0xF000 || (second & 0xD000) != 0x9000) return std::nullopt;
+    const std::uint32_t s = (first >> 10) & 1;
+    const std::uint32_t i1 = ~(((second >> 13) & 1) ^ s) & 1;
+    const std::uint32_t i2 = ~(((second >> 11) & 1) ^ s) & 1;
+    std::uint32_t imm = s << 24 | i1 << 23 | i2 << 22 | (first & 0x3FF) << 12 | (second & 0x7FF) << 1;
+    if (s != 0) imm |= 0xFE000000;  // sign-extend the 25-bit displacement
+    return kPayloadBase + static_cast<std::uint32_t>(offset) + 4 + imm;
 }
 
 class PayloadLayout : public ::testing::Test {
- protected:
-  std::vector<std::uint8_t> payload = ReadPayload();
+protected:
+    std::vector<std::uint8_t> payload = ReadPayload();
 };
 
 // Its size budget is the linker script's: an image too large does not link.
-TEST_F(PayloadLayout, HoldsCodeAfterItsHeader) {
-  ASSERT_GT(payload.size(), kCodeStart);
-}
+TEST_F(PayloadLayout, HoldsCodeAfterItsHeader) { ASSERT_GT(payload.size(), kCodeStart); }
 
 TEST_F(PayloadLayout, EverySlotIsABranchIntoTheCodeRegion) {
-  const std::uint32_t codeBegin = kPayloadBase + kCodeStart;
-  const std::uint32_t codeEnd = kPayloadBase + static_cast<std::uint32_t>(payload.size());
-  for (std::size_t slot : {0x00, 0x04, 0x08, 0x10, 0x14, 0x18, 0x1C, 0x20}) {
-    SCOPED_TRACE(testing::Message() << "slot +0x" << std::hex << slot);
-    const auto target = BranchWideTarget(payload, slot);
-    ASSERT_TRUE(target.has_value()) << "not a B.W";
-    EXPECT_GE(*target, codeBegin);
-    EXPECT_LT(*target, codeEnd);
-    EXPECT_EQ(*target % 2, 0u);
-  }
+    const std::uint32_t codeBegin = kPayloadBase + kCodeStart;
+    const std::uint32_t codeEnd = kPayloadBase + static_cast<std::uint32_t>(payload.size());
+    for (std::size_t slot : {0x00, 0x04, 0x08, 0x10, 0x14, 0x18, 0x1C, 0x20}) {
+        SCOPED_TRACE(testing::Message() << "slot +0x" << std::hex << slot);
+        const auto target = BranchWideTarget(payload, slot);
+        ASSERT_TRUE(target.has_value()) << "not a B.W";
+        EXPECT_GE(*target, codeBegin);
+        EXPECT_LT(*target, codeEnd);
+        EXPECT_EQ(*target % 2, 0u);
+    }
 }
 
 TEST_F(PayloadLayout, DataWordAndReservedAreasAreZero) {
-  EXPECT_EQ(Word(payload, 0x0C), 0u);
-  for (std::size_t offset = 0x24; offset < 0x40; ++offset) EXPECT_EQ(payload.at(offset), 0) << offset;
-  for (std::size_t offset = 0x84; offset < 0xC0; ++offset) EXPECT_EQ(payload.at(offset), 0) << offset;
+    EXPECT_EQ(Word(payload, 0x0C), 0u);
+    for (std::size_t offset = 0x24; offset < 0x40; ++offset) EXPECT_EQ(payload.at(offset), 0) << offset;
+    for (std::size_t offset = 0x84; offset < 0xC0; ++offset) EXPECT_EQ(payload.at(offset), 0) << offset;
 }
 
 TEST_F(PayloadLayout, MenuConfigIsBuiltWithMagicVersionAndEmptyRows) {
-  EXPECT_EQ(payload.at(0x40), 'C');
-  EXPECT_EQ(payload.at(0x41), 'F');
-  EXPECT_EQ(payload.at(0x42), 'G');
-  EXPECT_EQ(payload.at(0x43), 1);
-  for (std::size_t offset = 0x44; offset < 0x84; ++offset) EXPECT_EQ(payload.at(offset), 0) << offset;
+    EXPECT_EQ(payload.at(0x40), 'C');
+    EXPECT_EQ(payload.at(0x41), 'F');
+    EXPECT_EQ(payload.at(0x42), 'G');
+    EXPECT_EQ(payload.at(0x43), 1);
+    for (std::size_t offset = 0x44; offset < 0x84; ++offset) EXPECT_EQ(payload.at(offset), 0) << offset;
 }
 
 // The decoder itself, against encodings worked out by hand, so a wrong decoder
 // cannot make the slot test pass.
 TEST(BranchDecoder, DecodesForwardAndBackwardBranches) {
-  // At 0x0801A000: f000 b85e is B.W 0x0801A0C0; f7ea bf13 at +0x112 is B.W 0x08004F3C.
-  std::vector<std::uint8_t> code(0x120, 0);
-  const std::uint8_t forward[] = {0x00, 0xF0, 0x5E, 0xB8};
-  const std::uint8_t backward[] = {0xEA, 0xF7, 0x13, 0xBF};
-  const std::uint8_t branchWithLink[] = {0x00, 0xF0, 0x5E, 0xF8};
-  std::copy(std::begin(forward), std::end(forward), code.begin());
-  std::copy(std::begin(backward), std::end(backward), code.begin() + 0x112);
-  std::copy(std::begin(branchWithLink), std::end(branchWithLink), code.begin() + 0x8);
-  EXPECT_EQ(BranchWideTarget(code, 0), 0x0801A0C0u);
-  EXPECT_EQ(BranchWideTarget(code, 0x112), 0x08004F3Cu);
-  EXPECT_FALSE(BranchWideTarget(code, 0x8).has_value());
-  EXPECT_FALSE(BranchWideTarget(code, 0x4).has_value());
+    // At 0x0801A000: f000 b85e is B.W 0x0801A0C0; f7ea bf13 at +0x112 is B.W 0x08004F3C.
+    std::vector<std::uint8_t> code(0x120, 0);
+    const std::uint8_t forward[] = {0x00, 0xF0, 0x5E, 0xB8};
+    const std::uint8_t backward[] = {0xEA, 0xF7, 0x13, 0xBF};
+    const std::uint8_t branchWithLink[] = {0x00, 0xF0, 0x5E, 0xF8};
+    std::copy(std::begin(forward), std::end(forward), code.begin());
+    std::copy(std::begin(backward), std::end(backward), code.begin() + 0x112);
+    std::copy(std::begin(branchWithLink), std::end(branchWithLink), code.begin() + 0x8);
+    EXPECT_EQ(BranchWideTarget(code, 0), 0x0801A0C0u);
+    EXPECT_EQ(BranchWideTarget(code, 0x112), 0x08004F3Cu);
+    EXPECT_FALSE(BranchWideTarget(code, 0x8).has_value());
+    EXPECT_FALSE(BranchWideTarget(code, 0x4).has_value());
 }
 
 }  // namespace

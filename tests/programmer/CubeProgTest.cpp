@@ -84,10 +84,14 @@ TEST_F(CubeProgTest, ResetModeSetsTheConnectModesAndWhatResetSends) {
         const char* connect;
         std::vector<std::string> reset;
     } cases[] = {
-        {0, "connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=1 DBG_Sleep=0 speed=0 changed=76,80",
+        {0,
+         "connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=1 DBG_Sleep=0 speed=0 changed=76,80",
          {"reset rstMode=0x00000001"}},
-        {1, "connectStLink index=0 dbgPort=1 connectionMode=0 resetMode=0 DBG_Sleep=0 speed=0 changed=76", {"reset rstMode=0x00000000"}},
-        {2, "connectStLink index=0 dbgPort=1 connectionMode=0 resetMode=2 DBG_Sleep=0 speed=0 changed=76,80",
+        {1,
+         "connectStLink index=0 dbgPort=1 connectionMode=0 resetMode=0 DBG_Sleep=0 speed=0 changed=76",
+         {"reset rstMode=0x00000000"}},
+        {2,
+         "connectStLink index=0 dbgPort=1 connectionMode=0 resetMode=2 DBG_Sleep=0 speed=0 changed=76,80",
          {"reset rstMode=0x00000002"}},
         {3, "connectStLink index=0 dbgPort=1 connectionMode=1 resetMode=0 DBG_Sleep=0 speed=0 changed=none", {}},
         {255, "connectStLink index=0 dbgPort=1 connectionMode=1 resetMode=0 DBG_Sleep=0 speed=0 changed=none", {}},
@@ -112,11 +116,11 @@ TEST_F(CubeProgTest, NoProbeRaisesAdapterNotFoundAndClosesWithoutDisconnect) {
         installation.ClearCalls();
         TCubeProg cubeProg(installation.Folder(), 0);
         EXPECT_THAT([&] { cubeProg.Open(); }, ThrowsMessage<Error>("ST-LINK adapter not found"));
-        EXPECT_THAT(installation.Calls(),
-                    ElementsAre("load cwd=" + installation.LibraryFolder(),
-                                "setDisplayCallbacks initProgressBar=set logMessage=set loadBar=set",
-                                "getStLinkList shared=0 cwd=" + installation.LibraryFolder(),
-                                "deleteInterfaceList", "unload"));
+        EXPECT_THAT(
+            installation.Calls(),
+            ElementsAre("load cwd=" + installation.LibraryFolder(),
+                        "setDisplayCallbacks initProgressBar=set logMessage=set loadBar=set",
+                        "getStLinkList shared=0 cwd=" + installation.LibraryFolder(), "deleteInterfaceList", "unload"));
         installation.Set("probes", "1");
         installation.Set("probeList", "given");
     }
@@ -139,9 +143,8 @@ TEST_F(CubeProgTest, FailedConnectClosesWithoutDisconnect) {
 TEST_F(CubeProgTest, LibraryThatCannotBeLoadedLeavesNothingToClose) {
     TCubeProg cubeProg(installation.FilePath("elsewhere"), 0);
     const std::string library = test::LibraryPathUnder(installation.FilePath("elsewhere"));
-    EXPECT_THAT([&] { cubeProg.Open(); },
-                ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + library + "\r\n\r\n" +
-                                     test::ReasonNoSuchLibrary(library)));
+    EXPECT_THAT([&] { cubeProg.Open(); }, ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + library + "\r\n\r\n" +
+                                                               test::ReasonNoSuchLibrary(library)));
     EXPECT_NO_THROW(cubeProg.Close());
 }
 
@@ -221,14 +224,12 @@ TEST_F(CubeProgTest, ConnectedOperationsReachTheLibrary) {
     cubeProg.Cancel();
     cubeProg.Cancel();
     EXPECT_THAT(installation.Calls(),
-                ElementsAre("readMemory address=0x08000020 size=3",
-                            "writeMemory address=0x24000000 size=2 data=AA 55",
+                ElementsAre("readMemory address=0x08000020 size=3", "writeMemory address=0x24000000 size=2 data=AA 55",
                             "saveMemoryToFile address=0x90000000 size=4096 sFileName=\"dump.bin\"",
                             "downloadFile filePath=\"image.bin\" address=0x08000000 skipErase=0x00000001 "
                             "verify=0x00000000 binPath=\"\" fileSize=none",
-                            "sectorErase sectorNbr=3 Sectors=5,6,7",
-                            "setExternalLoaderPath path=\"MX25L8006E.stldr\"", "getCancelPointer flag=0",
-                            "getCancelPointer flag=1"));
+                            "sectorErase sectorNbr=3 Sectors=5,6,7", "setExternalLoaderPath path=\"MX25L8006E.stldr\"",
+                            "getCancelPointer flag=0", "getCancelPointer flag=1"));
     cubeProg.Close();
 }
 
@@ -284,7 +285,8 @@ TEST_F(CubeProgTest, LibraryChangingTheCurrentFolderLeavesOursAsItWas) {
     cubeProg.WriteMemory("image.bin", 0x08000000, false, true);
     cubeProg.Close();
     EXPECT_EQ(platform::GetWorkingDirectory(), before);
-    EXPECT_THAT(installation.Calls(), ::testing::Contains(::testing::StartsWith("downloadFile filePath=\"image.bin\"")));
+    EXPECT_THAT(installation.Calls(),
+                ::testing::Contains(::testing::StartsWith("downloadFile filePath=\"image.bin\"")));
 }
 
 class RecordingProgress : public VendorProgressListener {

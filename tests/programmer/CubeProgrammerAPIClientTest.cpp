@@ -82,12 +82,10 @@ TEST(CubeProgrammerAPIClient, HelperThatBreaksTheFormatOrEndsIsStoppedAndLaterCa
         ScriptedHelper::Seen seen;
         CubeProgrammerAPIClient client(std::make_unique<ScriptedHelper>(Reply(HelperReply::Done) + c.replies, seen),
                                        "lib");
-        EXPECT_THAT([&] { client.DownloadFile("image.bin", 0x08000000, 0, 1, ""); },
-                    ThrowsMessage<Error>(c.message))
+        EXPECT_THAT([&] { client.DownloadFile("image.bin", 0x08000000, 0, 1, ""); }, ThrowsMessage<Error>(c.message))
             << c.what;
         EXPECT_TRUE(seen.stopped) << c.what;
-        EXPECT_THAT([&] { client.Reset(HARDWARE_RESET); }, ThrowsMessage<Error>("Reset skipped: " + c.later))
-            << c.what;
+        EXPECT_THAT([&] { client.Reset(HARDWARE_RESET); }, ThrowsMessage<Error>("Reset skipped: " + c.later)) << c.what;
         EXPECT_NO_THROW(client.Disconnect());
         EXPECT_NO_THROW(client.DeleteInterfaceList());
         EXPECT_THAT(seen.calls, ElementsAre(int(HelperCall::Load), int(HelperCall::DownloadFile))) << c.what;

@@ -51,23 +51,22 @@ TEST_F(CubeProgrammerAPITest, LoadsFromTheLibraryFolderRestoresTheDirectoryAndUn
         TCubeProgrammerAPI api(installation.LibraryPath());
         EXPECT_EQ(platform::GetWorkingDirectory(), before);
     }
-    EXPECT_THAT(installation.Calls(),
-                ElementsAre("load cwd=" + installation.LibraryFolder(), "unload"));
+    EXPECT_THAT(installation.Calls(), ElementsAre("load cwd=" + installation.LibraryFolder(), "unload"));
 }
 
 // The message names the library, then gives the loader's reason.
 TEST_F(CubeProgrammerAPITest, LibraryThatCannotBeLoadedRaisesLoadLibraryFailedWithTheReason) {
     const std::string before = platform::GetWorkingDirectory();
     const std::string missing = installation.InLibraryFolder("absent.so");
-    EXPECT_THAT([&] { TCubeProgrammerAPI api(missing); },
-                ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + missing + "\r\n\r\n" +
-                                     test::ReasonNoSuchLibrary(missing)));
+    EXPECT_THAT(
+        [&] { TCubeProgrammerAPI api(missing); },
+        ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + missing + "\r\n\r\n" + test::ReasonNoSuchLibrary(missing)));
 
     const std::string garbage = installation.InLibraryFolder("garbage.so");
     test::WriteFile(garbage, 100);
-    EXPECT_THAT([&] { TCubeProgrammerAPI api(garbage); },
-                ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + garbage + "\r\n\r\n" +
-                                     test::ReasonNotALibrary(garbage)));
+    EXPECT_THAT(
+        [&] { TCubeProgrammerAPI api(garbage); },
+        ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + garbage + "\r\n\r\n" + test::ReasonNotALibrary(garbage)));
     EXPECT_EQ(platform::GetWorkingDirectory(), before);
 }
 
@@ -76,9 +75,9 @@ TEST_F(CubeProgrammerAPITest, LibraryThatCannotBeLoadedRaisesLoadLibraryFailedWi
 TEST_F(CubeProgrammerAPITest, LibraryFindsWhatItNeedsInItsOwnFolder) {
     FakeInstallation withSibling(test::kSiblingDouble);
     { TCubeProgrammerAPI api(withSibling.LibraryPath()); }
-    EXPECT_THAT(withSibling.Calls(),
-                ElementsAre("load cwd=" + withSibling.LibraryFolder() + " sibling=" + test::SiblingFileName(),
-                            "unload"));
+    EXPECT_THAT(
+        withSibling.Calls(),
+        ElementsAre("load cwd=" + withSibling.LibraryFolder() + " sibling=" + test::SiblingFileName(), "unload"));
 
     std::filesystem::remove(withSibling.SiblingPath());
     EXPECT_THAT([&] { TCubeProgrammerAPI api(withSibling.LibraryPath()); },
@@ -101,24 +100,27 @@ TEST(CubeProgrammerAPILayoutTest, SiblingsTheLoaderFindsByItselfOrNot) {
         {test::kCycleLayout, "libcubeprog-double-cycle-a.so", ""},
         {test::kUnderlinkedWithoutRunpathLayout, "", "libcubeprog-double-underlinked.so" + missing},
         {test::kSonamelessLayout, "",
-         "libcubeprog-double-sonameless.so" + missing + "\r\n\r\nThe loader cannot match <folder>/libcubeprog-double-sonameless.so"
-         " to the name the library needs, as it has no SONAME. Start the program with "
-         "LD_LIBRARY_PATH='<folder>' so that the loader finds it there."},
+         "libcubeprog-double-sonameless.so" + missing +
+             "\r\n\r\nThe loader cannot match <folder>/libcubeprog-double-sonameless.so"
+             " to the name the library needs, as it has no SONAME. Start the program with "
+             "LD_LIBRARY_PATH='<folder>' so that the loader finds it there."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layout.library);
         FakeInstallation installation(c.layout);
         if (!c.loadedSibling.empty()) {
             EXPECT_NO_THROW(TCubeProgrammerAPI api(installation.LibraryPath()));
-            EXPECT_THAT(installation.Calls(),
-                        ElementsAre("load cwd=" + installation.LibraryFolder() + " sibling=" + c.loadedSibling, "unload"));
+            EXPECT_THAT(
+                installation.Calls(),
+                ElementsAre("load cwd=" + installation.LibraryFolder() + " sibling=" + c.loadedSibling, "unload"));
             continue;
         }
         std::string reason = c.reason;
         for (std::size_t at; (at = reason.find("<folder>")) != std::string::npos;)
             reason.replace(at, 8, installation.LibraryFolder());
-        EXPECT_THAT([&] { TCubeProgrammerAPI api(installation.LibraryPath()); },
-                    ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + installation.LibraryPath() + "\r\n\r\n" + reason));
+        EXPECT_THAT(
+            [&] { TCubeProgrammerAPI api(installation.LibraryPath()); },
+            ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + installation.LibraryPath() + "\r\n\r\n" + reason));
         EXPECT_THAT(installation.Calls(), ::testing::IsEmpty());
     }
 }
@@ -136,9 +138,8 @@ TEST_F(CubeProgrammerAPITest, GetStLinkListRunsInTheLibraryFolderAndReturnsTheRe
 
     installation.Set("result.getStLinkList", "-4");
     EXPECT_EQ(api->GetStLinkList(&list, 0), -4);
-    EXPECT_THAT(installation.Calls(),
-                ElementsAre("getStLinkList shared=7 cwd=" + installation.LibraryFolder(),
-                            "getStLinkList shared=0 cwd=" + installation.LibraryFolder()));
+    EXPECT_THAT(installation.Calls(), ElementsAre("getStLinkList shared=7 cwd=" + installation.LibraryFolder(),
+                                                  "getStLinkList shared=0 cwd=" + installation.LibraryFolder()));
 }
 
 // What each method hands the library, in the library's argument order and widths.
@@ -149,9 +150,13 @@ TEST_F(CubeProgrammerAPITest, EachMethodPassesItsArgumentsInOrder) {
         std::function<void(TCubeProgrammerAPI&)> call;
         std::string line;
     } cases[] = {
-        {[](auto& api) { api.SetDisplayCallbacks({NoProgress, NoMessage, NoBar}); },
+        {[](auto& api) {
+             api.SetDisplayCallbacks({NoProgress, NoMessage, NoBar});
+         },
          "setDisplayCallbacks initProgressBar=set logMessage=set loadBar=set"},
-        {[](auto& api) { api.SetDisplayCallbacks({nullptr, NoMessage, nullptr}); },
+        {[](auto& api) {
+             api.SetDisplayCallbacks({nullptr, NoMessage, nullptr});
+         },
          "setDisplayCallbacks initProgressBar=null logMessage=set loadBar=null"},
         {[](auto& api) { api.DeleteInterfaceList(); }, "deleteInterfaceList"},
         {[](auto& api) { api.SetLoadersPath("/opt/st/bin"); }, "setLoadersPath path=\"/opt/st/bin\""},
@@ -189,8 +194,9 @@ TEST_F(CubeProgrammerAPITest, ConnectStLinkPassesTheWholeRecordByValue) {
     record.board[99] = 0;
     record.speed = 0;
     api->ConnectStLink(record);
-    EXPECT_EQ(installation.Calls().back(), "connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=0 "
-                                           "DBG_Sleep=1 speed=0 changed=76,303");
+    EXPECT_EQ(installation.Calls().back(),
+              "connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=0 "
+              "DBG_Sleep=1 speed=0 changed=76,303");
 }
 
 TEST_F(CubeProgrammerAPITest, LibraryBuffersComeBackThroughPointerArguments) {
@@ -211,16 +217,14 @@ TEST_F(CubeProgrammerAPITest, LibraryBuffersComeBackThroughPointerArguments) {
     EXPECT_NE(loader, nullptr);
     EXPECT_THAT(installation.Calls(),
                 ElementsAre("readMemory address=0x08000010 size=4", "getCancelPointer flag=0",
-                            "getCancelPointer flag=1",
-                            "setExternalLoaderPath path=\"MX25L8006E.stldr\""));
+                            "getCancelPointer flag=1", "setExternalLoaderPath path=\"MX25L8006E.stldr\""));
 }
 
 TEST_F(CubeProgrammerAPITest, NoExternalLoaderRecordRaisesSetExternalLoaderPathFailed) {
     installation.Set("externalLoader", "none");
     auto api = Load();
     PExternalLoader loader = reinterpret_cast<PExternalLoader>(&loader);  // not null before
-    EXPECT_THAT([&] { api->SetExternalLoaderPath("", &loader); },
-                ThrowsMessage<Error>("SetExternalLoaderPath failed"));
+    EXPECT_THAT([&] { api->SetExternalLoaderPath("", &loader); }, ThrowsMessage<Error>("SetExternalLoaderPath failed"));
     EXPECT_EQ(loader, nullptr);
 }
 
@@ -238,12 +242,9 @@ TEST_F(CubeProgrammerAPITest, NonZeroResultsRaiseFailedWithTheSignedCode) {
         {"readMemory", "7", [&](auto& api) { api.ReadMemory(0, &data, 1); }, "ReadMemory failed (7)"},
         {"writeMemory", "-2147483648", [&](auto& api) { api.WriteMemory(0, data, 0); },
          "WriteMemory failed (-2147483648)"},
-        {"saveMemoryToFile", "2", [](auto& api) { api.SaveMemoryToFile(0, 0, "f"); },
-         "SaveMemoryToFile failed (2)"},
-        {"downloadFile", "-6", [](auto& api) { api.DownloadFile("f", 0, 0, 1, ""); },
-         "DownloadFile failed (-6)"},
-        {"sectorErase", "1", [&](auto& api) { api.SectorErase(&sector, 1); },
-         "SectorErase failed (1)"},
+        {"saveMemoryToFile", "2", [](auto& api) { api.SaveMemoryToFile(0, 0, "f"); }, "SaveMemoryToFile failed (2)"},
+        {"downloadFile", "-6", [](auto& api) { api.DownloadFile("f", 0, 0, 1, ""); }, "DownloadFile failed (-6)"},
+        {"sectorErase", "1", [&](auto& api) { api.SectorErase(&sector, 1); }, "SectorErase failed (1)"},
         {"reset", "-3", [](auto& api) { api.Reset(CORE_RESET); }, "Reset failed (-3)"},
     };
     auto api = Load();

@@ -21,8 +21,7 @@ constexpr std::uint64_t kLoadAddress = 0x10000;
 // segment with DT_NEEDED, DT_STRTAB, DT_STRSZ and DT_NULL, and the string table.
 class ElfImage {
 public:
-    ElfImage(bool is64, bool bigEndian, const std::vector<std::string>& needed)
-        : is64_(is64), bigEndian_(bigEndian) {
+    ElfImage(bool is64, bool bigEndian, const std::vector<std::string>& needed) : is64_(is64), bigEndian_(bigEndian) {
         const std::uint64_t word = is64 ? 8 : 4;
         const std::uint64_t headerSize = is64 ? 64 : 52;
         const std::uint64_t segmentSize = is64 ? 56 : 32;
@@ -37,13 +36,15 @@ public:
         const std::uint64_t dynamicSize = (needed.size() + 3) * 2 * word;
         bytes_.assign(dynamic + dynamicSize, '\0');
 
-        bytes_.replace(0, 4, "\x7F" "ELF");
+        bytes_.replace(0, 4,
+                       "\x7F"
+                       "ELF");
         bytes_[4] = is64 ? 2 : 1;
         bytes_[5] = bigEndian ? 2 : 1;
-        Put(is64 ? 32 : 28, headerSize, word);          // e_phoff
-        Put(is64 ? 54 : 42, segmentSize, 2);            // e_phentsize
-        Put(is64 ? 56 : 44, 2, 2);                      // e_phnum
-        PutSegment(headerSize, 1, 0, bytes_.size());    // PT_LOAD
+        Put(is64 ? 32 : 28, headerSize, word);                          // e_phoff
+        Put(is64 ? 54 : 42, segmentSize, 2);                            // e_phentsize
+        Put(is64 ? 56 : 44, 2, 2);                                      // e_phnum
+        PutSegment(headerSize, 1, 0, bytes_.size());                    // PT_LOAD
         PutSegment(headerSize + segmentSize, 2, dynamic, dynamicSize);  // PT_DYNAMIC
         bytes_.replace(strings, table.size(), table);
 
@@ -54,8 +55,8 @@ public:
             at += 2 * word;
         };
         for (const std::uint64_t offset : nameOffsets) putEntry(1, offset);  // DT_NEEDED
-        putEntry(5, kLoadAddress + strings);                                   // DT_STRTAB
-        putEntry(10, table.size());                                            // DT_STRSZ
+        putEntry(5, kLoadAddress + strings);                                 // DT_STRTAB
+        putEntry(10, table.size());                                          // DT_STRSZ
     }
 
     std::string Bytes() const { return bytes_; }
@@ -70,7 +71,7 @@ private:
     void PutSegment(std::uint64_t at, std::uint32_t type, std::uint64_t offset, std::uint64_t size) {
         const std::uint64_t word = is64_ ? 8 : 4;
         Put(at, type, 4);
-        Put(at + (is64_ ? 8 : 4), offset, word);                 // p_offset
+        Put(at + (is64_ ? 8 : 4), offset, word);                  // p_offset
         Put(at + (is64_ ? 16 : 8), kLoadAddress + offset, word);  // p_vaddr
         Put(at + (is64_ ? 32 : 16), size, word);                  // p_filesz
     }

@@ -80,7 +80,8 @@ FakeInstallation::FakeInstallation(const std::string& doubleLibrary)
 #ifndef _WIN32
 FakeInstallation::FakeInstallation(const SiblingLayout& layout) : FakeInstallation(layout.library) {
     for (const std::string& sibling : layout.siblings)
-        fs::copy_file(PathFromUtf8(sibling), PathFromUtf8(InLibraryFolder(Utf8FromPath(PathFromUtf8(sibling).filename()))));
+        fs::copy_file(PathFromUtf8(sibling),
+                      PathFromUtf8(InLibraryFolder(Utf8FromPath(PathFromUtf8(sibling).filename()))));
 }
 #endif
 
@@ -111,8 +112,7 @@ std::vector<std::string> FakeInstallation::Calls() const {
 
 void FakeInstallation::ClearCalls() { std::ofstream(PathFromUtf8(logPath_), std::ios::trunc); }
 
-ScopedCurrentFolder::ScopedCurrentFolder(const std::string& folder)
-    : saved_(Utf8FromPath(fs::current_path())) {
+ScopedCurrentFolder::ScopedCurrentFolder(const std::string& folder) : saved_(Utf8FromPath(fs::current_path())) {
     fs::current_path(PathFromUtf8(folder));
 }
 

@@ -37,7 +37,13 @@ std::string Length(std::uint32_t length) {
 
 TEST(HelperRecords, FieldsComeBackAsTheyWereBuiltRecordAfterRecord) {
     const std::string block("\0\xFF\x80", 3);
-    BytesStream stream(RecordBuilder(7).U8(0xFE).U32(0x89ABCDEF).I32(-2).Text("Gr\xC3\xBC\xC3\x9F" "e").Encoded() +
+    BytesStream stream(RecordBuilder(7)
+                           .U8(0xFE)
+                           .U32(0x89ABCDEF)
+                           .I32(-2)
+                           .Text("Gr\xC3\xBC\xC3\x9F"
+                                 "e")
+                           .Encoded() +
                        RecordBuilder(8).Block(block.data(), block.size()).Text("").Encoded());
 
     const auto first = ReadRecord(stream, kMaxPlainRecord);
@@ -47,7 +53,9 @@ TEST(HelperRecords, FieldsComeBackAsTheyWereBuiltRecordAfterRecord) {
     EXPECT_EQ(fields.U8(), 0xFE);
     EXPECT_EQ(fields.U32(), 0x89ABCDEFu);
     EXPECT_EQ(fields.I32(), -2);
-    EXPECT_EQ(fields.Text(), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(fields.Text(),
+              "Gr\xC3\xBC\xC3\x9F"
+              "e");
     EXPECT_NO_THROW(fields.End());
 
     const auto second = ReadRecord(stream, kMaxPlainRecord);
@@ -62,8 +70,7 @@ TEST(HelperRecords, FieldsComeBackAsTheyWereBuiltRecordAfterRecord) {
 TEST(HelperRecords, RecordsThatBreakTheFormatAreRefusedBeforeAnythingIsAllocated) {
     EXPECT_THROW(Read(Length(0), 64), MalformedRecord) << "no kind byte";
     EXPECT_THROW(Read(Length(65) + std::string(65, 'x'), 64), MalformedRecord);
-    EXPECT_THROW(Read(Length(0xFFFFFFFF), kMaxPlainRecord), MalformedRecord)
-        << "4 GB announced, nothing sent";
+    EXPECT_THROW(Read(Length(0xFFFFFFFF), kMaxPlainRecord), MalformedRecord) << "4 GB announced, nothing sent";
     EXPECT_TRUE(Read(Length(64) + std::string(64, 'x'), 64));
 
     // A text, block or number longer than what is left of the record.

@@ -92,9 +92,8 @@ TEST_F(OpenOcdUploadTest, SuccessReportsEachPhaseInOrder) {
         host.Calls.clear();
         progress.events.clear();
         Upload(scenario);
-        Lines expected = {"UPLOAD ...", "", "OpenOCD connect ... (" + test::OpenOcdDouble() +
-                                                ", interface stlink)",
-                          "", "WRITE 08000000 - 0801FFFF ..."};
+        Lines expected = {"UPLOAD ...", "", "OpenOCD connect ... (" + test::OpenOcdDouble() + ", interface stlink)", "",
+                          "WRITE 08000000 - 0801FFFF ..."};
         expected.insert(expected.end(), kPhases.begin(), kPhases.end());
         expected.insert(expected.end(), {"", "DONE"});
         for (std::string& line : expected) line = "log:" + line;
@@ -117,17 +116,21 @@ TEST_F(OpenOcdUploadTest, FailuresTellTheCauseAboveOpenOcdsLastLines) {
         const char* lastLine;
         bool writeStarted;
     } cases[] = {
-        {"no-probe", "No probe found: check that the probe is plugged in, that --interface names it, and that you "
-                     "may use it",
+        {"no-probe",
+         "No probe found: check that the probe is plugged in, that --interface names it, and that you "
+         "may use it",
          "  Error: open failed", false},
-        {"no-target", "The probe answers but the device does not: check the wiring (SWDIO, SWCLK, GND), the device's "
-                      "power and the reset line",
+        {"no-target",
+         "The probe answers but the device does not: check the wiring (SWDIO, SWCLK, GND), the device's "
+         "power and the reset line",
          "  Error: init mode failed (unable to connect to the target)", false},
-        {"control-characters", "The probe answers but the device does not: check the wiring (SWDIO, SWCLK, GND), "
-                               "the device's power and the reset line",
+        {"control-characters",
+         "The probe answers but the device does not: check the wiring (SWDIO, SWCLK, GND), "
+         "the device's power and the reset line",
          "  Error: \\x1B[31mprobe \"ST\\x07LINK\"\\x1B[0m\\x09not found", false},
-        {"write-failure", "Writing the flash failed: the flash may be protected, or the connection broke during the "
-                          "write",
+        {"write-failure",
+         "Writing the flash failed: the flash may be protected, or the connection broke during the "
+         "write",
          "  Error: stm32x device protected", true},
         {"verify-failure", "Verify failed: the device's flash does not hold the image",
          "  diff 0 address 0x08000004. Was 0xff instead of 0x01", true},
@@ -169,7 +172,9 @@ TEST_F(OpenOcdUploadTest, KilledBySignalIsNamed) {
 
 TEST_F(OpenOcdUploadTest, MissingProgramIsNamedWithThePackageToInstall) {
     const std::string nowhere = folder.File("nowhere");
-    EXPECT_EQ(MessageOf([&] { RunOpenOcdUploadProcedure({image, nowhere, "stlink"}, host); }),
+    EXPECT_EQ(MessageOf([&] {
+                  RunOpenOcdUploadProcedure({image, nowhere, "stlink"}, host);
+              }),
               "No OpenOCD program at \"" + nowhere + "\"");
     const std::string path = std::getenv("PATH");
     test::SetEnvironment("PATH", folder.Path());
@@ -266,14 +271,16 @@ TEST(OpenOcdArgumentsTest, VectorForEachInterfaceChoice) {
     for (const auto& c : cases) {
         const Lines arguments = OpenOcdArguments(c.choice, "Gr\u00FC\u00DFe [1]/patched $x.bin");
         ASSERT_EQ(arguments.size(), 8u);
-        EXPECT_THAT(Lines(arguments.begin(), arguments.begin() + 6),
-                    ElementsAre("-c", c.source, "-c", HasSubstr("transport select"), "-c",
-                                "source [find target/stm32h7x.cfg]"))
+        EXPECT_THAT(
+            Lines(arguments.begin(), arguments.begin() + 6),
+            ElementsAre("-c", c.source, "-c", HasSubstr("transport select"), "-c", "source [find target/stm32h7x.cfg]"))
             << c.choice;
         EXPECT_EQ(arguments[6], "-c");
+        EXPECT_THAT(
+            arguments[7],
+            HasSubstr("flash write_image erase /tmp/Gr\u00FC\u00DFe\\ \\[1\\]/patched\\ \\$x.bin 0x08000000 bin"));
         EXPECT_THAT(arguments[7],
-                    HasSubstr("flash write_image erase /tmp/Gr\u00FC\u00DFe\\ \\[1\\]/patched\\ \\$x.bin 0x08000000 bin"));
-        EXPECT_THAT(arguments[7], HasSubstr("verify_image /tmp/Gr\u00FC\u00DFe\\ \\[1\\]/patched\\ \\$x.bin 0x08000000 bin"));
+                    HasSubstr("verify_image /tmp/Gr\u00FC\u00DFe\\ \\[1\\]/patched\\ \\$x.bin 0x08000000 bin"));
     }
 }
 
@@ -284,8 +291,7 @@ TEST(OpenOcdArgumentsTest, PathsKeepWordsThatTheScriptUsesAsPlaceholders) {
     const Lines dump = OpenOcdDumpArguments("stlink", folder + "/OUTPUT.bin", 0x08000000, 131072);
     EXPECT_THAT(dump.back(), HasSubstr("dump_image /tmp/FROM\\ SIZE\\ ADDRESS\\ IMAGE/OUTPUT.bin 0x08000000 131072"));
     const Lines upload = OpenOcdArguments("stlink", folder + "/patched.bin");
-    EXPECT_THAT(upload.back(),
-                HasSubstr("verify_image /tmp/FROM\\ SIZE\\ ADDRESS\\ IMAGE/patched.bin 0x08000000 bin"));
+    EXPECT_THAT(upload.back(), HasSubstr("verify_image /tmp/FROM\\ SIZE\\ ADDRESS\\ IMAGE/patched.bin 0x08000000 bin"));
 }
 
 // The transport the real OpenOCD settles on after the interface file and the selection:
@@ -331,8 +337,8 @@ TEST(OpenOcdArgumentsTest, RealOpenOcdReadsQuotedTextsBack) {
     for (const std::string& text : texts) arguments.insert(arguments.end(), {"-c", "echo <" + TclQuoted(text) + ">"});
     arguments.insert(arguments.end(), {"-c", "shutdown"});
     std::string output;
-    const ChildEnding ending = RunChildProcess(program, arguments, std::chrono::seconds(30),
-                                               [&](std::string_view piece) { output += piece; });
+    const ChildEnding ending =
+        RunChildProcess(program, arguments, std::chrono::seconds(30), [&](std::string_view piece) { output += piece; });
     EXPECT_EQ(ending.How, ChildEnding::Kind::Exited);
     for (const std::string& text : texts) EXPECT_THAT(output, HasSubstr("<" + text + ">\n"));
 }

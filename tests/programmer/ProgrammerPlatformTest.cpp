@@ -23,9 +23,9 @@ TEST(ProgrammerPlatform, WideTextIsThePlatformsUnicodeForm) {
     } cases[] = {
         {"", L""},
         {"image.bin", L"image.bin"},
-        {"\u00E9\u20AC\U0001F600",
-         sizeof(wchar_t) == 2 ? std::wstring{wchar_t(0xE9), wchar_t(0x20AC), wchar_t(0xD83D), wchar_t(0xDE00)}
-                              : std::wstring{wchar_t(0xE9), wchar_t(0x20AC), static_cast<wchar_t>(0x1F600)}},
+        {"\u00E9\u20AC\U0001F600", sizeof(wchar_t) == 2
+                                       ? std::wstring{wchar_t(0xE9), wchar_t(0x20AC), wchar_t(0xD83D), wchar_t(0xDE00)}
+                                       : std::wstring{wchar_t(0xE9), wchar_t(0x20AC), static_cast<wchar_t>(0x1F600)}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(platform::WideFromUtf8(c.utf8), c.wide);
@@ -35,14 +35,16 @@ TEST(ProgrammerPlatform, WideTextIsThePlatformsUnicodeForm) {
 
 TEST(ProgrammerPlatform, BytesThatAreNotUtf8BecomeReplacementCharacters) {
     const std::wstring r(1, wchar_t(0xFFFD));
-    EXPECT_EQ(platform::WideFromUtf8("a\xFF" "b"), L"a" + r + L"b");
+    EXPECT_EQ(platform::WideFromUtf8("a\xFF"
+                                     "b"),
+              L"a" + r + L"b");
     const struct {
         std::string utf8;
         std::wstring wide;
     } cases[] = {
-        {"\xC3", r},                      // cut off
-        {"\xC0\xAF", r + r},              // overlong "/"
-        {"\xED\xA0\x80", r + r + r},      // a UTF-16 surrogate
+        {"\xC3", r},                          // cut off
+        {"\xC0\xAF", r + r},                  // overlong "/"
+        {"\xED\xA0\x80", r + r + r},          // a UTF-16 surrogate
         {"\xF4\x90\x80\x80", r + r + r + r},  // beyond U+10FFFF
     };
     for (const auto& c : cases) {
@@ -141,7 +143,8 @@ TEST(ProgrammerPlatform, LoaderFindsALibrarysSiblingInItsOwnFolderFromAnyCurrent
     const platform::LibraryHandle library = platform::OpenSharedLibrary(installation.LibraryPath(), reason);
     ASSERT_NE(library, nullptr) << reason;
     platform::CloseSharedLibrary(library);
-    EXPECT_EQ(installation.Calls().front(), "load cwd=" + platform::GetWorkingDirectory() + " sibling=" + test::SiblingFileName());
+    EXPECT_EQ(installation.Calls().front(),
+              "load cwd=" + platform::GetWorkingDirectory() + " sibling=" + test::SiblingFileName());
 }
 
 // Once the search is restricted, a library named without its folder is no longer taken

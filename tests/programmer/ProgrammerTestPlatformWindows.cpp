@@ -15,9 +15,7 @@ const char* const kLibraryFileName = "CubeProgrammer_API.dll";
 const char kPathDelimiter = '\\';
 const char* const kTextLineEnd = "\r\n";
 
-void SetEnvironment(const std::string& name, const std::string& value) {
-    _putenv_s(name.c_str(), value.c_str());
-}
+void SetEnvironment(const std::string& name, const std::string& value) { _putenv_s(name.c_str(), value.c_str()); }
 
 // An empty value removes the variable.
 void ClearEnvironment(const std::string& name) { _putenv_s(name.c_str(), ""); }
@@ -130,8 +128,8 @@ ProcessResult RunProgramProcess(const std::string& program, const std::string& f
     startup.hStdOutput = writer;
     startup.hStdError = writer;
     PROCESS_INFORMATION process{};
-    const bool started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                        nullptr, windows::WideFromUtf8(folder).c_str(), &startup, &process);
+    const bool started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                        windows::WideFromUtf8(folder).c_str(), &startup, &process);
     CloseHandle(writer);
     if (!started) {
         CloseHandle(reader);

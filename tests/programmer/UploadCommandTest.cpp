@@ -27,8 +27,8 @@ namespace {
 using test::FakeInstallation;
 using test::RunCliWith;
 using ::testing::HasSubstr;
-using ::testing::Not;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 // The path that the library's downloadFile was given; empty when it was not called.
@@ -57,7 +57,8 @@ TEST_F(UploadCommandTest, PrintsTheProcedureLinesAndSucceeds) {
               "UPLOAD ...\n\nST-LINK connect ...\n\nSerial Number    = SN0\n"
               "Firmware Version = V3J7M2\nTarget Voltage   = 3.24\nFrequency        = 24000 kHz\n\n"
               "READ 08000000 - 0801FFFF ...\nThe device holds the known stock image\nBACKUP " +
-                  installation.BackupFolder() + test::kPathDelimiter + "flash-08000000-EFAAEFE6.bin\n"
+                  installation.BackupFolder() + test::kPathDelimiter +
+                  "flash-08000000-EFAAEFE6.bin\n"
                   "7 of 16 sectors differ\nWRITE 08000000 - 0801FFFF ... (sectors 0, 2-3, 8, 11, 13-14)\n"
                   "Verified OK\n\nST-LINK reset ...\n\nST-LINK disconnect ...\n\nDONE\n");
     EXPECT_EQ(result.Err, "");
@@ -75,8 +76,7 @@ TEST_F(UploadCommandTest, ResetModeNamesTakeAnyLetterCase) {
     };
     for (const auto& c : cases) {
         installation.ClearCalls();
-        const auto result =
-            RunCliWith({"upload", image, "--cubeprog", installation.Folder(), "--reset-mode", c.name});
+        const auto result = RunCliWith({"upload", image, "--cubeprog", installation.Folder(), "--reset-mode", c.name});
         EXPECT_EQ(result.Status, 0) << c.name;
         EXPECT_THAT(installation.Calls(), ::testing::Contains(HasSubstr(c.connect))) << c.name;
     }
@@ -89,8 +89,7 @@ TEST_F(UploadCommandTest, WrongCommandLinesGiveUsageAndTouchNothing) {
     } cases[] = {
         {{"upload", "--cubeprog", installation.Folder()}, "expects IMAGE"},
         {{"upload", image, image, "--cubeprog", installation.Folder()}, "expects IMAGE"},
-        {{"upload", image, "--cubeprog", installation.Folder(), "--reset-mode", "soft"},
-         "unknown reset mode \"soft\""},
+        {{"upload", image, "--cubeprog", installation.Folder(), "--reset-mode", "soft"}, "unknown reset mode \"soft\""},
         {{"upload", image, "--cubeprog"}, "option --cubeprog needs a value"},
         {{"upload", image, "--programmer", "stlink"}, "unknown programmer \"stlink\""},
         {{"upload", image, "--interface", "jlink"}, "--interface does not go with --programmer cubeprog"},
@@ -156,8 +155,8 @@ TEST(UploadCommandProcessTest, UploadsThroughAVendorShapedLibraryFromARelativeFo
     const std::string end = test::kTextLineEnd;
     EXPECT_THAT(result.Output, ::testing::EndsWith("ST-LINK disconnect ..." + end + end + "DONE" + end));
     const auto calls = installation.Calls();
-    EXPECT_THAT(calls, ::testing::Contains("load cwd=" + installation.LibraryFolder() +
-                                           " sibling=" + test::SiblingFileName()));
+    EXPECT_THAT(
+        calls, ::testing::Contains("load cwd=" + installation.LibraryFolder() + " sibling=" + test::SiblingFileName()));
     EXPECT_THAT(calls, ::testing::Contains("connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=1 "
                                            "DBG_Sleep=0 speed=0 changed=76,80"));
     const std::string written = WrittenPath(calls);
@@ -179,11 +178,11 @@ TEST(UploadCommandProcessTest, LibraryCrashDuringTheWriteIsReportedAndLeavesNoHe
         test::RunCliProcess(installation.Folder(), {"upload", image, "--cubeprog", installation.Folder(), "--all"});
     const std::string end = test::kTextLineEnd;
     EXPECT_EQ(result.Status, 1) << result.Output;
-    EXPECT_THAT(result.Output, HasSubstr("WRITE 08000000 - 0801FFFF ... (sectors 0-15)" + end + end + "ST-LINK reset ..." + end +
-                                         end + "ST-LINK disconnect ..." + end));
+    EXPECT_THAT(result.Output, HasSubstr("WRITE 08000000 - 0801FFFF ... (sectors 0-15)" + end + end +
+                                         "ST-LINK reset ..." + end + end + "ST-LINK disconnect ..." + end));
     EXPECT_THAT(result.Output,
-                HasSubstr("the programmer library crashed during the write; the device may hold a partial image" +
-                          end + "Advice: keep the device powered and the probe connected and upload again"));
+                HasSubstr("the programmer library crashed during the write; the device may hold a partial image" + end +
+                          "Advice: keep the device powered and the probe connected and upload again"));
     EXPECT_THAT(result.Output, HasSubstr(end + "Reset skipped: the programmer library had crashed" + end));
     EXPECT_THAT(result.Output, ::testing::Not(HasSubstr("DONE")));
     const auto calls = installation.Calls();
@@ -239,8 +238,8 @@ TEST(UploadCommandProcessTest, LibraryLoadsDllsOfItsFolderByName) {
     const std::string image = installation.FilePath("patched.bin");
     test::WritePatchedImage(image);
     const std::string program = ProgramBesidePlantedSibling(installation);
-    const auto result = test::RunProgramProcess(program, installation.Folder(),
-                                                {"upload", image, "--cubeprog", installation.Folder()});
+    const auto result =
+        test::RunProgramProcess(program, installation.Folder(), {"upload", image, "--cubeprog", installation.Folder()});
     EXPECT_EQ(result.Status, 0) << result.Output;
     EXPECT_THAT(installation.Calls(), ::testing::Contains("loadLibrary " + test::SiblingFileName() +
                                                           " from=" + installation.LibraryFolder()));
@@ -280,23 +279,32 @@ TEST_F(UploadCommandTest, OnlyAPatchedImageIsUploadedWithoutForceAndOnlyAWholeIm
         bool force;
         std::string message;  // how standard error starts
     } refused[] = {
-        {stock, false, "Not uploaded: \"" + stock + "\" looks like the known stock image" + notPatched + "patch it first" + orForce},
-        {failedRead, false, "Not uploaded: \"" + failedRead + "\" looks like a failed read (every byte is 5A)" +
-                                notPatched + "dump again and check the wiring" + orForce},
-        {damaged, false, "Not uploaded: \"" + damaged + "\" looks like a damaged patched image (4096 bytes of the stock "
-                         "firmware at 0800C000 are erased or overwritten: every byte is FF)" + notPatched + patchAgain + orForce},
-        {cut, false, wrongLength(cut, 0x1A084) + "a cut patched image (106628 bytes, less than the 131072 of a patched "
-                     "image): " + patchAgain + "\n"},
+        {stock, false,
+         "Not uploaded: \"" + stock + "\" looks like the known stock image" + notPatched + "patch it first" + orForce},
+        {failedRead, false,
+         "Not uploaded: \"" + failedRead + "\" looks like a failed read (every byte is 5A)" + notPatched +
+             "dump again and check the wiring" + orForce},
+        {damaged, false,
+         "Not uploaded: \"" + damaged +
+             "\" looks like a damaged patched image (4096 bytes of the stock "
+             "firmware at 0800C000 are erased or overwritten: every byte is FF)" +
+             notPatched + patchAgain + orForce},
+        {cut, false,
+         wrongLength(cut, 0x1A084) +
+             "a cut patched image (106628 bytes, less than the 131072 of a patched "
+             "image): " +
+             patchAgain + "\n"},
         {cut, true, wrongLength(cut, 0x1A084) + "a cut patched image"},
-        {whole, false, wrongLength(whole, 262144) + "a dump of more than a patched image (the first 131072 bytes are a "
-                       "patched image, the rest is erased flash): keep only its first 131072 bytes"},
+        {whole, false,
+         wrongLength(whole, 262144) + "a dump of more than a patched image (the first 131072 bytes are a "
+                                      "patched image, the rest is erased flash): keep only its first 131072 bytes"},
         {whole, true, wrongLength(whole, 262144) + "a dump of more than a patched image"},
         {large, true, wrongLength(large, 1 << 20)},
     };
     for (const auto& r : refused) {
-        for (const std::vector<std::string>& way : {std::vector<std::string>{"--cubeprog", installation.Folder()},
-                                                   std::vector<std::string>{"--programmer", "openocd", "--openocd",
-                                                                            test::OpenOcdDouble()}}) {
+        for (const std::vector<std::string>& way :
+             {std::vector<std::string>{"--cubeprog", installation.Folder()},
+              std::vector<std::string>{"--programmer", "openocd", "--openocd", test::OpenOcdDouble()}}) {
             std::vector<std::string> arguments = {"upload", r.file};
             arguments.insert(arguments.end(), way.begin(), way.end());
             if (r.force) arguments.push_back("--force");
@@ -338,7 +346,8 @@ TEST_F(UploadCommandTest, TheLibraryWritesAPrivateCopyOfTheCheckedBytes) {
     EXPECT_TRUE(IsPlainAscii(written)) << written;
     EXPECT_EQ(test::ReadBytes(written), checked);
 #ifndef _WIN32
-    struct stat folder{}, file{};
+    struct stat folder {
+    }, file{};
     ASSERT_EQ(::stat(copy.parent_path().c_str(), &folder), 0);
     ASSERT_EQ(::stat(copy.c_str(), &file), 0);
     EXPECT_EQ(folder.st_uid, ::getuid());
@@ -403,9 +412,10 @@ TEST(UploadCommandProcessTest, UploadsThroughOpenOcdReportingEachPhase) {
         folder.Path(), {"upload", "--programmer", "openocd", "--openocd", test::OpenOcdDouble(), "patched.bin"});
     EXPECT_EQ(result.Status, 0) << result.Output;
     const std::string end = test::kTextLineEnd;
-    EXPECT_THAT(result.Output, ::testing::EndsWith("WRITE 08000000 - 0801FFFF ..." + end + "Programming Started" + end +
-                                                   "Programming Finished" + end + "Verify Started" + end +
-                                                   "Verified OK" + end + "Resetting Target" + end + end + "DONE" + end));
+    EXPECT_THAT(result.Output,
+                ::testing::EndsWith("WRITE 08000000 - 0801FFFF ..." + end + "Programming Started" + end +
+                                    "Programming Finished" + end + "Verify Started" + end + "Verified OK" + end +
+                                    "Resetting Target" + end + end + "DONE" + end));
 }
 
 // An OpenOCD that floods its output is ended with its whole group once the output passes
@@ -425,8 +435,8 @@ TEST(UploadCommandProcessTest, FloodingOpenOcdIsEndedWithItsGroup) {
     const std::string end = test::kTextLineEnd;
     EXPECT_THAT(result.Output, HasSubstr("Programming Started" + end +
                                          "OpenOCD printed more than 4 MB of output and was ended: the flash may hold "
-                                         "a partial image; upload the image again" + end +
-                                         "OpenOCD's last lines:" + end + "  Info : flood"));
+                                         "a partial image; upload the image again" +
+                                         end + "OpenOCD's last lines:" + end + "  Info : flood"));
     EXPECT_LT(result.Output.size(), 4096u);
 #ifndef _WIN32
     const std::string pid = test::WrittenProcessId(helper);
@@ -500,7 +510,8 @@ TEST(UploadCommandProcessTest, AdviceFitsThePlatformAndNamesTheWayWithoutTheLibr
 #endif
     const auto noLibrary = test::RunCliProcess(installation.Folder(), {"upload", image, "--cubeprog", "missing"});
     EXPECT_EQ(noLibrary.Status, 1);
-    EXPECT_THAT(noLibrary.Output, HasSubstr("or upload without ST's library through OpenOCD with --programmer openocd"));
+    EXPECT_THAT(noLibrary.Output,
+                HasSubstr("or upload without ST's library through OpenOCD with --programmer openocd"));
     test::WriteFile(installation.LibraryPath(), 16);  // there, but no library
     const auto damaged = test::RunCliProcess(installation.Folder(), {"upload", image, "--cubeprog", "."});
     EXPECT_EQ(damaged.Status, 1);
@@ -519,11 +530,20 @@ TEST(UploadCommandAdviceTest, EachLibraryFailureHasItsAdvice) {
     };
     const Case cases[] = {
         {test::kFullDouble, {}, true, "LoadLibrary failed", "name the folder of a 64-bit STM32CubeProgrammer"},
-        {test::kPartialDouble, {}, false, "DownloadFile missing\nAdvice: this STM32CubeProgrammer's library lacks",
+        {test::kPartialDouble,
+         {},
+         false,
+         "DownloadFile missing\nAdvice: this STM32CubeProgrammer's library lacks",
          "this STM32CubeProgrammer's library lacks"},
-        {test::kFullDouble, {{"result.connectStLink", "-1"}}, false, "ConnectStLink failed (-1)",
+        {test::kFullDouble,
+         {{"result.connectStLink", "-1"}},
+         false,
+         "ConnectStLink failed (-1)",
          "check the wires to the device's debug pads"},
-        {test::kFullDouble, {{"result.downloadFile", "7"}}, false, "DownloadFile failed (7)",
+        {test::kFullDouble,
+         {{"result.downloadFile", "7"}},
+         false,
+         "DownloadFile failed (7)",
          "the flash may now hold a partly written image"},
         {test::kFullDouble, {{"result.reset", "-3"}}, false, "Reset failed (-3)", "the device did not restart"},
     };
@@ -555,12 +575,13 @@ TEST_F(UploadCommandTest, FailedWriteThenFailedResetTellsBothWithTheirAdvice) {
     EXPECT_EQ(result.Status, 1);
     const std::string end = test::kTextLineEnd;
     EXPECT_THAT(result.Output,
-                ::testing::EndsWith("ST-LINK disconnect ..." + end +
-                                    "DownloadFile failed (7)" + end +
+                ::testing::EndsWith("ST-LINK disconnect ..." + end + "DownloadFile failed (7)" + end +
                                     "Advice: the flash may now hold a partly written image: keep the device powered "
-                                    "and the probe connected and upload again" + end + "Reset failed (-3)" + end +
+                                    "and the probe connected and upload again" +
+                                    end + "Reset failed (-3)" + end +
                                     "Advice: the device did not restart: power it off and on; the hardware reset "
-                                    "mode needs the NRST wire" + end));
+                                    "mode needs the NRST wire" +
+                                    end));
 }
 
 #ifndef _WIN32  // a pseudo-terminal
@@ -577,7 +598,6 @@ TEST_F(UploadCommandTest, ProgressLineOnATerminal) {
                                          "Verified OK\r\n\r\nST-LINK reset ...\r\n"));
 }
 #endif
-
 
 // --- upload --at: a firmware image or an area at the start of one of the patched image's rows ---
 
@@ -647,15 +667,22 @@ TEST_F(UploadAtTest, RefusesWhatTheRowCannotHoldBeforeTheProbeIsTouched) {
         std::string Image;
         std::string Message;
     } cases[] = {
-        {goodArea, "08000000", rows, "08000000-0801FFFF is the image area; upload the patched image there without --at"},
+        {goodArea, "08000000", rows,
+         "08000000-0801FFFF is the image area; upload the patched image there without --at"},
         {goodArea, "90100000", rows,
          "the external flash (from 90000000) cannot be written: Quillmark has no flash loader for it yet"},
-        {goodArea, "08040000", rows, "08040000 lies outside the internal flash (bank 1 from 08020000, bank 2 from 08100000)"},
+        {goodArea, "08040000", rows,
+         "08040000 lies outside the internal flash (bank 1 from 08020000, bank 2 from 08100000)"},
         {goodArea, "08110000", rows, "no firmware row or file system row of the patched image starts at 08110000"},
         {File("noarea.bin", test::Bytes(0x100, 0)), "08100000", rows,
          "the file does not start with a FILE record; make the area with \"quillmark-cli fs build\""},
-        {File("big.bin", [&] { test::Bytes big = area; big.resize(0x401, 0); return big; }()), "08130000", rows,
-         "the area of 1025 bytes is larger than its row's 1024 bytes"},
+        {File("big.bin",
+              [&] {
+                  test::Bytes big = area;
+                  big.resize(0x401, 0);
+                  return big;
+              }()),
+         "08130000", rows, "the area of 1025 bytes is larger than its row's 1024 bytes"},
         {File("sp.bin", Firmware(0x20020001, 0x08020101)), "08020000", rows,
          "the firmware image's stack pointer 20020001 does not lie in RAM (ITCM, DTCM, AXI SRAM, AHB SRAM); the "
          "launcher would not list it"},
@@ -814,8 +841,8 @@ TEST_F(VendorDumpTest, ReadsWhatTheFlashHoldsAndTellsWhatItIs) {
     const auto result = Dump();
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_THAT(result.Out, StartsWith("DUMP ...\n\nST-LINK connect ...\n\nSerial Number    = SN0\n"));
-    EXPECT_THAT(result.Out, HasSubstr("\nREAD 08000000 - 0801FFFF ...\n\nST-LINK disconnect ...\n\nDONE\nwrote " +
-                                      dump + "\n"));
+    EXPECT_THAT(result.Out,
+                HasSubstr("\nREAD 08000000 - 0801FFFF ...\n\nST-LINK disconnect ...\n\nDONE\nwrote " + dump + "\n"));
     EXPECT_THAT(result.Out, HasSubstr("): an already patched image"));
     EXPECT_EQ(test::ReadBytes(dump), test::ReadBytes(image));
     EXPECT_THAT(installation.Calls(), ::testing::Contains("readMemory address=0x08000000 size=131072"));

@@ -59,9 +59,8 @@ protected:
     bool Called(const std::string& entry) {
         for (int tries = 0; tries < 500; ++tries) {
             const auto calls = installation.Calls();
-            if (std::any_of(calls.begin(), calls.end(), [&](const std::string& call) {
-                    return call.rfind(entry, 0) == 0;
-                }))
+            if (std::any_of(calls.begin(), calls.end(),
+                            [&](const std::string& call) { return call.rfind(entry, 0) == 0; }))
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }

@@ -74,29 +74,36 @@ protected:
 
 TEST_F(UploadProcedureTest, WritesTheImageResetsDisconnectsAndEndsWithDone) {
     Upload(0);
-    EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect, kDetails, {"WRITE 08000000 - 0801FFFF ..."},
-                                                    kReset, kDisconnect, kDone})));
-    EXPECT_THAT(installation.Calls(), ElementsAreArray(Join({OpenCalls(), {DownloadCall(131072)},
-                                                            {"reset rstMode=0x00000001"}, kCloseCalls})));
+    EXPECT_THAT(
+        host.events,
+        ElementsAreArray(Join({kConnect, kDetails, {"WRITE 08000000 - 0801FFFF ..."}, kReset, kDisconnect, kDone})));
+    EXPECT_THAT(
+        installation.Calls(),
+        ElementsAreArray(Join({OpenCalls(), {DownloadCall(131072)}, {"reset rstMode=0x00000001"}, kCloseCalls})));
 }
 
 TEST_F(UploadProcedureTest, EmptyFileEndsTheWriteLineBeforeTheStartAndIsStillWritten) {
     test::WriteFile(image, 0);
     Upload(2);
-    EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect, kDetails, {"WRITE 08000000 - 07FFFFFF ..."},
-                                                    kReset, kDisconnect, kDone})));
+    EXPECT_THAT(
+        host.events,
+        ElementsAreArray(Join({kConnect, kDetails, {"WRITE 08000000 - 07FFFFFF ..."}, kReset, kDisconnect, kDone})));
     EXPECT_THAT(installation.Calls(),
                 ElementsAreArray(Join({OpenCalls("connectionMode=0 resetMode=2 DBG_Sleep=0 speed=0 changed=76,80"),
-                                       {DownloadCall(0)}, {"reset rstMode=0x00000002"}, kCloseCalls})));
+                                       {DownloadCall(0)},
+                                       {"reset rstMode=0x00000002"},
+                                       kCloseCalls})));
 }
 
 TEST_F(UploadProcedureTest, NoSelectionKeepsTheProbeModesAndSendsNoReset) {
     Upload(-1);
-    EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect, kDetails, {"WRITE 08000000 - 0801FFFF ..."},
-                                                    kReset, kDisconnect, kDone})));
+    EXPECT_THAT(
+        host.events,
+        ElementsAreArray(Join({kConnect, kDetails, {"WRITE 08000000 - 0801FFFF ..."}, kReset, kDisconnect, kDone})));
     EXPECT_THAT(installation.Calls(),
                 ElementsAreArray(Join({OpenCalls("connectionMode=1 resetMode=0 DBG_Sleep=0 speed=0 changed=none"),
-                                       {DownloadCall(131072)}, kCloseCalls})));
+                                       {DownloadCall(131072)},
+                                       kCloseCalls})));
 }
 
 TEST_F(UploadProcedureTest, NoProbeReportsAdapterNotFoundWithoutResetOrDisconnect) {
@@ -124,30 +131,38 @@ TEST_F(UploadProcedureTest, VanishedOutputFileResetsAndDisconnectsBeforeTheRepor
     std::filesystem::remove(image);
     const std::string message = "Cannot open file \"" + image + "\". " + test::ReasonFileNotFound();
     Upload(0, message);
-    EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect, kDetails, kReset, kDisconnect,
-                                                    ErrorReport(message)})));
-    EXPECT_THAT(installation.Calls(),
-                ElementsAreArray(Join({OpenCalls(), {"reset rstMode=0x00000001"}, kCloseCalls})));
+    EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect, kDetails, kReset, kDisconnect, ErrorReport(message)})));
+    EXPECT_THAT(installation.Calls(), ElementsAreArray(Join({OpenCalls(), {"reset rstMode=0x00000001"}, kCloseCalls})));
 }
 
 TEST_F(UploadProcedureTest, FailedWriteStillResetsAndDisconnects) {
     installation.Set("result.downloadFile", "-5");
     Upload(0, "DownloadFile failed (-5)");
-    EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect, kDetails, {"WRITE 08000000 - 0801FFFF ..."},
-                                                    kReset, kDisconnect,
+    EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect,
+                                                    kDetails,
+                                                    {"WRITE 08000000 - 0801FFFF ..."},
+                                                    kReset,
+                                                    kDisconnect,
                                                     ErrorReport("DownloadFile failed (-5)")})));
-    EXPECT_THAT(installation.Calls(), ElementsAreArray(Join({OpenCalls(), {DownloadCall(131072)},
-                                                            {"reset rstMode=0x00000001"}, kCloseCalls})));
+    EXPECT_THAT(
+        installation.Calls(),
+        ElementsAreArray(Join({OpenCalls(), {DownloadCall(131072)}, {"reset rstMode=0x00000001"}, kCloseCalls})));
 }
 
 TEST_F(UploadProcedureTest, FailedResetStillDisconnectsAndShowsNoDone) {
     installation.Set("result.reset", "2");
     Upload(1, "Reset failed (2)");
-    EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect, kDetails, {"WRITE 08000000 - 0801FFFF ..."},
-                                                    kReset, kDisconnect, ErrorReport("Reset failed (2)")})));
+    EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect,
+                                                    kDetails,
+                                                    {"WRITE 08000000 - 0801FFFF ..."},
+                                                    kReset,
+                                                    kDisconnect,
+                                                    ErrorReport("Reset failed (2)")})));
     EXPECT_THAT(installation.Calls(),
-                ElementsAreArray(Join({OpenCalls("connectionMode=0 resetMode=0 DBG_Sleep=0 speed=0 changed=76"), {DownloadCall(131072)},
-                                       {"reset rstMode=0x00000000"}, kCloseCalls})));
+                ElementsAreArray(Join({OpenCalls("connectionMode=0 resetMode=0 DBG_Sleep=0 speed=0 changed=76"),
+                                       {DownloadCall(131072)},
+                                       {"reset rstMode=0x00000000"},
+                                       kCloseCalls})));
 }
 
 // A reset that fails after a failed write is told after the write's failure, which keeps
@@ -159,10 +174,13 @@ TEST_F(UploadProcedureTest, FailedResetAfterAFailedWriteIsToldAfterTheWrite) {
         "DownloadFile failed (-5)\nAdvice: the flash may now hold a partly written image: keep the device powered "
         "and the probe connected and upload again\nReset failed (9)";
     Upload(0, message);
-    EXPECT_THAT(host.events, ElementsAreArray(Join({kConnect, kDetails, {"WRITE 08000000 - 0801FFFF ..."},
-                                                    kReset, kDisconnect, ErrorReport(message)})));
+    EXPECT_THAT(
+        host.events,
+        ElementsAreArray(
+            Join({kConnect, kDetails, {"WRITE 08000000 - 0801FFFF ..."}, kReset, kDisconnect, ErrorReport(message)})));
     const Lines calls = installation.Calls();
-    EXPECT_THAT(Lines(calls.end() - 4, calls.end()), ElementsAreArray(Join({{"reset rstMode=0x00000001"}, kCloseCalls})));
+    EXPECT_THAT(Lines(calls.end() - 4, calls.end()),
+                ElementsAreArray(Join({{"reset rstMode=0x00000001"}, kCloseCalls})));
 }
 
 }  // namespace

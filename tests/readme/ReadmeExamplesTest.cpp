@@ -110,8 +110,9 @@ TEST(ReadmeExamples, PrintWhatTheReadmeShows) {
                 line.replace(at, programs.size(), "/usr/bin");
             else if (const std::size_t at = line.find(data); at != std::string::npos)
                 line.replace(at, data.size(), "/home/you/.local/share");
-        EXPECT_TRUE(Matches(example.Output, 0, printed, 0))
-            << "$ " << example.Command << "\nREADME:\n" << Joined(example.Output) << "printed:\n" << result.Output;
+        EXPECT_TRUE(Matches(example.Output, 0, printed, 0)) << "$ " << example.Command << "\nREADME:\n"
+                                                            << Joined(example.Output) << "printed:\n"
+                                                            << result.Output;
     }
 }
 

@@ -40,18 +40,27 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailingRunCase{"EndlessLoop", {0xFE, 0xE7}, "instruction budget exceeded"},
         // ldr r0, [pc, #0]; ldr r1, [r0]; .word 0x40000000
-        FailingRunCase{"UnmappedRead", {0x00, 0x48, 0x01, 0x68, 0x00, 0x00, 0x00, 0x40}, "read of unmapped memory at 0x40000000"},
+        FailingRunCase{
+            "UnmappedRead", {0x00, 0x48, 0x01, 0x68, 0x00, 0x00, 0x00, 0x40}, "read of unmapped memory at 0x40000000"},
         // ldr r0, [pc, #0]; str r0, [r0]; .word 0x08001000
-        FailingRunCase{"FlashWrite", {0x00, 0x48, 0x00, 0x60, 0x00, 0x10, 0x00, 0x08}, "write to read-only memory at 0x08001000"},
+        FailingRunCase{
+            "FlashWrite", {0x00, 0x48, 0x00, 0x60, 0x00, 0x10, 0x00, 0x08}, "write to read-only memory at 0x08001000"},
         // ldr r0, [pc, #0]; ldr r1, [r0]; .word 0x50001FF0
-        FailingRunCase{"UnmodelledRegister", {0x00, 0x48, 0x01, 0x68, 0xF0, 0x1F, 0x00, 0x50}, "unmodelled LTDC register at 0x50001FF0"},
+        FailingRunCase{"UnmodelledRegister",
+                       {0x00, 0x48, 0x01, 0x68, 0xF0, 0x1F, 0x00, 0x50},
+                       "unmodelled LTDC register at 0x50001FF0"},
         // ldr r0, [pc, #0]; strb r0, [r0]; .word 0x58021018
-        FailingRunCase{"ByteWriteToPeripheral", {0x00, 0x48, 0x00, 0x70, 0x18, 0x10, 0x02, 0x58}, "8-bit write to peripheral register 0x58021018"},
+        FailingRunCase{"ByteWriteToPeripheral",
+                       {0x00, 0x48, 0x00, 0x70, 0x18, 0x10, 0x02, 0x58},
+                       "8-bit write to peripheral register 0x58021018"},
         // ldr r0, [pc, #0]; ldr r1, [r0]; .word 0x90100000: behind DCR1's 1 MB, inside the chip
-        FailingRunCase{"FlashReadBeyondTheConfiguredWindow", {0x00, 0x48, 0x01, 0x68, 0x00, 0x00, 0x10, 0x90}, "bus error: read at 0x90100000 beyond the 1024 KB flash window"},
+        FailingRunCase{"FlashReadBeyondTheConfiguredWindow",
+                       {0x00, 0x48, 0x01, 0x68, 0x00, 0x00, 0x10, 0x90},
+                       "bus error: read at 0x90100000 beyond the 1024 KB flash window"},
         FailingRunCase{"UndefinedInstruction", {0x00, 0xDE}, "invalid instruction"},
         // ldr r0, [pc, #0]; bx r0; .word 0xFFFFFFF9
-        FailingRunCase{"ExceptionReturnOutsideException", {0x00, 0x48, 0x00, 0x47, 0xF9, 0xFF, 0xFF, 0xFF}, "exception return"}),
+        FailingRunCase{
+            "ExceptionReturnOutsideException", {0x00, 0x48, 0x00, 0x47, 0xF9, 0xFF, 0xFF, 0xFF}, "exception return"}),
     [](const testing::TestParamInfo<FailingRunCase>& info) { return std::string(info.param.name); });
 
 // --- The stock print routine ---
@@ -151,7 +160,9 @@ TEST(DataCacheModel, CoreStoresReachMemoryOnlyThroughACleanOfTheirLine) {
     constexpr std::uint32_t Store = 0x20000000;
     device->WriteBytes(Store, std::vector<std::uint8_t>{0x01, 0x60, 0x70, 0x47});  // str r1, [r0]; bx lr
     SystemControl& scb = device->SystemControlSpace();
-    const auto maintain = [&scb](std::uint32_t reg, std::uint32_t value) { scb.Write(reg - SystemControl::Base, value); };
+    const auto maintain = [&scb](std::uint32_t reg, std::uint32_t value) {
+        scb.Write(reg - SystemControl::Base, value);
+    };
     const auto in_memory = [&device](std::uint32_t address) {
         return WordAt(device->ReadMemoryBehindCache(address, 4), 0);
     };
@@ -188,7 +199,8 @@ std::vector<std::uint8_t> WithRegisters(std::vector<std::uint16_t> body, std::ar
     code.insert(code.end(), body.begin(), body.end());
     code.resize(pool, 0xBF00);  // nop
     std::vector<std::uint8_t> bytes;
-    for (const std::uint16_t halfword : code) bytes.insert(bytes.end(), {std::uint8_t(halfword), std::uint8_t(halfword >> 8)});
+    for (const std::uint16_t halfword : code)
+        bytes.insert(bytes.end(), {std::uint8_t(halfword), std::uint8_t(halfword >> 8)});
     for (const std::uint32_t value : registers) AppendWord(bytes, value);
     return bytes;
 }
@@ -239,10 +251,9 @@ TEST(AlignmentRule, AnUnalignedAccessOfThePayloadsCodeFaultsNamingAddressAndInst
 // of the block, or an aligned whole read and a whole store of the waiting word, move it
 // into the RAM.
 TEST(EccRule, ARequestedResetWithAPartialWriteInAnEccBufferFaultsAndLosesIt) {
-    constexpr std::uint16_t StrbR1R0 = 0x7001, StrbR1R0Plus8 = 0x7201, StrbR1R0Plus4 = 0x7101,
-                            StrbR1R0Plus16 = 0x7401, StrR1R0 = 0x6001, StrR1R0Plus4 = 0x6041, StrR1R0Plus8 = 0x6081,
-                            LdrR4R0 = 0x6804, LdrR4R0Plus4 = 0x6844, StrR4R0 = 0x6004, StrR3R2 = 0x6013,
-                            Loop = 0xE7FE;
+    constexpr std::uint16_t StrbR1R0 = 0x7001, StrbR1R0Plus8 = 0x7201, StrbR1R0Plus4 = 0x7101, StrbR1R0Plus16 = 0x7401,
+                            StrR1R0 = 0x6001, StrR1R0Plus4 = 0x6041, StrR1R0Plus8 = 0x6081, LdrR4R0 = 0x6804,
+                            LdrR4R0Plus4 = 0x6844, StrR4R0 = 0x6004, StrR3R2 = 0x6013, Loop = 0xE7FE;
     const std::vector<std::uint16_t> ldrd = {0xE9D0, 0x4500}, strd = {0xE9C0, 0x4500}, strd_r1 = {0xE9C0, 0x1100};
     struct Case {
         const char* name;
@@ -261,8 +272,12 @@ TEST(EccRule, ARequestedResetWithAPartialWriteInAnEccBufferFaultsAndLosesIt) {
         {"ByteInAxiSram1", 0x24001000, {StrbR1R0}, "1 of the 8 bytes of the ECC word at 0x24001000 in AXI SRAM1", 1, 0},
         {"WordInAxiSram1", 0x24001000, {StrR1R0}, "4 of the 8 bytes of the ECC word at 0x24001000 in AXI SRAM1", 4, 0},
         {"WordInItcm", 0x00008000, {StrR1R0}, "4 of the 8 bytes of the ECC word at 0x00008000 in ITCM", 4, 0},
-        {"TwoWordStoresFillingAnAxiWordStillWait", 0x24001000, {StrR1R0, StrR1R0Plus4},
-         "8 of the 8 bytes of the ECC word at 0x24001000 in AXI SRAM1", 8, 0},
+        {"TwoWordStoresFillingAnAxiWordStillWait",
+         0x24001000,
+         {StrR1R0, StrR1R0Plus4},
+         "8 of the 8 bytes of the ECC word at 0x24001000 in AXI SRAM1",
+         8,
+         0},
         {"OneDoublewordStoreIsWhole", 0x24001000, strd_r1, "", 0, 0x5A},
         {"WordInDtcm", 0x20010000, {StrR1R0}, "", 0, 0x5A},
         {"ByteInD0tcm", 0x20010000, {StrbR1R0}, "1 of the 4 bytes of the ECC word at 0x20010000 in D0TCM", 1, 0},
@@ -279,8 +294,8 @@ TEST(EccRule, ARequestedResetWithAPartialWriteInAnEccBufferFaultsAndLosesIt) {
         {"WholeStoreWithoutTheReadWaits", 0x24001000, join({{StrbR1R0}, strd}),
          "8 of the 8 bytes of the ECC word at 0x24001000 in AXI SRAM1", 8, 0},
         {"HalfReadThenWholeStoreWaits", 0x24001000, join({{StrbR1R0, LdrR4R0}, strd}), "at 0x24001000", 8, 0},
-        {"TwoHalfReadsAreNoAlignedRead", 0x24001000, join({{StrbR1R0, LdrR4R0, LdrR4R0Plus4}, strd}),
-         "at 0x24001000", 8, 0},
+        {"TwoHalfReadsAreNoAlignedRead", 0x24001000, join({{StrbR1R0, LdrR4R0, LdrR4R0Plus4}, strd}), "at 0x24001000",
+         8, 0},
         {"AStoreAfterTheReadNeedsANewRead", 0x24001000, join({{StrbR1R0}, ldrd, {StrbR1R0Plus4}, strd}),
          "at 0x24001000", 8, 0},
     };
@@ -349,7 +364,7 @@ TEST(SystemControlModel, ResetRequestsNeedTheKeyAndInterruptEnablesSetAndClearBy
 
 struct PollCase {
     const char* name;
-    const char* events;  // r: buttons read, R: read with KEY_SELECT held, S: service, D: delay with 10, d: with 20
+    const char* events;   // r: buttons read, R: read with KEY_SELECT held, S: service, D: delay with 10, d: with 20
     const char* failure;  // empty when the polls keep the rules
 };
 
@@ -361,11 +376,21 @@ TEST_P(PollRulesModel, APollCallsTheServiceRoutineAndTheDelayOnceWithTen) {
     try {
         for (const char* event = GetParam().events; *event; ++event) {
             switch (*event) {
-                case 'r': rules.ButtonsRead(0); break;
-                case 'R': rules.ButtonsRead(KeySelect); break;
-                case 'S': rules.Service(); break;
-                case 'D': rules.Delay(10); break;
-                case 'd': rules.Delay(20); break;
+                case 'r':
+                    rules.ButtonsRead(0);
+                    break;
+                case 'R':
+                    rules.ButtonsRead(KeySelect);
+                    break;
+                case 'S':
+                    rules.Service();
+                    break;
+                case 'D':
+                    rules.Delay(10);
+                    break;
+                case 'd':
+                    rules.Delay(20);
+                    break;
             }
         }
         rules.EndRun();
@@ -378,8 +403,7 @@ TEST_P(PollRulesModel, APollCallsTheServiceRoutineAndTheDelayOnceWithTen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Polls, PollRulesModel,
-    testing::Values(PollCase{"ListsThenPages", "rrrSDrDSrSSD", ""},
-                    PollCase{"FastScrollWithSelectHeld", "RSRSrDS", ""},
+    testing::Values(PollCase{"ListsThenPages", "rrrSDrDSrSSD", ""}, PollCase{"FastScrollWithSelectHeld", "RSRSrDS", ""},
                     PollCase{"PageLeftBackToItsList", "rDSSDrSD", ""},
                     PollCase{"NoDelayWithoutSelect", "rSDrS", "without the stock delay routine while KEY_SELECT"},
                     PollCase{"TwoDelays", "rSDD", "with the stock delay routine more often than the service routine"},

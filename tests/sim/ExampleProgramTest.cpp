@@ -24,9 +24,9 @@ std::uint32_t PixelAt(const RgbImage& image, unsigned x, unsigned y) {
 
 std::vector<std::uint8_t> AreaOfTheExample(const quillmark::test::TempFolder& folder) {
     const std::string area = folder.File("area.bin");
-    const auto built = quillmark::test::RunShellCommand(std::string("'") + QUILLMARK_CLI + "' fs build '" + area +
-                                                        "' 'Hello~hello.elf=" QUILLMARK_HELLO_ELF "' '" QUILLMARK_HELLO_GWX
-                                                        "' 2>&1");
+    const auto built =
+        quillmark::test::RunShellCommand(std::string("'") + QUILLMARK_CLI + "' fs build '" + area +
+                                         "' 'Hello~hello.elf=" QUILLMARK_HELLO_ELF "' '" QUILLMARK_HELLO_GWX "' 2>&1");
     EXPECT_EQ(built.Status, 0) << built.Output;
     return quillmark::test::ReadBytes(area);
 }

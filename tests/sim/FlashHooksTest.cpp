@@ -101,7 +101,7 @@ TEST_P(Probe, SetsTheFlagsAndDeviceSizeFromTheJedecId) {
         EXPECT_EQ(device->FlashController().Dcr1(), c.expected_dcr1);
 
         std::vector<std::pair<Step, OspiCommand>> expected_steps = {{Step::Command, Command(0x9F, 3)},
-                                                                     {Step::Receive, Command(0x9F, 3)}};
+                                                                    {Step::Receive, Command(0x9F, 3)}};
         if (c.sends_b7) expected_steps.push_back({Step::Command, Command(0xB7, 0)});
         std::vector<std::pair<Step, OspiCommand>> steps;
         for (const SpiNorFlash::Operation& op : device->ExternalFlashChip().Operations()) {
@@ -118,22 +118,30 @@ constexpr std::uint32_t WithDevSize(std::uint32_t devsize) { return (StockDcr1 &
 INSTANTIATE_TEST_SUITE_P(
     JedecIds, Probe,
     testing::Values(
-        ProbeCase{"Winbond16MB", {0xEF, 0x40, 0x18}, false, {{0xEF, 0x40, 0x18}, 0, 0, 0, 1, 1}, WithDevSize(0x17),
-                  false},
-        ProbeCase{"Winbond32MB", {0xEF, 0x40, 0x19}, false, {{0xEF, 0x40, 0x19}, 0, 1, 0, 1, 1}, WithDevSize(0x18),
+        ProbeCase{
+            "Winbond16MB", {0xEF, 0x40, 0x18}, false, {{0xEF, 0x40, 0x18}, 0, 0, 0, 1, 1}, WithDevSize(0x17), false},
+        ProbeCase{
+            "Winbond32MB", {0xEF, 0x40, 0x19}, false, {{0xEF, 0x40, 0x19}, 0, 1, 0, 1, 1}, WithDevSize(0x18), true},
+        ProbeCase{"Winbond32MBRefusing4ByteMode",
+                  {0xEF, 0x40, 0x19},
+                  true,
+                  {{0xEF, 0x40, 0x19}, 0, 0, 0, 1, 1},
+                  WithDevSize(0x18),
                   true},
-        ProbeCase{"Winbond32MBRefusing4ByteMode", {0xEF, 0x40, 0x19}, true, {{0xEF, 0x40, 0x19}, 0, 0, 0, 1, 1},
-                  WithDevSize(0x18), true},
-        ProbeCase{"Macronix64MB", {0xC2, 0x95, 0x3A}, false, {{0xC2, 0x95, 0x3A}, 0, 1, 1, 0, 0}, WithDevSize(0x19),
-                  false},
-        ProbeCase{"Macronix32MB94", {0xC2, 0x94, 0x39}, false, {{0xC2, 0x94, 0x39}, 0, 1, 1, 0, 0},
-                  WithDevSize(0x18), false},
-        ProbeCase{"OtherMacronix32MB", {0xC2, 0x25, 0x39}, false, {{0xC2, 0x25, 0x39}, 0, 1, 0, 0, 0},
-                  WithDevSize(0x18), true},
-        ProbeCase{"GigaDevice8MB", {0xC8, 0x40, 0x17}, false, {{0xC8, 0x40, 0x17}, 0, 0, 0, 1, 1}, WithDevSize(0x16),
-                  false},
-        ProbeCase{"Macronix1MB", {0xC2, 0x25, 0x34}, false, {{0xC2, 0x25, 0x34}, 0, 0, 0, 0, 0}, WithDevSize(0x13),
-                  false},
+        ProbeCase{
+            "Macronix64MB", {0xC2, 0x95, 0x3A}, false, {{0xC2, 0x95, 0x3A}, 0, 1, 1, 0, 0}, WithDevSize(0x19), false},
+        ProbeCase{
+            "Macronix32MB94", {0xC2, 0x94, 0x39}, false, {{0xC2, 0x94, 0x39}, 0, 1, 1, 0, 0}, WithDevSize(0x18), false},
+        ProbeCase{"OtherMacronix32MB",
+                  {0xC2, 0x25, 0x39},
+                  false,
+                  {{0xC2, 0x25, 0x39}, 0, 1, 0, 0, 0},
+                  WithDevSize(0x18),
+                  true},
+        ProbeCase{
+            "GigaDevice8MB", {0xC8, 0x40, 0x17}, false, {{0xC8, 0x40, 0x17}, 0, 0, 0, 1, 1}, WithDevSize(0x16), false},
+        ProbeCase{
+            "Macronix1MB", {0xC2, 0x25, 0x34}, false, {{0xC2, 0x25, 0x34}, 0, 0, 0, 0, 0}, WithDevSize(0x13), false},
         ProbeCase{"SizeCode13", {0x20, 0xBA, 0x13}, false, {{0x20, 0xBA, 0x13}, 0, 0, 0, 0, 0}, StockDcr1, false},
         ProbeCase{"SizeCode1B", {0x20, 0xBA, 0x1B}, false, {{0x20, 0xBA, 0x1B}, 0, 0, 0, 0, 0}, StockDcr1, false},
         ProbeCase{"NoChipFF", {0xFF, 0xFF, 0xFF}, false, {{0xFF, 0xFF, 0xFF}, 0, 0, 0, 0, 0}, StockDcr1, false},
@@ -189,13 +197,13 @@ std::vector<std::uint8_t> Record(std::uint32_t instruction, std::uint32_t addres
     };
     put(0x08, instruction);
     put(0x0C, InstructionOneLine);
-    put(0x18, 0x00123456);      // Address
+    put(0x18, 0x00123456);  // Address
     put(0x1C, address_mode);
     put(0x20, address_size);
-    put(0x38, 0x03000000);      // data on four lines
+    put(0x38, 0x03000000);  // data on four lines
     put(0x3C, 256);
     put(0x44, dummy);
-    put(0x4C, 0x80000000);      // SIOO mode: a field the hook does not touch
+    put(0x4C, 0x80000000);  // SIOO mode: a field the hook does not touch
     return record;
 }
 
@@ -230,20 +238,31 @@ constexpr std::array<bool, 4> NoFlags{}, Use32{true, false, false, false}, Extra
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, FlashCommandHook,
-    testing::Values(
-        CommandCase{"NoFlagsFastRead", NoFlags, Record(0xEB, 0x300, Address24Bit, 4), Record(0xEB, 0x300, Address24Bit, 4)},
-        CommandCase{"NoFlagsProgram38", NoFlags, Record(0x38, 0x300, Address24Bit, 0), Record(0x38, 0x300, Address24Bit, 0)},
-        CommandCase{"Dummy6BFrom8", ExtraDummy, Record(0x6B, 0x100, Address24Bit, 8), Record(0x6B, 0x100, Address24Bit, 10)},
-        CommandCase{"Dummy6BOther", ExtraDummy, Record(0x6B, 0x100, Address24Bit, 6), Record(0x6B, 0x100, Address24Bit, 6)},
-        CommandCase{"DummyEBFrom4", ExtraDummy, Record(0xEB, 0x300, Address24Bit, 4), Record(0xEB, 0x300, Address24Bit, 8)},
-        CommandCase{"DummyEBOther", ExtraDummy, Record(0xEB, 0x300, Address24Bit, 6), Record(0xEB, 0x300, Address24Bit, 6)},
-        CommandCase{"DummyOnlyForFastReads", ExtraDummy, Record(0x0B, 0x100, Address24Bit, 8), Record(0x0B, 0x100, Address24Bit, 8)},
-        CommandCase{"Program38To32", Replace38, Record(0x38, 0x300, Address24Bit, 0), Record(0x32, 0x100, Address24Bit, 0)},
-        CommandCase{"Program02Kept", Replace38, Record(0x02, 0x100, Address24Bit, 0), Record(0x02, 0x100, Address24Bit, 0)},
-        CommandCase{"Address24To32", Use32, Record(0x03, 0x100, Address24Bit, 0), Record(0x03, 0x100, Address32Bit, 0)},
-        CommandCase{"NoAddressKept", Use32, Record(0x05, 0, 0, 0), Record(0x05, 0, 0, 0)},
-        CommandCase{"AllFlagsFastRead", AllFlags, Record(0xEB, 0x300, Address24Bit, 4), Record(0xEB, 0x300, Address32Bit, 8)},
-        CommandCase{"AllFlagsProgram38", AllFlags, Record(0x38, 0x300, Address24Bit, 0), Record(0x32, 0x100, Address32Bit, 0)}),
+    testing::Values(CommandCase{"NoFlagsFastRead", NoFlags, Record(0xEB, 0x300, Address24Bit, 4),
+                                Record(0xEB, 0x300, Address24Bit, 4)},
+                    CommandCase{"NoFlagsProgram38", NoFlags, Record(0x38, 0x300, Address24Bit, 0),
+                                Record(0x38, 0x300, Address24Bit, 0)},
+                    CommandCase{"Dummy6BFrom8", ExtraDummy, Record(0x6B, 0x100, Address24Bit, 8),
+                                Record(0x6B, 0x100, Address24Bit, 10)},
+                    CommandCase{"Dummy6BOther", ExtraDummy, Record(0x6B, 0x100, Address24Bit, 6),
+                                Record(0x6B, 0x100, Address24Bit, 6)},
+                    CommandCase{"DummyEBFrom4", ExtraDummy, Record(0xEB, 0x300, Address24Bit, 4),
+                                Record(0xEB, 0x300, Address24Bit, 8)},
+                    CommandCase{"DummyEBOther", ExtraDummy, Record(0xEB, 0x300, Address24Bit, 6),
+                                Record(0xEB, 0x300, Address24Bit, 6)},
+                    CommandCase{"DummyOnlyForFastReads", ExtraDummy, Record(0x0B, 0x100, Address24Bit, 8),
+                                Record(0x0B, 0x100, Address24Bit, 8)},
+                    CommandCase{"Program38To32", Replace38, Record(0x38, 0x300, Address24Bit, 0),
+                                Record(0x32, 0x100, Address24Bit, 0)},
+                    CommandCase{"Program02Kept", Replace38, Record(0x02, 0x100, Address24Bit, 0),
+                                Record(0x02, 0x100, Address24Bit, 0)},
+                    CommandCase{"Address24To32", Use32, Record(0x03, 0x100, Address24Bit, 0),
+                                Record(0x03, 0x100, Address32Bit, 0)},
+                    CommandCase{"NoAddressKept", Use32, Record(0x05, 0, 0, 0), Record(0x05, 0, 0, 0)},
+                    CommandCase{"AllFlagsFastRead", AllFlags, Record(0xEB, 0x300, Address24Bit, 4),
+                                Record(0xEB, 0x300, Address32Bit, 8)},
+                    CommandCase{"AllFlagsProgram38", AllFlags, Record(0x38, 0x300, Address24Bit, 0),
+                                Record(0x32, 0x100, Address32Bit, 0)}),
     [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 class FlashCommandSite : public testing::TestWithParam<std::uint32_t> {};
@@ -307,8 +326,10 @@ TEST_P(FlashStatusReadTwoRegisters, CombinesStatusRegisters1And2) {
         WriteFlags(*device, false, false, true, true);
         SpiNorFlash& chip = device->ExternalFlashChip();
         chip.SetStatusRegisters(c.sr1, c.sr2);
-        if (c.fail >= 200) chip.FailDataPhase(static_cast<std::uint8_t>(c.fail - 200));
-        else if (c.fail >= 100) chip.FailCommand(static_cast<std::uint8_t>(c.fail - 100));
+        if (c.fail >= 200)
+            chip.FailDataPhase(static_cast<std::uint8_t>(c.fail - 200));
+        else if (c.fail >= 100)
+            chip.FailCommand(static_cast<std::uint8_t>(c.fail - 100));
         device->WriteBytes(StatusByte, std::vector<std::uint8_t>{0xA5});
         CallerState caller;
         caller.r = {0x20010C40, StatusByte};
@@ -321,24 +342,26 @@ TEST_P(FlashStatusReadTwoRegisters, CombinesStatusRegisters1And2) {
         if (c.fail == 0) {
             std::vector<std::pair<Step, OspiCommand>> steps;
             for (const auto& op : chip.Operations()) steps.emplace_back(op.step, op.command);
-            const std::vector<std::pair<Step, OspiCommand>> expected = {
-                {Step::Command, Command(0x05, 1)}, {Step::Receive, Command(0x05, 1)},
-                {Step::Command, Command(0x35, 1)}, {Step::Receive, Command(0x35, 1)}};
+            const std::vector<std::pair<Step, OspiCommand>> expected = {{Step::Command, Command(0x05, 1)},
+                                                                        {Step::Receive, Command(0x05, 1)},
+                                                                        {Step::Command, Command(0x35, 1)},
+                                                                        {Step::Receive, Command(0x35, 1)}};
             EXPECT_EQ(steps, expected);
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Registers, FlashStatusReadTwoRegisters,
-    testing::Values(StatusReadCase{"BusyAndWriteEnabledQuad", 0x03, 0x02, 0, 0, 0x43},
-                    StatusReadCase{"OtherBitsDropped", 0xFC, 0xFD, 0, 0, 0x00},
-                    StatusReadCase{"AllBits", 0xFF, 0xFF, 0, 0, 0x43},
-                    StatusReadCase{"Status1SendFails", 0x03, 0x02, 100 + 0x05, Failure, 0xA5},
-                    StatusReadCase{"Status1ReceiveFails", 0x03, 0x02, 200 + 0x05, Failure, 0xA5},
-                    StatusReadCase{"Status2SendFails", 0x03, 0x02, 100 + 0x35, Failure, 0xA5},
-                    StatusReadCase{"Status2ReceiveFails", 0x03, 0x02, 200 + 0x35, Failure, 0xA5}),
-    [](const testing::TestParamInfo<StatusReadCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Registers, FlashStatusReadTwoRegisters,
+                         testing::Values(StatusReadCase{"BusyAndWriteEnabledQuad", 0x03, 0x02, 0, 0, 0x43},
+                                         StatusReadCase{"OtherBitsDropped", 0xFC, 0xFD, 0, 0, 0x00},
+                                         StatusReadCase{"AllBits", 0xFF, 0xFF, 0, 0, 0x43},
+                                         StatusReadCase{"Status1SendFails", 0x03, 0x02, 100 + 0x05, Failure, 0xA5},
+                                         StatusReadCase{"Status1ReceiveFails", 0x03, 0x02, 200 + 0x05, Failure, 0xA5},
+                                         StatusReadCase{"Status2SendFails", 0x03, 0x02, 100 + 0x35, Failure, 0xA5},
+                                         StatusReadCase{"Status2ReceiveFails", 0x03, 0x02, 200 + 0x35, Failure, 0xA5}),
+                         [](const testing::TestParamInfo<StatusReadCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(FlashStatusWriteHook, OneRegisterChipsUseTheStockRoutine) {
     auto device = MakeDevice();
@@ -370,8 +393,10 @@ TEST_P(FlashStatusWriteTwoRegisters, WritesBit6IntoStatusRegister2) {
     auto device = MakeDevice();
     WriteFlags(*device, false, false, true, true);
     SpiNorFlash& chip = device->ExternalFlashChip();
-    if (c.fail >= 200) chip.FailDataPhase(static_cast<std::uint8_t>(c.fail - 200));
-    else if (c.fail >= 100) chip.FailCommand(static_cast<std::uint8_t>(c.fail - 100));
+    if (c.fail >= 200)
+        chip.FailDataPhase(static_cast<std::uint8_t>(c.fail - 200));
+    else if (c.fail >= 100)
+        chip.FailCommand(static_cast<std::uint8_t>(c.fail - 100));
     CallerState caller;
     caller.r = {0x20010C40, c.value};
 
@@ -388,13 +413,14 @@ TEST_P(FlashStatusWriteTwoRegisters, WritesBit6IntoStatusRegister2) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, FlashStatusWriteTwoRegisters,
-    testing::Values(StatusWriteCase{"QuadBitSet", 0x40, 0, 0, {0x00, 0x02}},
-                    StatusWriteCase{"OtherBitsIgnored", 0xBF, 0, 0, {0x00, 0x00}},
-                    StatusWriteCase{"SendFails", 0x40, 100 + 0x01, Failure, {}},
-                    StatusWriteCase{"TransmitFails", 0x40, 200 + 0x01, Failure, {}}),
-    [](const testing::TestParamInfo<StatusWriteCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, FlashStatusWriteTwoRegisters,
+                         testing::Values(StatusWriteCase{"QuadBitSet", 0x40, 0, 0, {0x00, 0x02}},
+                                         StatusWriteCase{"OtherBitsIgnored", 0xBF, 0, 0, {0x00, 0x00}},
+                                         StatusWriteCase{"SendFails", 0x40, 100 + 0x01, Failure, {}},
+                                         StatusWriteCase{"TransmitFails", 0x40, 200 + 0x01, Failure, {}}),
+                         [](const testing::TestParamInfo<StatusWriteCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // --- Power-on ---
 
@@ -409,14 +435,13 @@ struct DriverTraffic {
 
 std::ostream& operator<<(std::ostream& out, const DriverTraffic& traffic) {
     for (const OspiCommand& c : traffic.commands)
-        out << Hex32(c.Instruction) << "/" << Hex32(c.AddressMode) << "/" << Hex32(c.AddressSize) << "/" << c.DummyCycles
-            << " ";
+        out << Hex32(c.Instruction) << "/" << Hex32(c.AddressMode) << "/" << Hex32(c.AddressSize) << "/"
+            << c.DummyCycles << " ";
     return out << "stock status calls " << traffic.stock_status_calls;
 }
 
-const std::vector<std::uint8_t> DriverRecords[] = {Record(0xEB, 0x300, Address24Bit, 4),
-                                                   Record(0x6B, 0x100, Address24Bit, 8),
-                                                   Record(0x38, 0x300, Address24Bit, 0)};
+const std::vector<std::uint8_t> DriverRecords[] = {
+    Record(0xEB, 0x300, Address24Bit, 4), Record(0x6B, 0x100, Address24Bit, 8), Record(0x38, 0x300, Address24Bit, 0)};
 
 DriverTraffic SendDriverCommands(Device& device) {
     device.ExternalFlashChip().ClearOperations();
@@ -431,8 +456,9 @@ DriverTraffic SendDriverCommands(Device& device) {
     device.EnterCallSite(StatusReadSites[0], caller);
     caller.r = {DriverHandle, 0x40};
     device.EnterCallSite(StatusWriteSite, caller);
-    DriverTraffic traffic{{}, device.Stock().CallsOf(stock::FlashStatusRead).size() +
-                                  device.Stock().CallsOf(stock::FlashStatusWrite).size()};
+    DriverTraffic traffic{
+        {},
+        device.Stock().CallsOf(stock::FlashStatusRead).size() + device.Stock().CallsOf(stock::FlashStatusWrite).size()};
     for (const SpiNorFlash::Operation& op : device.ExternalFlashChip().Operations())
         if (op.step == Step::Command) traffic.commands.push_back(op.command);
     return traffic;
@@ -448,9 +474,9 @@ OspiCommand Sent(std::uint32_t instruction, std::uint32_t address_mode, std::uin
 // probe, whatever they are. After the probe the flags act, and they keep acting across a
 // warm reset until the next probe.
 TEST(PowerOn, NoDriverCommandIsChangedBeforeTheProbeAndTheProbedFlagsActAfterItAndAfterAWarmReset) {
-    const DriverTraffic unchanged{{Sent(0xEB, 0x300, Address24Bit, 4), Sent(0x6B, 0x100, Address24Bit, 8),
-                                   Sent(0x38, 0x300, Address24Bit, 0)},
-                                  2};
+    const DriverTraffic unchanged{
+        {Sent(0xEB, 0x300, Address24Bit, 4), Sent(0x6B, 0x100, Address24Bit, 8), Sent(0x38, 0x300, Address24Bit, 0)},
+        2};
     struct Chip {
         std::array<std::uint8_t, 3> jedec_id;
         DriverTraffic adapted;

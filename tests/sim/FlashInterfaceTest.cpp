@@ -116,8 +116,8 @@ TEST_F(FlashInterfaceTest, CoreStoresGoThroughTheWriteBuffer) {
     for (std::uint32_t i = 0; i < 4; ++i) device.Call(0x20000000, {0x11111111 * (i + 1), Base + 0x1000 + 4 * i});
     flash.Settle();
     EXPECT_EQ(device.ReadBytes(Base + 0x1000, 16),
-              (std::vector<std::uint8_t>{0x11, 0x11, 0x11, 0x11, 0x22, 0x22, 0x22, 0x22, 0x33, 0x33, 0x33, 0x33,
-                                         0x44, 0x44, 0x44, 0x44}));
+              (std::vector<std::uint8_t>{0x11, 0x11, 0x11, 0x11, 0x22, 0x22, 0x22, 0x22, 0x33, 0x33, 0x33, 0x33, 0x44,
+                                         0x44, 0x44, 0x44}));
 }
 
 // Each bank has its own keys, control and status: unlocking, erasing and programming one
@@ -178,7 +178,8 @@ TEST_F(FlashInterfaceTest, ReadProtectionLevelsAndTheRegressionMassErase) {
     EXPECT_EQ(flash.Read(Flash::OPTSR_CUR) >> 8 & 0xFF, Flash::RdpLevel0);
     EXPECT_FALSE(flash.ReadProtected());
     EXPECT_EQ(device.ReadBytes(Base, Flash::Bank1.size), std::vector<std::uint8_t>(Flash::Bank1.size, 0xFF));
-    EXPECT_EQ(device.ReadBytes(Flash::Bank2.base, Flash::Bank2.size), std::vector<std::uint8_t>(Flash::Bank2.size, 0xFF))
+    EXPECT_EQ(device.ReadBytes(Flash::Bank2.base, Flash::Bank2.size),
+              std::vector<std::uint8_t>(Flash::Bank2.size, 0xFF))
         << "both banks";
 
     flash.SetReadProtection(Flash::RdpLevel2);

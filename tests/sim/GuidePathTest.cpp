@@ -28,7 +28,8 @@ std::vector<std::string> GuideCommands(const std::string& title) {
     for (std::string line; std::getline(guide, line);) {
         if (line.starts_with("#"))
             inSection = line == title;
-        else if (inSection && line.starts_with("    build/cli/quillmark-cli ")) commands.push_back(line.substr(4));
+        else if (inSection && line.starts_with("    build/cli/quillmark-cli "))
+            commands.push_back(line.substr(4));
     }
     return commands;
 }
@@ -88,7 +89,8 @@ TEST(GuidePath, EveryCommandFromTheStockDumpToTheLaunchedProgramRuns) {
         "--run 10 --screenshot launched.png 2>&1");
     EXPECT_EQ(launched.Status, 0) << launched.Output;
     EXPECT_THAT(launched.Output, HasSubstr("the menu started a program"));
-    EXPECT_EQ(quillmark::test::ReadBytes(folder.File("launched.png")), quillmark::test::ReadBytes(folder.File("hello.png")));
+    EXPECT_EQ(quillmark::test::ReadBytes(folder.File("launched.png")),
+              quillmark::test::ReadBytes(folder.File("hello.png")));
 }
 
 }  // namespace

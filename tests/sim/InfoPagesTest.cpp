@@ -71,9 +71,9 @@ protected:
 TEST_F(SystemInfo, ShowsTheLabelsAtTheirPlaces) {
     OpenPage(Page::SystemInfo);
     const std::vector<std::pair<unsigned, std::string>> labels = {
-        {9, "SYSTEM INFO"},      {27, "SYSTEM CLOCK"},   {39, "SPI FLASH"},     {51, "REAL-TIME CLOCK"},
-        {63, "BATTERY"},         {75, "FILE SYSTEM 1"},  {87, "FILE SYSTEM 2"}, {99, "FILE SYSTEM 3"},
-        {111, "FILE SYSTEM 4"},  {123, "FIRMWARE 1"},    {135, "FIRMWARE 2"},   {147, "FIRMWARE 3"},
+        {9, "SYSTEM INFO"},     {27, "SYSTEM CLOCK"},  {39, "SPI FLASH"},     {51, "REAL-TIME CLOCK"},
+        {63, "BATTERY"},        {75, "FILE SYSTEM 1"}, {87, "FILE SYSTEM 2"}, {99, "FILE SYSTEM 3"},
+        {111, "FILE SYSTEM 4"}, {123, "FIRMWARE 1"},   {135, "FIRMWARE 2"},   {147, "FIRMWARE 3"},
         {159, "FIRMWARE 4"}};
     for (const auto& [y, label] : labels) EXPECT_EQ(TextAt(6, y), label) << "y = " << y;
     EXPECT_EQ(RowValues(), std::vector<std::string>(8, "-")) << "all rows empty";
@@ -87,9 +87,8 @@ TEST_F(SystemInfo, ShowsTheConfiguredRows) {
     setup.rows.Firmwares[0] = FirmwareRow{0x08020000, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"};  // 30 characters
     setup.rows.Firmwares[2] = FirmwareRow{0x08030000, ""};                                // no name
     OpenPage(Page::SystemInfo, setup);
-    EXPECT_EQ(RowValues(), (std::vector<std::string>{"90100000 # 15 MB", "08100000 # 15361 KB", "-",
-                                                     "90000000 # 1 KB", "08020000 # ABCDEFGHIJKLMNOPQRSTU", "-",
-                                                     "08030000 # ?", "-"}));
+    EXPECT_EQ(RowValues(), (std::vector<std::string>{"90100000 # 15 MB", "08100000 # 15361 KB", "-", "90000000 # 1 KB",
+                                                     "08020000 # ABCDEFGHIJKLMNOPQRSTU", "-", "08030000 # ?", "-"}));
 }
 
 struct InfoCase {
@@ -129,18 +128,35 @@ TEST_P(SystemInfoValues, ShowsClockFlashTimeAndBattery) {
     EXPECT_EQ(TextAt(ValueX, BatteryY), c.battery_text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SystemInfoValues,
-    testing::Values(
-        InfoCase{"WholeMegahertzAnd16MB", 280000000, Winbond16MB, 0, {2021, 3, 7, 9, 5, 2}, 3096, true, "280 MHZ",
-                 "EF 40 18 # 16 MB", "2021/03/07 09:05:02", "1.000 V # NOT CHARGING"},
-        InfoCase{"OddHertzAnd512KB", 64000001, Macronix1MB, 18, {2099, 12, 31, 23, 59, 58}, 12000, false,
-                 "64000001 HZ", "C2 25 34 # 512 KB", "2099/12/31 23:59:58", "3.875 V # CHARGING"}),
-    testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(Cases, SystemInfoValues,
+                         testing::Values(InfoCase{"WholeMegahertzAnd16MB",
+                                                  280000000,
+                                                  Winbond16MB,
+                                                  0,
+                                                  {2021, 3, 7, 9, 5, 2},
+                                                  3096,
+                                                  true,
+                                                  "280 MHZ",
+                                                  "EF 40 18 # 16 MB",
+                                                  "2021/03/07 09:05:02",
+                                                  "1.000 V # NOT CHARGING"},
+                                         InfoCase{"OddHertzAnd512KB",
+                                                  64000001,
+                                                  Macronix1MB,
+                                                  18,
+                                                  {2099, 12, 31, 23, 59, 58},
+                                                  12000,
+                                                  false,
+                                                  "64000001 HZ",
+                                                  "C2 25 34 # 512 KB",
+                                                  "2099/12/31 23:59:58",
+                                                  "3.875 V # CHARGING"}),
+                         testing::PrintToStringParamName());
 
 TEST_F(SystemInfo, RedrawsOncePerSecondWithTheClockRunning) {
-    OpenPage(Page::SystemInfo, {}, Macronix1MB,
-             [](Device& device) { device.RealTimeClock().Set({2021, 3, 7, 9, 5, 2}); });
+    OpenPage(Page::SystemInfo, {}, Macronix1MB, [](Device& device) {
+        device.RealTimeClock().Set({2021, 3, 7, 9, 5, 2});
+    });
     EXPECT_EQ(TextAt(ValueX, RtcY), "2021/03/07 09:05:02");
     const unsigned reloads = Model().Display().Reloads();
     ASSERT_TRUE(session_->Hold(0, 50));
@@ -165,11 +181,16 @@ protected:
     }
 };
 
-const std::vector<std::string> AlwaysListed = {
-    "00000000 - ITCM RAM",  "08000000 - FLASH BANK 1", "08020000 - FLASH BANK 1 (+ 128 KB)",
-    "08100000 - FLASH BANK 2", "08120000 - FLASH BANK 2 (+ 128 KB)", "20000000 - DTCM RAM",
-    "24000000 - AXI SRAM",  "30000000 - AHB SRAM",     "38000000 - SRD SRAM",
-    "90000000 - SPI FLASH"};
+const std::vector<std::string> AlwaysListed = {"00000000 - ITCM RAM",
+                                               "08000000 - FLASH BANK 1",
+                                               "08020000 - FLASH BANK 1 (+ 128 KB)",
+                                               "08100000 - FLASH BANK 2",
+                                               "08120000 - FLASH BANK 2 (+ 128 KB)",
+                                               "20000000 - DTCM RAM",
+                                               "24000000 - AXI SRAM",
+                                               "30000000 - AHB SRAM",
+                                               "38000000 - SRD SRAM",
+                                               "90000000 - SPI FLASH"};
 
 std::vector<std::string> Plus(std::vector<std::string> entries, std::initializer_list<std::string> more) {
     entries.insert(entries.end(), more);
@@ -219,7 +240,9 @@ protected:
         ASSERT_EQ(TextAt(6, 9), "MEMORY VIEWER");
     }
     // The address of the first line shown.
-    std::uint32_t Shown() { return static_cast<std::uint32_t>(std::stoul(session_->Read(AddressX, LineY0, 8), nullptr, 16)); }
+    std::uint32_t Shown() {
+        return static_cast<std::uint32_t>(std::stoul(session_->Read(AddressX, LineY0, 8), nullptr, 16));
+    }
     // Clicks `key` `times` times; the test ends at the first click that leaves the viewer.
     void Press(std::uint16_t key, unsigned times = 1) {
         for (unsigned i = 0; i < times; ++i) ASSERT_TRUE(session_->Click(key));
@@ -339,9 +362,9 @@ TEST_F(Pages, EachScreenCallsTheServiceAndDelayRoutinesOncePerPollInItsOrder) {
     session_ = std::make_unique<MenuSession>();
     session_->Open();
     expect_polls("SD", "main list: service, then delay");
-    for (const auto& [page, order, screen] : {std::tuple{Page::SystemInfo, "DS", "SYSTEM INFO"},
-                                              std::tuple{Page::MemoryViewer, "SD", "region list"},
-                                              std::tuple{Page::About, "DS", "ABOUT"}}) {
+    for (const auto& [page, order, screen] :
+         {std::tuple{Page::SystemInfo, "DS", "SYSTEM INFO"}, std::tuple{Page::MemoryViewer, "SD", "region list"},
+          std::tuple{Page::About, "DS", "ABOUT"}}) {
         OpenPage(page);
         expect_polls(order, screen);
     }

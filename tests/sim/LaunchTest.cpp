@@ -34,7 +34,8 @@ std::vector<std::uint8_t> Fixture(const std::string& name) {
 }
 
 const ElfSymbols& LaunchTargetSymbols() {
-    static const ElfSymbols symbols = ElfSymbols::FromFile(std::string(QUILLMARK_LAUNCH_TARGET_DIR) + "/LaunchTarget.elf");
+    static const ElfSymbols symbols =
+        ElfSymbols::FromFile(std::string(QUILLMARK_LAUNCH_TARGET_DIR) + "/LaunchTarget.elf");
     return symbols;
 }
 
@@ -254,8 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LaunchGwxSections,
     testing::Values(
         GwxCase{"NoSections", {}, 0x24080000, {}, 0},
-        GwxCase{"StoredEvenIfItFormsAValidBlock", {StoredSection(0x24001000, ValidBlock)}, 0x24001000, ValidBlock,
-                6},
+        GwxCase{"StoredEvenIfItFormsAValidBlock", {StoredSection(0x24001000, ValidBlock)}, 0x24001000, ValidBlock, 6},
         // Literal 'A', then a match of offset 1 and length 10, then the literal-only end "B".
         GwxCase{"OverlappingMatchAndLiteralOnlyEnd",
                 {{0x24001000, 12, {0x16, 'A', 0x01, 0x00, 0x10, 'B'}}},
@@ -278,8 +278,8 @@ TEST(LaunchGwxEdges, SectionsEndingOnTheLastByteOfTheFlashAtEveryAlignment) {
         std::vector<std::uint8_t> bytes;
         bool compressed;
     };
-    const Case cases[] = {{RandomBytes(5, 1), false}, {RandomBytes(18, 2), false}, {RandomBytes(203, 3), false},
-                          {RandomBytes(2000, 4), false}, {Text(1999), true}, {Text(3002), true}};
+    const Case cases[] = {{RandomBytes(5, 1), false},    {RandomBytes(18, 2), false}, {RandomBytes(203, 3), false},
+                          {RandomBytes(2000, 4), false}, {Text(1999), true},          {Text(3002), true}};
     for (const Case& c : cases) {
         for (std::uint32_t misalignment = 0; misalignment < 4; ++misalignment) {
             SCOPED_TRACE(testing::Message() << c.bytes.size() << " bytes, compressed " << c.compressed
@@ -288,7 +288,8 @@ TEST(LaunchGwxEdges, SectionsEndingOnTheLastByteOfTheFlashAtEveryAlignment) {
             const GwxSection section = c.compressed ? CompressedSection(dest, c.bytes) : StoredSection(dest, c.bytes);
             ASSERT_EQ(section.Stored.size() < c.bytes.size(), c.compressed);
             const std::vector<std::uint8_t> image = BuildGwxImage(FlashBank2.base, std::vector<GwxSection>{section});
-            const std::uint32_t at = ExternalFlashBase + DeviceSetup{}.external_flash_size - std::uint32_t(image.size());
+            const std::uint32_t at =
+                ExternalFlashBase + DeviceSetup{}.external_flash_size - std::uint32_t(image.size());
             auto device = DeviceWithFile(image, at);
             device->AddStopAddress(PlaceTinyProgram(*device, FlashBank2.base, 0x20010000).done);
 
@@ -333,7 +334,8 @@ TEST(LaunchEcc, SegmentsAndSectionsKeepTheirLastBytesAcrossTheResetAtEveryAlignm
         auto gwx_device = DeviceWithFile(BuildGwxImage(FlashBank2.base, sections));
         gwx_device->AddStopAddress(PlaceTinyProgram(*gwx_device, FlashBank2.base, 0x20010000).done);
         ASSERT_EQ(gwx_device->Call(PayloadSymbol("LaunchGwx"), {FileAddress}).stop, RunResult::Stop::StopAddress);
-        for (const Placed& p : placed) EXPECT_EQ(gwx_device->ReadBytes(p.dest, p.bytes.size()), p.bytes) << Hex32(p.dest);
+        for (const Placed& p : placed)
+            EXPECT_EQ(gwx_device->ReadBytes(p.dest, p.bytes.size()), p.bytes) << Hex32(p.dest);
     }
 }
 
@@ -373,16 +375,16 @@ TEST_P(RefusedLaunch, ReturnsWithTheSystemUntouched) {
                            dtcm_after.begin() + (CallerState::StackTop - Dtcm.base)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headers, RefusedLaunch,
-    testing::Values(RefusedCase{"ElfBadMagic", "LaunchElf", ElfWith(1, 'e')},
-                    RefusedCase{"ElfClass64", "LaunchElf", ElfWith(4, 2)},
-                    RefusedCase{"ElfMachineX86_64", "LaunchElf", ElfWith(0x12, 0x3E)},
-                    RefusedCase{"ElfRelocatableObject", "LaunchElf", Fixture("LaunchTarget.o")},
-                    RefusedCase{"GwxBadMagic", "LaunchGwx", Bytes("GWY\0\0\0\0\0\0\0\0\0")},
-                    // The start routine would read the vector table by words.
-                    RefusedCase{"GwxBootAddressNotWordAligned", "LaunchGwx", BuildGwxImage(FlashBank2.base + 2, {})}),
-    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Headers, RefusedLaunch,
+                         testing::Values(RefusedCase{"ElfBadMagic", "LaunchElf", ElfWith(1, 'e')},
+                                         RefusedCase{"ElfClass64", "LaunchElf", ElfWith(4, 2)},
+                                         RefusedCase{"ElfMachineX86_64", "LaunchElf", ElfWith(0x12, 0x3E)},
+                                         RefusedCase{"ElfRelocatableObject", "LaunchElf", Fixture("LaunchTarget.o")},
+                                         RefusedCase{"GwxBadMagic", "LaunchGwx", Bytes("GWY\0\0\0\0\0\0\0\0\0")},
+                                         // The start routine would read the vector table by words.
+                                         RefusedCase{"GwxBootAddressNotWordAligned", "LaunchGwx",
+                                                     BuildGwxImage(FlashBank2.base + 2, {})}),
+                         [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 // --- LZ4 unpacker against liblz4 ---
 
@@ -413,8 +415,8 @@ TEST_P(Lz4Unpack, RestoresWhatLiblz4Packed) {
         const std::vector<std::uint8_t> block = Compress(original, high);
         device->WriteBytes(Source, block);
 
-        device->Call(PayloadSymbol("Lz4Unpack"), {Source, std::uint32_t(block.size()), Destination,
-                                                  std::uint32_t(original.size())});
+        device->Call(PayloadSymbol("Lz4Unpack"),
+                     {Source, std::uint32_t(block.size()), Destination, std::uint32_t(original.size())});
 
         EXPECT_EQ(device->Reg(UC_ARM_REG_R0), original.size());
         EXPECT_EQ(device->ReadBytes(Destination, original.size()), original) << (high ? "HC" : "default");
@@ -422,13 +424,13 @@ TEST_P(Lz4Unpack, RestoresWhatLiblz4Packed) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, Lz4Unpack,
-    testing::Values(Lz4Case{"Text", Text(20000)}, Lz4Case{"RandomBytesAllLiterals", RandomBytes(3000, 11)},
-                    Lz4Case{"LongRunsOverlappingMatches", std::vector<std::uint8_t>(5000, 0x42)},
-                    Lz4Case{"FirmwareCode", Fixture("LaunchTarget-code.bin")},
-                    Lz4Case{"SingleByte", {0x99}}),
-    [](const testing::TestParamInfo<Lz4Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Inputs, Lz4Unpack,
+                         testing::Values(Lz4Case{"Text", Text(20000)},
+                                         Lz4Case{"RandomBytesAllLiterals", RandomBytes(3000, 11)},
+                                         Lz4Case{"LongRunsOverlappingMatches", std::vector<std::uint8_t>(5000, 0x42)},
+                                         Lz4Case{"FirmwareCode", Fixture("LaunchTarget-code.bin")},
+                                         Lz4Case{"SingleByte", {0x99}}),
+                         [](const testing::TestParamInfo<Lz4Case>& info) { return std::string(info.param.name); });
 
 using ByteVector = std::vector<std::uint8_t>;
 
@@ -442,8 +444,8 @@ void AppendLengthExtension(ByteVector& block, std::uint32_t rest) {
 // over a destination filled with the Untouched marker.
 struct Unpacked {
     std::uint32_t written;
-    ByteVector output;        // the `capacity` bytes of the section
-    bool behindIntact;   // the 64 bytes behind the section
+    ByteVector output;  // the `capacity` bytes of the section
+    bool behindIntact;  // the 64 bytes behind the section
 };
 
 Unpacked Unpack(Device& device, const ByteVector& block, std::uint32_t capacity,
@@ -501,7 +503,8 @@ TEST(LaunchEcc, SectionsInEveryRamBlockKeepEveryByteAtEveryStartAndEnd) {
                 try {
                     device->Call(PayloadSymbol("LaunchGwx"), {FileAddress});
                     for (const auto& [dest, bytes] : placed)
-                        if (device->ReadBytes(dest, bytes.size()) != bytes) failures.push_back(name + ": at " + Hex32(dest));
+                        if (device->ReadBytes(dest, bytes.size()) != bytes)
+                            failures.push_back(name + ": at " + Hex32(dest));
                 } catch (const Error& error) {
                     failures.push_back(name + ": " + error.what());
                 }
@@ -520,9 +523,9 @@ TEST(Lz4UnpackMatches, RepeatTheBytesBeforeThemAtEveryOffsetLengthAndAlignment) 
         for (std::uint32_t length : {4u, 5u, 7u, 8u, 9u, 12u, 18u, 19u, 26u, 27u, 37u, 300u}) {
             for (std::uint32_t misalignment = 0; misalignment < 4; ++misalignment) {
                 for (std::uint32_t tail : {1u, 40u}) {
-                    SCOPED_TRACE(testing::Message() << "offset " << offset << ", length " << length
-                                                    << ", destination + " << misalignment << ", " << tail
-                                                    << " literals behind");
+                    SCOPED_TRACE(testing::Message()
+                                 << "offset " << offset << ", length " << length << ", destination + " << misalignment
+                                 << ", " << tail << " literals behind");
                     // `offset` literals, the match, then a last sequence of literals.
                     const std::uint32_t nibble = std::min(length - 4, 15u);
                     ByteVector block = {std::uint8_t(offset << 4 | nibble)};
@@ -534,7 +537,8 @@ TEST(Lz4UnpackMatches, RepeatTheBytesBeforeThemAtEveryOffsetLengthAndAlignment) 
                     for (std::uint32_t i = 0; i < length; ++i) expected.push_back(expected[expected.size() - offset]);
                     AppendLastLiterals(block, expected, tail);
 
-                    const Unpacked result = Unpack(*device, block, std::uint32_t(expected.size()), Destination + misalignment);
+                    const Unpacked result =
+                        Unpack(*device, block, std::uint32_t(expected.size()), Destination + misalignment);
 
                     EXPECT_EQ(result.written, expected.size());
                     EXPECT_EQ(result.output, expected);
@@ -563,8 +567,8 @@ TEST(Lz4UnpackLiterals, LongRunsAtEveryAlignmentOfSourceAndDestination) {
                 for (int i = 0; i < 5; ++i) expected.push_back(expected[expected.size() - 7]);
                 AppendLastLiterals(block, expected, 33);
 
-                const Unpacked result =
-                    Unpack(*device, block, std::uint32_t(expected.size()), Destination + destinationShift, Source + sourceShift);
+                const Unpacked result = Unpack(*device, block, std::uint32_t(expected.size()),
+                                               Destination + destinationShift, Source + sourceShift);
 
                 EXPECT_EQ(result.written, expected.size());
                 EXPECT_EQ(result.output, expected);
@@ -597,8 +601,11 @@ TEST(Lz4UnpackBounds, MalformedBlocksStopInsideTheSection) {
         {"literal run longer than the block", {0x50, 'a', 'b'}, 16, {}, Near},
         {"literal length extension runs off the block", {0xF0, 0xFF, 0xFF}, 1024, {}, Near},
         {"literals beyond the section", {0x50, 'a', 'b', 'c', 'd', 'e'}, 3, {}, Near},
-        {"long literals beyond the section", {0xF0, 0x00, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l',
-                                              'm', 'n', 'o'}, 14, {}, Near},
+        {"long literals beyond the section",
+         {0xF0, 0x00, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o'},
+         14,
+         {},
+         Near},
         {"match beyond the section", {0x1F, 'q', 0x01, 0x00, 0xFF, 0x10}, 40, {'q'}, Near},
         {"match of four where two bytes are left", {0x10, 'q', 0x01, 0x00}, 3, {'q'}, Near},
         {"match length extension runs off the block", {0x1F, 'q', 0x01, 0x00, 0xFF}, 4096, {'q'}, Near},

@@ -91,9 +91,9 @@ protected:
 };
 
 TEST_F(LauncherListing, FirmwareRowsThenTheFilesThatPassEveryTest) {
-    std::vector<FileEntry> files = {{"game.elf", {1}},     {"GAME.ELF", {2}}, {"two.dots.gwx", {3}},
-                                    {"skipped.elf", {4}, true}, {"readme", {5}}, {"game.elfx", {6}},
-                                    {"edge.gwx", {7}},     {"past.gwx", {8}}};
+    std::vector<FileEntry> files = {{"game.elf", {1}},          {"GAME.ELF", {2}}, {"two.dots.gwx", {3}},
+                                    {"skipped.elf", {4}, true}, {"readme", {5}},   {"game.elfx", {6}},
+                                    {"edge.gwx", {7}},          {"past.gwx", {8}}};
     FileSystemImage area = BuildFileSystemImage(files);
     // Contents ending on the last byte of the 16 MB window, and one byte further.
     const std::uint32_t window_end = ExternalFlashBase + ChipSize - 1;
@@ -171,7 +171,8 @@ TEST_F(Launcher, SkipsAnAreaBeyondTheConfiguredFlashWindowThoughTheChipHoldsIt) 
 TEST_F(Launcher, ScrollsToKeepTheSelectionOnScreenAndWrapsAtBothEnds) {
     OpenLauncher(SetupWith(BuildFileSystemImage(NumberedFiles(20))));
     std::vector<std::string> first_page;
-    for (unsigned i = 0; i < Rows; ++i) first_page.push_back("f0" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".elf");
+    for (unsigned i = 0; i < Rows; ++i)
+        first_page.push_back("f0" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".elf");
     EXPECT_EQ(Entries(), first_page);
 
     for (int i = 0; i < 16; ++i) ASSERT_TRUE(session_->Click(KeyDown));
@@ -208,8 +209,8 @@ std::vector<std::uint8_t> LaunchTargetFile(const std::string& name) {
 }
 
 TEST_F(Launcher, ARefusedFileLeavesTheListAsItWasAndCanBeChosenAgain) {
-    OpenLauncher(SetupWith(BuildFileSystemImage(std::vector<FileEntry>{{"broken.elf", {'n', 'o', 't', ' ', 'E', 'L', 'F'}},
-                                                                       {"broken.gwx", {'G', 'W', 'Y', 0}}})));
+    OpenLauncher(SetupWith(BuildFileSystemImage(std::vector<FileEntry>{
+        {"broken.elf", {'n', 'o', 't', ' ', 'E', 'L', 'F'}}, {"broken.gwx", {'G', 'W', 'Y', 0}}})));
     const unsigned resets = session_->Model().SystemResets();
     for (const std::uint16_t key : {KeySelect, KeyDown, KeySelect, KeySelect}) ASSERT_TRUE(session_->Click(key));
     EXPECT_EQ(session_->Model().SystemResets(), resets);
@@ -218,9 +219,11 @@ TEST_F(Launcher, ARefusedFileLeavesTheListAsItWasAndCanBeChosenAgain) {
 }
 
 TEST_F(Launcher, AChosenElfFileStartsThroughTheSystemReset) {
-    OpenLauncher(SetupWith(BuildFileSystemImage(std::vector<FileEntry>{{"target.elf", LaunchTargetFile("LaunchTarget.elf")}})));
+    OpenLauncher(
+        SetupWith(BuildFileSystemImage(std::vector<FileEntry>{{"target.elf", LaunchTargetFile("LaunchTarget.elf")}})));
     Device& device = session_->Model();
-    device.AddStopAddress(ElfSymbols::FromFile(std::string(QUILLMARK_LAUNCH_TARGET_DIR) + "/LaunchTarget.elf")["Done"].value);
+    device.AddStopAddress(
+        ElfSymbols::FromFile(std::string(QUILLMARK_LAUNCH_TARGET_DIR) + "/LaunchTarget.elf")["Done"].value);
     device.Keys().Click(KeySelect);
 
     EXPECT_EQ(device.Continue(StockRun::MenuBudget).stop, RunResult::Stop::StopAddress);
@@ -293,31 +296,34 @@ void PutHalf(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t val
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LauncherDamagedChain,
-    testing::Values(
-        DamagedChain{"RecordLengthZero",
-                     [] {
-                         FileSystemImage image = BuildFileSystemImage(
-                             std::vector<FileEntry>{{"a.elf", {1}}, {"b.elf", {2}}, {"c.elf", {3}}});
-                         PutHalf(image.bytes, image.records[1] + 0x04, 0);
-                         return image.bytes;
-                     },
-                     {"a.elf"}},
-        DamagedChain{"NextRecordBeyondTheWindow",
-                     [] { return TwoFiles([](FileSystemImage& image) { PutHalf(image.bytes, image.records[1] + 0x04, 0xFFF0); }); },
-                     {"a.elf", "b.elf"}},
-        DamagedChain{"HeaderAcrossTheWindowEnd",
-                     [] { return std::vector<std::uint8_t>{'F', 'I', 'L', 'E', 0x14, 0, 0, 0}; },
-                     {"(EMPTY)"}},
-        DamagedChain{"NameAcrossTheWindowEnd",
-                     [] {
-                         return TwoFiles([](FileSystemImage& image) {
-                             // b.elf's name moves to the last four bytes, which hold no NUL.
-                             image.bytes.insert(image.bytes.end(), {'x', 'x', 'x', 'x'});
-                             PutHalf(image.bytes, image.records[1] + 0x10,
-                                     static_cast<std::uint16_t>(image.bytes.size() - 4 - image.records[1]));
-                         });
-                     },
-                     {"a.elf"}}),
+    testing::Values(DamagedChain{"RecordLengthZero",
+                                 [] {
+                                     FileSystemImage image = BuildFileSystemImage(
+                                         std::vector<FileEntry>{{"a.elf", {1}}, {"b.elf", {2}}, {"c.elf", {3}}});
+                                     PutHalf(image.bytes, image.records[1] + 0x04, 0);
+                                     return image.bytes;
+                                 },
+                                 {"a.elf"}},
+                    DamagedChain{"NextRecordBeyondTheWindow",
+                                 [] {
+                                     return TwoFiles([](FileSystemImage& image) {
+                                         PutHalf(image.bytes, image.records[1] + 0x04, 0xFFF0);
+                                     });
+                                 },
+                                 {"a.elf", "b.elf"}},
+                    DamagedChain{"HeaderAcrossTheWindowEnd",
+                                 [] { return std::vector<std::uint8_t>{'F', 'I', 'L', 'E', 0x14, 0, 0, 0}; },
+                                 {"(EMPTY)"}},
+                    DamagedChain{"NameAcrossTheWindowEnd",
+                                 [] {
+                                     return TwoFiles([](FileSystemImage& image) {
+                                         // b.elf's name moves to the last four bytes, which hold no NUL.
+                                         image.bytes.insert(image.bytes.end(), {'x', 'x', 'x', 'x'});
+                                         PutHalf(image.bytes, image.records[1] + 0x10,
+                                                 static_cast<std::uint16_t>(image.bytes.size() - 4 - image.records[1]));
+                                     });
+                                 },
+                                 {"a.elf"}}),
     testing::PrintToStringParamName());
 
 }  // namespace

@@ -221,8 +221,10 @@ TEST(MenuScreen, TheMenuTakesTheDisplayOverAndGivesItBackWithoutATornFrame) {
 TEST(MenuScreen, TheMainListInSixPixelCellsWithTheCursorMoving) {
     MenuSession session;
     session.Open();
-    const std::vector<ScreenReader::Text> main = {{20, 8, "HOMEBREW MENU"}, {8, 26, "> LAUNCHER"},
-                                                  {20, 38, "SYSTEM INFO"},  {20, 50, "MEMORY VIEWER"},
+    const std::vector<ScreenReader::Text> main = {{20, 8, "HOMEBREW MENU"},
+                                                  {8, 26, "> LAUNCHER"},
+                                                  {20, 38, "SYSTEM INFO"},
+                                                  {20, 50, "MEMORY VIEWER"},
                                                   {20, 62, "ABOUT"}};
     EXPECT_EQ(session.Lines(), main);
     const IndexedFrame frame = session.Frame();

@@ -115,13 +115,15 @@ TEST_F(PreviewCommand, ShowsTheFilesOfTheExternalFlashInTheLauncher) {
     std::copy(area.begin(), area.end(), flash.begin() + 0x100000);
     quillmark::test::WriteBytes(folder_.File("ext.bin"), flash);
 
-    const auto result = RunCliWith({"preview", image_, "--extflash", folder_.File("ext.bin"), "--keys",
-                                    "combo,select", "--screenshot", picture_});
+    const auto result = RunCliWith(
+        {"preview", image_, "--extflash", folder_.File("ext.bin"), "--keys", "combo,select", "--screenshot", picture_});
 
     ASSERT_EQ(result.Status, 0) << result.Err;
-    EXPECT_EQ(result.Out, "step 1 \"combo\": the menu is open\n"
-                          "step 2 \"select\": the menu is open\n"
-                          "wrote " + picture_ + "\n");
+    EXPECT_EQ(result.Out,
+              "step 1 \"combo\": the menu is open\n"
+              "step 2 \"select\": the menu is open\n"
+              "wrote " +
+                  picture_ + "\n");
     EXPECT_EQ(TextOf(ReadPicture(picture_)), (std::vector<std::string>{"LAUNCHER", "> doom.elf", "zelda3.gwx"}));
 }
 
@@ -165,7 +167,8 @@ TEST_F(PreviewCommand, EndsWhereTheMenuStartsAProgram) {
 
     ASSERT_EQ(result.Status, 0) << result.Err;
     EXPECT_NE(result.Out.find("step 3 \"select\": the menu started a program; the preview ends here\n"),
-              std::string::npos) << result.Out;
+              std::string::npos)
+        << result.Out;
     EXPECT_EQ(result.Out.find("step 4"), std::string::npos);
     EXPECT_EQ(TextOf(ReadPicture(picture_))[0], "LAUNCHER") << "the last screen the menu showed";
 }
@@ -187,14 +190,15 @@ TEST_F(PreviewCommand, PlacesTheAreasItIsGivenAndRunsTheProgramTheMenuStarts) {
     EXPECT_EQ(TextOf(ReadPicture(picture_)), (std::vector<std::string>{"LAUNCHER", "> doom.elf", "hello.elf"}))
         << "file system 1 in the external flash, then file system 2 in bank 2";
 
-    std::vector<std::string> running = {"preview", image_, "--keys", "combo,select,down,select", "--run", "10",
-                                        "--screenshot", picture_};
+    std::vector<std::string> running = {"preview", image_, "--keys",       "combo,select,down,select",
+                                        "--run",   "10",   "--screenshot", picture_};
     running.insert(running.end(), areas.begin(), areas.end());
     const auto ran = RunCliWith(running);
     ASSERT_EQ(ran.Status, 0) << ran.Err;
     EXPECT_NE(ran.Out.find("step 4 \"select\": the menu started a program; the preview ends here\n"
                            "ran the started program for 10 polls\n"),
-              std::string::npos) << ran.Out;
+              std::string::npos)
+        << ran.Out;
     const IndexedFrame screen = ReadPicture(picture_);
     EXPECT_EQ(*std::max_element(screen.pixels.begin(), screen.pixels.end()), 1) << "the program's two colours";
     EXPECT_NE(screen.At(73, 99), screen.At(0, 0)) << "the H's top left corner on the background";
@@ -203,8 +207,9 @@ TEST_F(PreviewCommand, PlacesTheAreasItIsGivenAndRunsTheProgramTheMenuStarts) {
 TEST_F(PreviewCommand, SaysWhenItSavesNoPicture) {
     const auto result = RunCliWith({"preview", image_});
     ASSERT_EQ(result.Status, 0) << result.Err;
-    EXPECT_EQ(result.Out, "step 1 \"combo\": the menu is open\n"
-                          "saved no picture: give --screenshot OUT.png or --steps DIR\n");
+    EXPECT_EQ(result.Out,
+              "step 1 \"combo\": the menu is open\n"
+              "saved no picture: give --screenshot OUT.png or --steps DIR\n");
 }
 
 // A wrong command line: one line, status 2.
@@ -229,12 +234,15 @@ TEST_F(PreviewCommand, RefusesStepsTheMenuCannotTakeAndImagesItCannotRun) {
         {{"--keys", "combo,,up"}, 2, Refusal("step 2 \"\": the step is empty")},
         {{"--extflash", folder_.File("missing.bin")}, 1, "Cannot open file \"" + folder_.File("missing.bin")},
         {{"--area", "08100000"}, 2, Usage("--area \"08100000\" is not ADDRESS=FILE")},
-        {{"--area", "08010000=" + image_}, 2,
+        {{"--area", "08010000=" + image_},
+         2,
          Usage("--area at 08010000 lies in the image area (08000000-0801FFFF), which IMAGE fills")},
         {{"--area", "9000000=" + image_}, 2, Usage("09000000 is not a valid file system address")},
-        {{"--area", "0803F000=" + image_}, 1,
+        {{"--area", "0803F000=" + image_},
+         1,
          "--area 0803F000=" + image_ + " of 131072 bytes runs past the end of its flash (0803FFFF)\n"},
-        {{"--area", "08100000=" + image_, "--area", "08110000=" + image_}, 1,
+        {{"--area", "08100000=" + image_, "--area", "08110000=" + image_},
+         1,
          "--area 08110000=" + image_ + " overlaps --area 08100000=" + image_ + "\n"},
         {{"--run", "0"}, 2, Usage("--run \"0\" is not a number of polls from 1 to 6000")},
         {{"--run", "6001"}, 2, Usage("--run \"6001\" is not a number of polls from 1 to 6000")},
@@ -269,10 +277,12 @@ TEST_F(PreviewCommand, NeverWritesAPictureOverWhatItPreviews) {
         std::string Options;
         std::string Err;
     } cases[] = {
-        {image_, "--screenshot " + image_, usage("--screenshot would write the picture " + image_ + " over IMAGE " + image_)},
+        {image_, "--screenshot " + image_,
+         usage("--screenshot would write the picture " + image_ + " over IMAGE " + image_)},
         {image_, "--extflash " + ext + " --screenshot " + folder_.File("./ext.bin"),
          usage("--screenshot would write the picture " + folder_.File("./ext.bin") + " over --extflash " + ext)},
-        {stepImage, "--steps " + steps, usage("--steps would write the picture " + stepImage + " over IMAGE " + stepImage)},
+        {stepImage, "--steps " + steps,
+         usage("--steps would write the picture " + stepImage + " over IMAGE " + stepImage)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Options);

@@ -72,7 +72,8 @@ std::uint64_t LaunchInstructions(const std::vector<quillmark::gwx::GwxSection>& 
     auto device = CountingDevice(setup);
     const TinyProgram program = PlaceTinyProgram(*device, FlashBank2.base, 0x20010000);
     device->AddStopAddress(program.entry);
-    const std::uint64_t instructions = device->Call(PayloadSymbol("LaunchGwx"), {ImageAddress}, 1'000'000'000).instructions;
+    const std::uint64_t instructions =
+        device->Call(PayloadSymbol("LaunchGwx"), {ImageAddress}, 1'000'000'000).instructions;
     Tally(*device);
     return instructions;
 }
@@ -217,9 +218,10 @@ int main() try {
     auto symbol = [](const char* name) { return double(PayloadSymbol(name)); };
     const double zero_ram = double(PayloadSymbol("PayloadZeroRamEnd") - PayloadSymbol("PayloadZeroRamStart"));
 
-    std::printf("GWX sections of %u bytes: the C library's Cortex-M7 code (its LZ4 block holds %zu bytes) and\n"
-                "text (%zu bytes packed).\n\n",
-                SectionSize, packed_code.Stored.size(), packed_text.Stored.size());
+    std::printf(
+        "GWX sections of %u bytes: the C library's Cortex-M7 code (its LZ4 block holds %zu bytes) and\n"
+        "text (%zu bytes packed).\n\n",
+        SectionSize, packed_code.Stored.size(), packed_text.Stored.size());
     const int above = PrintTable({
         {"payload image (bytes)", 8376, symbol("PayloadImageSize"), 8732},
         {"zero-filled RAM block used (bytes)", 2888, symbol("PayloadZeroRamUsed"), zero_ram},

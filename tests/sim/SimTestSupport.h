@@ -40,10 +40,8 @@ std::uint32_t PayloadSymbol(const std::string& name);
 // Parameterised test cases print as their name in test listings (bring this into the
 // test file's namespace with `using test::PrintTo;`).
 template <typename Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.name;
-}
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 // Little-endian words as bytes, for building images in tests.
 void AppendWord(std::vector<std::uint8_t>& bytes, std::uint32_t value);

@@ -50,7 +50,8 @@ public:
     }
 
     void Click(std::uint16_t buttons, const char* step = nullptr) {
-        if (!session_.Click(buttons)) throw Error(std::string("the menu was left before: ") + (step ? step : "a click"));
+        if (!session_.Click(buttons))
+            throw Error(std::string("the menu was left before: ") + (step ? step : "a click"));
         if (step) Note(step);
     }
     void Hold(unsigned polls) { session_.Hold(0, polls); }

@@ -73,7 +73,8 @@ Cost MeasureUpload(const std::string& openocd, bool workArea) {
     server.Serve([&] { return ended.load(); });
     upload.join();
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-    if (ending.How != ChildEnding::Kind::Exited || ending.Code != 0 || output.find("** Verified OK **") == std::string::npos)
+    if (ending.How != ChildEnding::Kind::Exited || ending.Code != 0 ||
+        output.find("** Verified OK **") == std::string::npos)
         throw std::runtime_error("the upload failed:\n" + output);
     if (device.ReadBytes(FlashInterface::Bank1.base, image.size()) != image)
         throw std::runtime_error("the model's flash does not hold the image");

@@ -214,7 +214,11 @@ TEST_F(VirtualDeviceTest, UploadWritesOnlyTheSectorsThatDiffer) {
         int erased;
     } cases[] = {
         {"one name changed", before, {}, "1 of 16 sectors differ\n", 1},
-        {"the same image", renamed, {}, "0 of 16 sectors differ\nNothing written: the device holds the image already\n", 0},
+        {"the same image",
+         renamed,
+         {},
+         "0 of 16 sectors differ\nNothing written: the device holds the image already\n",
+         0},
         {"every sector", renamed, {"--all"}, "0 of 16 sectors differ; writing all of them (--all)\n", 16},
     };
     for (const auto& c : cases) {
@@ -313,9 +317,9 @@ TEST_F(VirtualDeviceTest, AtWritesBank1BeyondTheReportedSizeAndBank2) {
                 << "the sectors after";
         }
         const Bytes held = inBank2 ? Bytes(c.length, 0x5A) : Bytes(c.length, 0xFF);
-        EXPECT_EQ(quillmark::test::ReadBytes(backups_ + "/flash-" + Hex8(c.address) + "-" +
-                                             Hex8(StreamCrc32(held)) + ".bin"),
-                  held)
+        EXPECT_EQ(
+            quillmark::test::ReadBytes(backups_ + "/flash-" + Hex8(c.address) + "-" + Hex8(StreamCrc32(held)) + ".bin"),
+            held)
             << "what the row held is kept";
     }
 
@@ -323,8 +327,8 @@ TEST_F(VirtualDeviceTest, AtWritesBank1BeyondTheReportedSizeAndBank2) {
     StartModel({"--bank2", bank2, "--flip-bit", "08104010"});
     const std::string file = folder_.File("firmware.bin");
     quillmark::test::WriteBytes(file, FirmwareImage(0x08104000, 64));
-    ProcessUnderTest faulty(QUILLMARK_CLI, {"upload", "--programmer", "openocd", "--interface", interface_, file, "--at",
-                                            "08104000", "--image", image_});
+    ProcessUnderTest faulty(QUILLMARK_CLI, {"upload", "--programmer", "openocd", "--interface", interface_, file,
+                                            "--at", "08104000", "--image", image_});
     EXPECT_EQ(faulty.Finish(kUploadLimit), 1);
     EXPECT_THAT(faulty.err, HasSubstr("Verify failed: the device's flash does not hold the image"));
     EndModel();
@@ -347,8 +351,8 @@ TEST_F(VirtualDeviceTest, AtWithoutImageChecksTheRowsTheDeviceHolds) {
     };
     for (const auto& c : cases) {
         StartModel({}, c.held);
-        ProcessUnderTest upload(QUILLMARK_CLI,
-                                {"upload", "--programmer", "openocd", "--interface", interface_, file, "--at", "08020000"});
+        ProcessUnderTest upload(
+            QUILLMARK_CLI, {"upload", "--programmer", "openocd", "--interface", interface_, file, "--at", "08020000"});
         EXPECT_EQ(upload.Finish(kUploadLimit), c.status) << upload.out << upload.err;
         EXPECT_THAT(upload.out + upload.err, HasSubstr(c.message));
         const Bytes flash = EndModel();
@@ -366,9 +370,11 @@ TEST_F(VirtualDeviceTest, FailuresGiveTheirMessages) {
         std::vector<std::string> options;
         const char* message;
     } cases[] = {
-        {"write-protected sector the image changes", {"--write-protect", "0"},
+        {"write-protected sector the image changes",
+         {"--write-protect", "0"},
          "Writing the flash failed: a sector of the flash is write-protected by the device's option bytes"},
-        {"bit flipped after programming", {"--flip-bit", "08001234"},
+        {"bit flipped after programming",
+         {"--flip-bit", "08001234"},
          "Verify failed: the device's flash does not hold the image"},
     };
     for (const auto& c : cases) {
@@ -408,12 +414,12 @@ TEST_F(VirtualDeviceTest, DumpReadsTheFlashAndTellsWhatItHolds) {
     EXPECT_EQ(EndModel(), StockImage());
 
     StartModel({"--read-protected"});
-    ProcessUnderTest refused(QUILLMARK_CLI, {"dump", folder_.File("refused.bin"), "--programmer", "openocd",
-                                                      "--interface", interface_});
+    ProcessUnderTest refused(
+        QUILLMARK_CLI, {"dump", folder_.File("refused.bin"), "--programmer", "openocd", "--interface", interface_});
     EXPECT_EQ(refused.Finish(kUploadLimit), 1);
     EXPECT_THAT(refused.err, HasSubstr("The device is read-protected: its flash can be neither read nor written"));
-    EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"dump.bin", "flash.bin", "patched.bin",
-                                                           "virtual-device.cfg"}));
+    EXPECT_EQ(folder_.Entries(),
+              (std::vector<std::string>{"dump.bin", "flash.bin", "patched.bin", "virtual-device.cfg"}));
     EXPECT_EQ(EndModel(), StockImage());
     EXPECT_THAT(model_->out, HasSubstr("flash read protection on"));
 }

@@ -69,7 +69,9 @@ TEST(PatchSweep, BadInputFilesAreRefusedAndTheOutputKept) {
         std::string reason;  // "Cannot ... file" with this reason, or "wrong firmware" with this hint
         const char* openOrRead = "open";
     };
-    const auto bytes = [](Bytes content) { return [content](const std::string& path) { test::WriteBytes(path, content); }; };
+    const auto bytes = [](Bytes content) {
+        return [content](const std::string& path) { test::WriteBytes(path, content); };
+    };
     const auto sparse = [](off_t length) {
         return [length](const std::string& path) {
             test::WriteBytes(path, {});
@@ -82,10 +84,18 @@ TEST(PatchSweep, BadInputFilesAreRefusedAndTheOutputKept) {
     };
     std::vector<Case> cases = {
         {"empty", bytes({}), shortRead(0)},
-        {"one byte longer", bytes([&] { Bytes b = Stock(); b.push_back(0); return b; }()),
+        {"one byte longer", bytes([&] {
+             Bytes b = Stock();
+             b.push_back(0);
+             return b;
+         }()),
          "This file looks like a failed read (131073 bytes, not a whole number of KB): dump again and check the "
          "wiring"},
-        {"one megabyte longer", bytes([&] { Bytes b = Stock(); b.resize(stockLength + (1u << 20), 0xFF); return b; }()),
+        {"one megabyte longer", bytes([&] {
+             Bytes b = Stock();
+             b.resize(stockLength + (1u << 20), 0xFF);
+             return b;
+         }()),
          "This file looks like a dump of more than the stock image (the first 131072 bytes are the stock image, the "
          "rest is erased flash): keep only its first 131072 bytes, for example with head -c 131072 DUMP > "
          "stock-128k.bin (DUMP: this file)"},
@@ -115,10 +125,9 @@ TEST(PatchSweep, BadInputFilesAreRefusedAndTheOutputKept) {
         ::alarm(60);  // a run that hangs fails the test program instead of the whole test run
         const std::string outcome = Patch(folder, input, folder.File("old.bin"));
         ::alarm(0);
-        const std::string message =
-            c.reason.starts_with("This file ")
-                ? "wrong firmware\n" + c.reason
-                : "Cannot " + std::string(c.openOrRead) + " file \"" + input + "\". " + c.reason;
+        const std::string message = c.reason.starts_with("This file ") ? "wrong firmware\n" + c.reason
+                                                                       : "Cannot " + std::string(c.openOrRead) +
+                                                                             " file \"" + input + "\". " + c.reason;
         EXPECT_EQ(outcome, Failure(message, entries));
     }
 }
@@ -130,7 +139,8 @@ TEST(PatchSweep, OutputsThatCannotBeWrittenFailCleanly) {
         std::string reason;
     };
     const Case cases[] = {
-        {"in a missing folder", [](const TempFolder& f) { return f.File("missing/out.bin"); }, "No such file or directory"},
+        {"in a missing folder", [](const TempFolder& f) { return f.File("missing/out.bin"); },
+         "No such file or directory"},
         {"below a file", [](const TempFolder& f) { return f.File("in.bin/out.bin"); }, "Not a directory"},
         {"an existing folder",
          [](const TempFolder& f) {

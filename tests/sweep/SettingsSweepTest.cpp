@@ -2,12 +2,12 @@
 // encoding, binary junk, a missing section, duplicate keys and sections, a file the window
 // cannot read or write. The window must open and close without losing anything that is
 // not its own to change, and read back after a save exactly what it showed before.
-#include <QComboBox>
-#include <QDir>
-#include <QStringEncoder>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QComboBox>
+#include <QDir>
+#include <QStringEncoder>
 
 #include <functional>
 
@@ -16,11 +16,10 @@
 namespace {
 
 const char* const kFields[] = {
-    "EditFileInput",       "EditFileOutput",      "EditCubeProgPath",    "EditFileSystemAddr1",
-    "EditFileSystemSize1", "EditFileSystemAddr2", "EditFileSystemSize2", "EditFileSystemAddr3",
-    "EditFileSystemSize3", "EditFileSystemAddr4", "EditFileSystemSize4", "EditFirmwareAddr1",
-    "EditFirmwareName1",   "EditFirmwareAddr2",   "EditFirmwareName2",   "EditFirmwareAddr3",
-    "EditFirmwareName3",   "EditFirmwareAddr4",   "EditFirmwareName4",
+    "EditFileInput",       "EditFileOutput",      "EditCubeProgPath",    "EditFileSystemAddr1", "EditFileSystemSize1",
+    "EditFileSystemAddr2", "EditFileSystemSize2", "EditFileSystemAddr3", "EditFileSystemSize3", "EditFileSystemAddr4",
+    "EditFileSystemSize4", "EditFirmwareAddr1",   "EditFirmwareName1",   "EditFirmwareAddr2",   "EditFirmwareName2",
+    "EditFirmwareAddr3",   "EditFirmwareName3",   "EditFirmwareAddr4",   "EditFirmwareName4",
 };
 
 // What the window shows: its field texts and the selected reset mode.
@@ -71,13 +70,19 @@ TEST(SettingsSweep, EveryFileOpensClosesAndReadsBackTheSame) {
         {"UTF-8 without mark", Encoded(QStringConverter::Utf8, kForeign + kSettings),
          QStringLiteral("\u00C9CLAIR \u20AC"), 2, Encoded(QStringConverter::Utf8, kForeign)},
         // Written by a system with an 8-bit code page: not UTF-8, so read byte for byte.
-        {"Latin-1 without mark", "[Tools]\r\nEditor=vi \xE9\r\n[Settings]\r\nFirmwareName1=\xC9" "CLAIR\r\n",
+        {"Latin-1 without mark",
+         "[Tools]\r\nEditor=vi \xE9\r\n[Settings]\r\nFirmwareName1=\xC9"
+         "CLAIR\r\n",
          QStringLiteral("\u00C9CLAIR"), 0, "[Tools]\r\nEditor=vi \xE9\r\n"},
         {"binary junk", junk, QStringLiteral("RETRO-GO"), 0, {}},
-        {"junk inside the section", "[Settings]\r\n" + junk + "\r\nFirmwareName1=after junk\r\n",
-         QStringLiteral("after junk"), 0, {}},
-        {"zero bytes", Literal("[Settings]\r\nFirmwareName1=A\0B\r\n[Tools]\r\nx=\0\r\n"), QString::fromLatin1("A\0B", 3),
-         0, "[Tools]\r\nx=\r\n"},  // a zero byte at a line's end is trimmed like a blank
+        {"junk inside the section",
+         "[Settings]\r\n" + junk + "\r\nFirmwareName1=after junk\r\n",
+         QStringLiteral("after junk"),
+         0,
+         {}},
+        {"zero bytes", Literal("[Settings]\r\nFirmwareName1=A\0B\r\n[Tools]\r\nx=\0\r\n"),
+         QString::fromLatin1("A\0B", 3), 0,
+         "[Tools]\r\nx=\r\n"},  // a zero byte at a line's end is trimmed like a blank
         {"missing section", "[Other]\r\nFirmwareName1=not ours\r\n", QStringLiteral("RETRO-GO"), 0,
          "[Other]\r\nFirmwareName1=not ours\r\n"},
         {"duplicate keys and sections",
@@ -85,8 +90,7 @@ TEST(SettingsSweep, EveryFileOpensClosesAndReadsBackTheSame) {
          QStringLiteral("three"), 0, "[Settings]\r\nFirmwareName1=one\r\nresetmode=1\r\n"},
         {"empty", "", QStringLiteral("RETRO-GO"), 0, {}},
         {"reset mode out of range", "[Settings]\r\nResetMode=7\r\n", QStringLiteral("RETRO-GO"), -1, {}},
-        {"long lines", "[Settings]\r\nFirmwareName1=" + QByteArray(1000, 'N') + "\r\n",
-         QString(1000, u'N'), 0, {}},
+        {"long lines", "[Settings]\r\nFirmwareName1=" + QByteArray(1000, 'N') + "\r\n", QString(1000, u'N'), 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,7 +105,8 @@ TEST(SettingsSweep, EveryFileOpensClosesAndReadsBackTheSame) {
 
         const QByteArray saved = ReadBytes(test.SettingsFile());
         EXPECT_TRUE(saved.contains(c.kept)) << saved.toHex(' ').toStdString();
-        if (c.content.startsWith("\xEF\xBB\xBF") || c.content.startsWith("\xFF\xFE") || c.content.startsWith("\xFE\xFF")) {
+        if (c.content.startsWith("\xEF\xBB\xBF") || c.content.startsWith("\xFF\xFE") ||
+            c.content.startsWith("\xFE\xFF")) {
             EXPECT_EQ(saved.left(2), c.content.left(2)) << "the byte-order mark stays";
         }
         test.ForgetWindow();

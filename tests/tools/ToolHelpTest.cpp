@@ -46,8 +46,7 @@ TEST(ToolHelp, EveryToolAnswersHelp) {
 TEST(ToolHelp, AWrongCommandLineGivesOneLineAndStatusTwo) {
     for (const Tool& tool : kTools) {
         if (tool.Problem.empty()) continue;
-        const auto result =
-            test::RunShellCommand("'" + tool.Program + "' " + tool.WrongArguments + " 2>&1 >/dev/null");
+        const auto result = test::RunShellCommand("'" + tool.Program + "' " + tool.WrongArguments + " 2>&1 >/dev/null");
         EXPECT_EQ(ExitStatus(result), 2) << tool.Name << " " << tool.WrongArguments;
         EXPECT_EQ(result.Output, tool.Name + ": " + tool.Problem + " (see " + tool.Name + " --help)\n");
     }

@@ -73,8 +73,8 @@ bool CheckProgram(const std::wstring& program, const std::wstring& version) {
 
     const std::wstring title = quillmark::windows::WideFromUtf8(quillmark::kApplicationTitle);
     const HWND window = AwaitWindow(started, [&](HWND candidate) { return TextOf(candidate) == title; });
-    bool holds = Report(window != nullptr, "its window opens with the title \"" +
-                                               std::string(quillmark::kApplicationTitle) + "\"");
+    bool holds = Report(window != nullptr,
+                        "its window opens with the title \"" + std::string(quillmark::kApplicationTitle) + "\"");
     if (window != nullptr) {
         const HWND about = FindWindowExW(window, nullptr, L"Button", L"?");
         holds &= Report(about != nullptr, "the window has its \"?\" button");
@@ -86,8 +86,8 @@ bool CheckProgram(const std::wstring& program, const std::wstring& version) {
             });
             const std::wstring text = box ? TextOf(GetDlgItem(box, kMessageBoxTextId)) : L"";
             holds &= Report(text.find(L"Version " + version) != std::wstring::npos,
-                            "the About box says \"Version " + quillmark::windows::Utf8FromWide(version) +
-                                "\": \"" + quillmark::windows::Utf8FromWide(text) + "\"");
+                            "the About box says \"Version " + quillmark::windows::Utf8FromWide(version) + "\": \"" +
+                                quillmark::windows::Utf8FromWide(text) + "\"");
             if (box != nullptr) PostMessageW(box, WM_COMMAND, IDOK, 0);
         }
         PostMessageW(window, WM_CLOSE, 0, 0);
@@ -95,8 +95,8 @@ bool CheckProgram(const std::wstring& program, const std::wstring& version) {
     const bool ended = WaitForSingleObject(started.hProcess, kPatienceMs) == WAIT_OBJECT_0;
     DWORD status = STILL_ACTIVE;
     GetExitCodeProcess(started.hProcess, &status);
-    holds &= Report(ended && status == 0, "closing the window ends the program with status 0 (status " +
-                                              std::to_string(status) + ")");
+    holds &= Report(ended && status == 0,
+                    "closing the window ends the program with status 0 (status " + std::to_string(status) + ")");
     if (!ended) TerminateProcess(started.hProcess, 1);
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);

@@ -53,7 +53,8 @@ bool ScriptedModals::RunFileDialog(OPENFILENAMEW& dialog, wingui::FileDialogKind
 
 std::optional<std::wstring> ScriptedModals::RunFolderPicker(BROWSEINFOW& picker) {
     const auto* start = reinterpret_cast<const wchar_t*>(picker.lParam);
-    folderPickers.push_back({picker.ulFlags, picker.lpszTitle != nullptr, start != nullptr ? wingui::Narrow(start) : ""});
+    folderPickers.push_back(
+        {picker.ulFlags, picker.lpszTitle != nullptr, start != nullptr ? wingui::Narrow(start) : ""});
     const std::optional<std::string> answer = NextAnswer();
     if (!answer) return std::nullopt;
     return wingui::Widen(*answer);

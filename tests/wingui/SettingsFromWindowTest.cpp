@@ -53,8 +53,8 @@ TEST_F(SettingsFromWindowTest, WrittenOnCloseBesideTheProgramAndReadOnShow) {
     EXPECT_EQ(text.rfind("\xEF\xBB\xBF[Settings]\r\nFileInput=\r\nFileOutput=\r\n", 0), 0u) << text;
     EXPECT_NE(text.find("\r\nFirmwareName1=Grüße 日本\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\r\nFileSystemAddr1=\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\r\nResetMode=1\r\nFormWidth=" + std::to_string(width) + "\r\nFormHeight=" +
-                        std::to_string(height) + "\r\n\r\n"),
+    EXPECT_NE(text.find("\r\nResetMode=1\r\nFormWidth=" + std::to_string(width) +
+                        "\r\nFormHeight=" + std::to_string(height) + "\r\n\r\n"),
               std::string::npos)
         << text;
 }

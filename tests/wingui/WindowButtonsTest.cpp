@@ -1,7 +1,7 @@
 // "Patch" and "Upload" enable by the form's rule as the user types, and a disabled one
 // says in its hint what is missing; the browse buttons' dialogs.
-#include "WindowTest.h"
 #include "FakeInstallation.h"
+#include "WindowTest.h"
 
 namespace quillmark::test {
 namespace {
@@ -82,8 +82,9 @@ TEST_F(WindowButtonsTest, FolderPickerStartsAtAnExistingFolderAndAddsOneDelimite
         ASSERT_FALSE(modals.folderPickers.empty());
         EXPECT_EQ(modals.folderPickers.back().startFolder, c.startFolder);
         EXPECT_FALSE(modals.folderPickers.back().hasTitle);
-        EXPECT_EQ(modals.folderPickers.back().flags & (BIF_RETURNONLYFSDIRS | BIF_NONEWFOLDERBUTTON | BIF_NEWDIALOGSTYLE),
-                  UINT{BIF_RETURNONLYFSDIRS | BIF_NONEWFOLDERBUTTON | BIF_NEWDIALOGSTYLE});
+        EXPECT_EQ(
+            modals.folderPickers.back().flags & (BIF_RETURNONLYFSDIRS | BIF_NONEWFOLDERBUTTON | BIF_NEWDIALOGSTYLE),
+            UINT{BIF_RETURNONLYFSDIRS | BIF_NONEWFOLDERBUTTON | BIF_NEWDIALOGSTYLE});
         EXPECT_EQ(TextOf("EditCubeProgPath"), c.shown);
     }
 }

@@ -22,32 +22,19 @@ struct Placed {
 
 // The controls that take input, in tab order, with their designed places.
 constexpr std::array<Placed, 26> kTabOrder = {{
-    {"EditFileInput", {119, 8, 518, 29}},
-    {"ButtonBrowseFileInput", {524, 8, 550, 29}},
-    {"EditFileOutput", {119, 35, 518, 56}},
-    {"ButtonBrowseFileOutput", {524, 35, 550, 56}},
-    {"EditCubeProgPath", {119, 62, 518, 83}},
-    {"ButtonBrowseCubeProgPath", {524, 62, 550, 83}},
-    {"ComboBoxResetMode", {119, 89, 255, 110}},
-    {"EditFileSystemAddr1", {119, 116, 184, 137}},
-    {"EditFileSystemSize1", {190, 116, 255, 137}},
-    {"EditFileSystemAddr2", {119, 143, 184, 164}},
-    {"EditFileSystemSize2", {190, 143, 255, 164}},
-    {"EditFileSystemAddr3", {119, 170, 184, 191}},
-    {"EditFileSystemSize3", {190, 170, 255, 191}},
-    {"EditFileSystemAddr4", {119, 197, 184, 218}},
-    {"EditFileSystemSize4", {190, 197, 255, 218}},
-    {"EditFirmwareAddr1", {119, 224, 184, 245}},
-    {"EditFirmwareName1", {190, 224, 518, 245}},
-    {"EditFirmwareAddr2", {119, 251, 184, 272}},
-    {"EditFirmwareName2", {190, 251, 518, 272}},
-    {"EditFirmwareAddr3", {119, 278, 184, 299}},
-    {"EditFirmwareName3", {190, 278, 518, 299}},
-    {"EditFirmwareAddr4", {119, 305, 184, 326}},
-    {"EditFirmwareName4", {190, 305, 518, 326}},
-    {"ButtonPatch", {8, 338, 83, 363}},
-    {"ButtonUpload", {89, 338, 164, 363}},
-    {"ButtonAbout", {524, 338, 550, 363}},
+    {"EditFileInput", {119, 8, 518, 29}},          {"ButtonBrowseFileInput", {524, 8, 550, 29}},
+    {"EditFileOutput", {119, 35, 518, 56}},        {"ButtonBrowseFileOutput", {524, 35, 550, 56}},
+    {"EditCubeProgPath", {119, 62, 518, 83}},      {"ButtonBrowseCubeProgPath", {524, 62, 550, 83}},
+    {"ComboBoxResetMode", {119, 89, 255, 110}},    {"EditFileSystemAddr1", {119, 116, 184, 137}},
+    {"EditFileSystemSize1", {190, 116, 255, 137}}, {"EditFileSystemAddr2", {119, 143, 184, 164}},
+    {"EditFileSystemSize2", {190, 143, 255, 164}}, {"EditFileSystemAddr3", {119, 170, 184, 191}},
+    {"EditFileSystemSize3", {190, 170, 255, 191}}, {"EditFileSystemAddr4", {119, 197, 184, 218}},
+    {"EditFileSystemSize4", {190, 197, 255, 218}}, {"EditFirmwareAddr1", {119, 224, 184, 245}},
+    {"EditFirmwareName1", {190, 224, 518, 245}},   {"EditFirmwareAddr2", {119, 251, 184, 272}},
+    {"EditFirmwareName2", {190, 251, 518, 272}},   {"EditFirmwareAddr3", {119, 278, 184, 299}},
+    {"EditFirmwareName3", {190, 278, 518, 299}},   {"EditFirmwareAddr4", {119, 305, 184, 326}},
+    {"EditFirmwareName4", {190, 305, 518, 326}},   {"ButtonPatch", {8, 338, 83, 363}},
+    {"ButtonUpload", {89, 338, 164, 363}},         {"ButtonAbout", {524, 338, 550, 363}},
 }};
 
 std::string NameOf(const wingui::TFormMain& window, HWND control) {
@@ -130,9 +117,9 @@ TEST_F(WindowLayoutTest, ResizeKeepsEveryControlAtItsAnchoredEdges) {
         {"EditFirmwareName4", {190, 305, 518, 326}, {0, 0, kWider, 0}},             // widens
         {"ButtonBrowseCubeProgPath", {524, 62, 550, 83}, {kWider, 0, kWider, 0}},   // follows the right edge
         {"EditFileSystemSize2", {190, 143, 255, 164}, {0, 0, 0, 0}},                // stays
-        {"Label14", {8, 305, 113, 326}, {0, 0, 0, 0}},                               // stays
-        {"ButtonUpload", {89, 338, 164, 363}, {0, kTaller, 0, kTaller}},             // follows the bottom edge
-        {"ButtonAbout", {524, 338, 550, 363}, {kWider, kTaller, kWider, kTaller}},   // follows the corner
+        {"Label14", {8, 305, 113, 326}, {0, 0, 0, 0}},                              // stays
+        {"ButtonUpload", {89, 338, 164, 363}, {0, kTaller, 0, kTaller}},            // follows the bottom edge
+        {"ButtonAbout", {524, 338, 550, 363}, {kWider, kTaller, kWider, kTaller}},  // follows the corner
     };
     for (const Moved& moved : cases) {
         const RECT bounds = ClientRectOf(moved.name);

@@ -18,8 +18,7 @@ void PostKey(HWND target, UINT virtualKey) {
 
 }  // namespace
 
-WindowTest::WindowTest()
-    : programFolder(folder.File("Grüße-日本")), programPath(programFolder + "\\quillmark.exe") {
+WindowTest::WindowTest() : programFolder(folder.File("Grüße-日本")), programPath(programFolder + "\\quillmark.exe") {
     std::filesystem::create_directory(PathFromUtf8(programFolder));
 }
 

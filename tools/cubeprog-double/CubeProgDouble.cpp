@@ -110,9 +110,7 @@ std::string Hex(std::uint32_t value) {
     return text;
 }
 
-std::string Quoted(const char* text) {
-    return text == nullptr ? "null" : "\"" + std::string(text) + "\"";
-}
+std::string Quoted(const char* text) { return text == nullptr ? "null" : "\"" + std::string(text) + "\""; }
 
 // Paths as UTF-8, whatever the platform's own path encoding.
 std::string Utf8(const std::filesystem::path& path) {
@@ -218,7 +216,8 @@ struct Flash {
         for (std::size_t word = 0; word < data.size(); word += kFlashWord) {
             const auto first = Bytes.begin() + static_cast<std::ptrdiff_t>(at + word);
             const std::size_t length = std::min<std::size_t>(kFlashWord, data.size() - word);
-            if (!std::all_of(first, first + static_cast<std::ptrdiff_t>(length), [](unsigned char b) { return b == 0xFF; }))
+            if (!std::all_of(first, first + static_cast<std::ptrdiff_t>(length),
+                             [](unsigned char b) { return b == 0xFF; }))
                 return false;
             std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(word), length, first);
         }
@@ -270,8 +269,7 @@ debugConnectParameters MakeProbe(const Scenario& scenario, int i) {
     CopyText(probe.targetVoltage, Value(scenario, prefix + "targetVoltage", "3.24"));
     probe.accessPortNumber = 1;
     probe.accessPort = 0;
-    probe.connectionMode =
-        static_cast<debugConnectMode>(Number(scenario, prefix + "connectionMode", HOTPLUG_MODE));
+    probe.connectionMode = static_cast<debugConnectMode>(Number(scenario, prefix + "connectionMode", HOTPLUG_MODE));
     probe.resetMode = static_cast<debugResetMode>(Number(scenario, prefix + "resetMode", SOFTWARE_RESET));
     probe.isOldFirmware = 0;
     probe.frequency = static_cast<int>(Number(scenario, prefix + "frequency", 24000));
@@ -313,9 +311,7 @@ const char* cubeprog_double_library_name() { return "CubeProgrammer_API"; }
 
 namespace {
 
-std::string LoadLine() {
-    return "load cwd=" + CurrentDirectory() + " sibling=" + cubeprog_double_sibling_name();
-}
+std::string LoadLine() { return "load cwd=" + CurrentDirectory() + " sibling=" + cubeprog_double_sibling_name(); }
 #else
 std::string LoadLine() { return "load cwd=" + CurrentDirectory(); }
 #endif
@@ -393,8 +389,7 @@ VENDOR_EXPORT void VENDOR_CDECL disconnect() {
     CrashIfAsked("disconnect");
 }
 
-VENDOR_EXPORT int VENDOR_CDECL readMemory(unsigned int address, unsigned char** data,
-                                          unsigned int size) {
+VENDOR_EXPORT int VENDOR_CDECL readMemory(unsigned int address, unsigned char** data, unsigned int size) {
     Log("readMemory address=" + Hex(address) + " size=" + std::to_string(size));
     const Scenario scenario = ReadScenario();
     if (Value(scenario, "readBuffer", "") == "null") return Result("readMemory");
@@ -412,8 +407,7 @@ VENDOR_EXPORT int VENDOR_CDECL readMemory(unsigned int address, unsigned char** 
     return Result("readMemory");
 }
 
-VENDOR_EXPORT int VENDOR_CDECL writeMemory(unsigned int address, unsigned char* data,
-                                           unsigned int size) {
+VENDOR_EXPORT int VENDOR_CDECL writeMemory(unsigned int address, unsigned char* data, unsigned int size) {
     std::string bytes;
     for (unsigned int i = 0; i < size && i < 16; ++i) bytes += Hex(data[i]).substr(8) + (i + 1 < size ? " " : "");
     Log("writeMemory address=" + Hex(address) + " size=" + std::to_string(size) + " data=" + bytes);
@@ -422,39 +416,37 @@ VENDOR_EXPORT int VENDOR_CDECL writeMemory(unsigned int address, unsigned char* 
 
 VENDOR_EXPORT void VENDOR_CDECL deleteInterfaceList() { Log("deleteInterfaceList"); }
 
-VENDOR_EXPORT void VENDOR_CDECL setExternalLoaderPath(const char* path,
-                                                      externalLoader** externalLoaderInfo) {
+VENDOR_EXPORT void VENDOR_CDECL setExternalLoaderPath(const char* path, externalLoader** externalLoaderInfo) {
     Log("setExternalLoaderPath path=" + Quoted(path));
     if (Value(ReadScenario(), "externalLoader", "") != "none") *externalLoaderInfo = &loaderRecord;
 }
 
 VENDOR_EXPORT void VENDOR_CDECL deleteLoaders() { Log("deleteLoaders"); }
 
-VENDOR_EXPORT void VENDOR_CDECL removeExternalLoader(const char* path) { Log("removeExternalLoader path=" + Quoted(path)); }
+VENDOR_EXPORT void VENDOR_CDECL removeExternalLoader(const char* path) {
+    Log("removeExternalLoader path=" + Quoted(path));
+}
 
 VENDOR_EXPORT int* VENDOR_CDECL getCancelPointer() {
     Log("getCancelPointer flag=" + std::to_string(cancelFlag));
     return &cancelFlag;
 }
 
-VENDOR_EXPORT int VENDOR_CDECL saveMemoryToFile(unsigned int address, unsigned int size,
-                                                const wchar_t* sFileName) {
+VENDOR_EXPORT int VENDOR_CDECL saveMemoryToFile(unsigned int address, unsigned int size, const wchar_t* sFileName) {
     Log("saveMemoryToFile address=" + Hex(address) + " size=" + std::to_string(size) +
         " sFileName=" + Quoted(sFileName));
     return Result("saveMemoryToFile");
 }
 
-VENDOR_EXPORT int VENDOR_CDECL downloadFile(const wchar_t* filePath, unsigned int address,
-                                            unsigned int skipErase, unsigned int verify,
-                                            const wchar_t* binPath) {
-    Log("downloadFile filePath=" + Quoted(filePath) + " address=" + Hex(address) +
-        " skipErase=" + Hex(skipErase) + " verify=" + Hex(verify) + " binPath=" + Quoted(binPath) +
-        " fileSize=" + FileSizeText(filePath));
+VENDOR_EXPORT int VENDOR_CDECL downloadFile(const wchar_t* filePath, unsigned int address, unsigned int skipErase,
+                                            unsigned int verify, const wchar_t* binPath) {
+    Log("downloadFile filePath=" + Quoted(filePath) + " address=" + Hex(address) + " skipErase=" + Hex(skipErase) +
+        " verify=" + Hex(verify) + " binPath=" + Quoted(binPath) + " fileSize=" + FileSizeText(filePath));
     // Progress as the real library reports it while it writes.
     const Scenario scenario = ReadScenario();
     const long logSize = Number(scenario, "logMessageSize", 0);
-    const std::wstring logText = logSize > 0 ? std::wstring(static_cast<std::size_t>(logSize), L'x')
-                                             : std::wstring(L"Download in Progress:");
+    const std::wstring logText =
+        logSize > 0 ? std::wstring(static_cast<std::size_t>(logSize), L'x') : std::wstring(L"Download in Progress:");
     if (callBacks.initProgressBar) callBacks.initProgressBar();
     if (callBacks.logMessage) callBacks.logMessage(1, logText.c_str());
     if (callBacks.loadBar) callBacks.loadBar(50, 100);

@@ -23,7 +23,8 @@ void Put(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value, 
 // once it is read.
 std::uint64_t SizeBeforeReading(const std::string& path) {
     std::error_code error;
-    const std::uint64_t size = std::filesystem::is_regular_file(path, error) ? std::filesystem::file_size(path, error) : 0;
+    const std::uint64_t size =
+        std::filesystem::is_regular_file(path, error) ? std::filesystem::file_size(path, error) : 0;
     return error ? 0 : size;
 }
 
@@ -42,7 +43,8 @@ std::uint64_t FileSystemAreaLength(std::span<const FileShape> files) {
 FileSystemImage BuildFileSystemImage(std::span<const FileEntry> files) {
     std::vector<FileShape> shapes;
     for (const FileEntry& file : files) {
-        if (RecordLength(file.name) > 0xFFFF) throw std::length_error("file name too long for a FILE record: " + file.name);
+        if (RecordLength(file.name) > 0xFFFF)
+            throw std::length_error("file name too long for a FILE record: " + file.name);
         shapes.push_back({file.name, file.contents.size()});
     }
     // Every offset below fits the record's 32-bit fields from here on.

@@ -16,7 +16,7 @@ struct FileEntry {
 };
 
 struct FileSystemImage {
-    std::vector<std::uint8_t> bytes;  // the area from its first record on
+    std::vector<std::uint8_t> bytes;      // the area from its first record on
     std::vector<std::uint32_t> records;   // offset of each record in the area
     std::vector<std::uint32_t> contents;  // offset of each file's contents in the area
 };

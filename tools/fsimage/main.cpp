@@ -45,8 +45,7 @@ int main(int argc, char** argv) try {
     int next = 2;
     std::uint32_t offset = 0;
     if (std::string(argv[next]) == "--at") {
-        if (argc < 4 || !ParseHex(argv[next + 1], offset))
-            return UsageError(kTool, "--at needs a hexadecimal OFFSET");
+        if (argc < 4 || !ParseHex(argv[next + 1], offset)) return UsageError(kTool, "--at needs a hexadecimal OFFSET");
         if (argc < 5) return UsageError(kTool, "expects at least one FILE");
         next += 2;
     }

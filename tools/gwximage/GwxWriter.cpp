@@ -31,7 +31,8 @@ constexpr std::uint32_t kElfVectorTable = 0x24000000;
 // once it is read.
 std::uint64_t SizeBeforeReading(const std::string& path) {
     std::error_code error;
-    const std::uint64_t size = std::filesystem::is_regular_file(path, error) ? std::filesystem::file_size(path, error) : 0;
+    const std::uint64_t size =
+        std::filesystem::is_regular_file(path, error) ? std::filesystem::file_size(path, error) : 0;
     return error ? 0 : size;
 }
 
@@ -70,9 +71,9 @@ GwxSection CompressedSection(std::uint32_t dest, std::span<const std::uint8_t> b
     if (bytes.size() > LZ4_MAX_INPUT_SIZE) throw std::length_error("section too large for one LZ4 block");
     const int size = static_cast<int>(bytes.size());
     std::vector<std::uint8_t> packed(LZ4_compressBound(size));
-    const int packed_size = LZ4_compress_HC(reinterpret_cast<const char*>(bytes.data()),
-                                            reinterpret_cast<char*>(packed.data()), size,
-                                            static_cast<int>(packed.size()), LZ4HC_CLEVEL_MAX);
+    const int packed_size =
+        LZ4_compress_HC(reinterpret_cast<const char*>(bytes.data()), reinterpret_cast<char*>(packed.data()), size,
+                        static_cast<int>(packed.size()), LZ4HC_CLEVEL_MAX);
     if (packed_size <= 0 || packed_size >= size) return StoredSection(dest, bytes);
     packed.resize(packed_size);
     return {dest, static_cast<std::uint32_t>(size), std::move(packed)};
@@ -125,7 +126,8 @@ std::vector<std::uint8_t> ReadGwxImage(std::uint32_t boot_addr, std::span<const 
         const SectionArgument& section = arguments[i];
         const std::vector<std::uint8_t> bytes = ReadWholeFile(section.path);
         CheckDestination(section.text, section.dest, bytes.size());
-        sections.push_back(section.packed ? CompressedSection(section.dest, bytes) : StoredSection(section.dest, bytes));
+        sections.push_back(section.packed ? CompressedSection(section.dest, bytes)
+                                          : StoredSection(section.dest, bytes));
         sizes[i] = sections.back().Stored.size();
         CheckImageSize(sizes);
     }

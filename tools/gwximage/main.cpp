@@ -44,7 +44,8 @@ int main(int argc, char** argv) try {
     std::uint32_t boot_addr;
     if (!ParseHex(argv[2], boot_addr)) return UsageError(kTool, "BOOT_ADDR is not a hexadecimal address");
     // The start routine reads the vector table by words.
-    if (boot_addr % 4 != 0) return UsageError(kTool, "BOOT_ADDR is not a multiple of 4, as a vector table's address is");
+    if (boot_addr % 4 != 0)
+        return UsageError(kTool, "BOOT_ADDR is not a multiple of 4, as a vector table's address is");
     std::vector<quillmark::gwx::SectionArgument> sections(argc - 3);
     for (int i = 3; i < argc; ++i) {
         std::string problem;

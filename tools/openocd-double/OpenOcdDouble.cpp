@@ -168,8 +168,9 @@ int Run(const std::string& scenario, const std::string& image) {
     StartHelper();
     Print(kBanner);
     if (scenario == "no-probe") {
-        Print("Info : The selected transport took over low-level target control. The results might differ "
-              "compared to plain JTAG/SWD\nInfo : clock speed 1800 kHz\nError: open failed\n");
+        Print(
+            "Info : The selected transport took over low-level target control. The results might differ "
+            "compared to plain JTAG/SWD\nInfo : clock speed 1800 kHz\nError: open failed\n");
         return Stop("** OpenOCD init failed **");
     }
     if (scenario == "control-characters") {  // a probe's name with terminal escapes
@@ -177,9 +178,10 @@ int Run(const std::string& scenario, const std::string& image) {
         return Stop("** OpenOCD init failed **");
     }
     if (scenario == "no-target") {
-        Print("Info : clock speed 1800 kHz\nInfo : STLINK V2J37S7 (API v2) VID:PID 0483:3748\n"
-              "Info : Target voltage: 0.003150\nError: target voltage may be too low for reliable debugging\n"
-              "Error: init mode failed (unable to connect to the target)\n");
+        Print(
+            "Info : clock speed 1800 kHz\nInfo : STLINK V2J37S7 (API v2) VID:PID 0483:3748\n"
+            "Info : Target voltage: 0.003150\nError: target voltage may be too low for reliable debugging\n"
+            "Error: init mode failed (unable to connect to the target)\n");
         return Stop("** OpenOCD init failed **");
     }
     Print(kConnected);
@@ -211,11 +213,13 @@ int Run(const std::string& scenario, const std::string& image) {
     }
     Print("** Programming Finished **\n** Verify Started **\n");
     if (scenario == "verify-failure") {
-        Print("Error: checksum mismatch - attempting binary compare\n"
-              "diff 0 address 0x08000004. Was 0xff instead of 0x01\n");
+        Print(
+            "Error: checksum mismatch - attempting binary compare\n"
+            "diff 0 address 0x08000004. Was 0xff instead of 0x01\n");
         return Stop("** Verify Failed **");
     }
-    Print("verified " + std::to_string(size) + " bytes in 0.213461s (599.640 KiB/s)\n"
+    Print("verified " + std::to_string(size) +
+          " bytes in 0.213461s (599.640 KiB/s)\n"
           "** Verified OK **\n** Resetting Target **\nshutdown command invoked\n");
     return 0;
 }

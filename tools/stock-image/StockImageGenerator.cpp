@@ -114,8 +114,7 @@ void ForceCrc(Image& image, std::size_t offset, std::uint32_t target) {
 }
 
 std::uint32_t ZlibCrc32(const Image& image) {
-    return static_cast<std::uint32_t>(
-        crc32(crc32(0, nullptr, 0), image.data(), static_cast<uInt>(image.size())));
+    return static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), image.data(), static_cast<uInt>(image.size())));
 }
 
 constexpr std::string_view kHelp = R"(Usage: stock_image_generator OUTPUT

@@ -6,7 +6,7 @@
 #include "Registers.h"
 
 struct DeviceMemory {
-  const uint8_t* At(uint32_t address) const { return reinterpret_cast<const uint8_t*>(address); }
+    const uint8_t* At(uint32_t address) const { return reinterpret_cast<const uint8_t*>(address); }
 };
 
 inline uint32_t ReadDeviceWord(uint32_t address) { return *reinterpret_cast<const volatile uint32_t*>(address); }

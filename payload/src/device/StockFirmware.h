@@ -12,36 +12,36 @@ namespace stock {
 
 template <typename Function>
 inline Function* RoutineAt(uint32_t address) {
-  return reinterpret_cast<Function*>(address);
+    return reinterpret_cast<Function*>(address);
 }
 
 inline void Service() { RoutineAt<void()>(STOCK_SERVICE)(); }
 inline void Delay(uint32_t ticks) { RoutineAt<void(uint32_t)>(STOCK_DELAY)(ticks); }
 inline int VPrint(char* buffer, uint32_t size, const char* format, va_list arguments) {
-  return RoutineAt<int(char*, uint32_t, const char*, va_list)>(STOCK_PRINT)(buffer, size, format, arguments);
+    return RoutineAt<int(char*, uint32_t, const char*, va_list)>(STOCK_PRINT)(buffer, size, format, arguments);
 }
 
 // The print routine with its arguments in an array of words: on this ABI a va_list is
 // just the address of the next argument word.
 inline int PrintWords(char* buffer, uint32_t size, const char* format, const uint32_t* arguments) {
-  return RoutineAt<int(char*, uint32_t, const char*, const uint32_t*)>(STOCK_PRINT)(buffer, size, format, arguments);
+    return RoutineAt<int(char*, uint32_t, const char*, const uint32_t*)>(STOCK_PRINT)(buffer, size, format, arguments);
 }
 
 inline int FlashInit(uint32_t argument) { return RoutineAt<int(uint32_t)>(STOCK_FLASH_INIT)(argument); }
 inline int OspiCommand(void* handle, void* record, uint32_t timeout) {
-  return RoutineAt<int(void*, void*, uint32_t)>(STOCK_OSPI_COMMAND)(handle, record, timeout);
+    return RoutineAt<int(void*, void*, uint32_t)>(STOCK_OSPI_COMMAND)(handle, record, timeout);
 }
 inline int OspiReceive(void* handle, uint8_t* buffer, uint32_t timeout) {
-  return RoutineAt<int(void*, uint8_t*, uint32_t)>(STOCK_OSPI_RECEIVE)(handle, buffer, timeout);
+    return RoutineAt<int(void*, uint8_t*, uint32_t)>(STOCK_OSPI_RECEIVE)(handle, buffer, timeout);
 }
 inline int OspiTransmit(void* handle, const uint8_t* buffer, uint32_t timeout) {
-  return RoutineAt<int(void*, const uint8_t*, uint32_t)>(STOCK_OSPI_TRANSMIT)(handle, buffer, timeout);
+    return RoutineAt<int(void*, const uint8_t*, uint32_t)>(STOCK_OSPI_TRANSMIT)(handle, buffer, timeout);
 }
 inline int FlashStatusRead(void* handle, uint8_t* status) {
-  return RoutineAt<int(void*, uint8_t*)>(STOCK_FLASH_STATUS_READ)(handle, status);
+    return RoutineAt<int(void*, uint8_t*)>(STOCK_FLASH_STATUS_READ)(handle, status);
 }
 inline int FlashStatusWrite(void* handle, uint32_t value) {
-  return RoutineAt<int(void*, uint32_t)>(STOCK_FLASH_STATUS_WRITE)(handle, value);
+    return RoutineAt<int(void*, uint32_t)>(STOCK_FLASH_STATUS_WRITE)(handle, value);
 }
 
 // Stock RAM.

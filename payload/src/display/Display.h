@@ -8,7 +8,7 @@ constexpr uint8_t kPixelFormatL8 = 5;
 
 // Word-aligned: an entry is read as one word.
 struct alignas(4) ClutEntry {
-  uint8_t Index, Red, Green, Blue;
+    uint8_t Index, Red, Green, Blue;
 };
 
 uint8_t BytesPerPixel(uint8_t pixelFormat);

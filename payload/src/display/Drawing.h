@@ -4,27 +4,27 @@
 #include <stdint.h>
 
 struct DrawOps {
-  void (*SetPixel)(uint32_t x, uint32_t y, uint32_t colour);
-  void (*FillRect)(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t colour);
-  void (*Blit)(uint32_t x, uint32_t y, uint32_t width, uint32_t height, const uint8_t* source);
-  void (*DrawChar)(uint32_t x, uint32_t y, uint8_t character);
+    void (*SetPixel)(uint32_t x, uint32_t y, uint32_t colour);
+    void (*FillRect)(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t colour);
+    void (*Blit)(uint32_t x, uint32_t y, uint32_t width, uint32_t height, const uint8_t* source);
+    void (*DrawChar)(uint32_t x, uint32_t y, uint8_t character);
 };
 
 struct LayerContext {
-  uint8_t Layer;  // 0 = LTDC layer 1, 1 = layer 2; also the record's number
-  uint8_t* DrawBuffer;
-  uint8_t* BufferA;
-  uint8_t* BufferB;  // equal to BufferA when there is only one buffer
-  uint16_t Width;    // pixels per line, also the pitch the drawing operations use
-  uint16_t Height;
-  uint32_t BufferSize;
-  uint8_t PixelFormat;
-  uint8_t BytesPerPixel;
-  uint32_t Foreground;
-  uint32_t Background;
-  const DrawOps* Ops;  // none: nothing is drawn
-  uint8_t Toggle;      // 0: BufferA shown, BufferB drawn into; 1: the other way round
-  uint8_t CleanCache;
+    uint8_t Layer;  // 0 = LTDC layer 1, 1 = layer 2; also the record's number
+    uint8_t* DrawBuffer;
+    uint8_t* BufferA;
+    uint8_t* BufferB;  // equal to BufferA when there is only one buffer
+    uint16_t Width;    // pixels per line, also the pitch the drawing operations use
+    uint16_t Height;
+    uint32_t BufferSize;
+    uint8_t PixelFormat;
+    uint8_t BytesPerPixel;
+    uint32_t Foreground;
+    uint32_t Background;
+    const DrawOps* Ops;  // none: nothing is drawn
+    uint8_t Toggle;      // 0: BufferA shown, BufferB drawn into; 1: the other way round
+    uint8_t CleanCache;
 };
 
 constexpr int kLayerContexts = 2;

@@ -32,9 +32,9 @@ bool IsLaunchableElf(const uint8_t* file);
 bool ElfFitsMemory(const uint8_t* file, uint32_t available);
 
 struct ElfSegment {
-  uint32_t FileOffset;
-  uint32_t Address;  // p_paddr: where the segment is loaded
-  uint32_t FileSize;
+    uint32_t FileOffset;
+    uint32_t Address;  // p_paddr: where the segment is loaded
+    uint32_t FileSize;
 };
 
 constexpr uint32_t kElfProgramHeaderSize = 0x20;
@@ -44,14 +44,14 @@ inline uint32_t ElfProgramHeaderCount(const uint8_t* file) { return ReadLE16(fil
 // Calls `load` for each loadable program header, in header order.
 template <typename Load>
 void ForEachLoadableSegment(const uint8_t* file, Load load) {
-  constexpr uint32_t kLoadable = 1;
-  const uint32_t firstHeader = ElfFirstProgramHeader(file);
-  const uint32_t headerCount = ElfProgramHeaderCount(file);
-  for (uint32_t i = 0; i < headerCount; ++i) {
-    const uint8_t* header = file + firstHeader + kElfProgramHeaderSize * i;
-    if (ReadLE32(header) != kLoadable) continue;
-    load(ElfSegment{ReadLE32(header + 0x04), ReadLE32(header + 0x0C), ReadLE32(header + 0x10)});
-  }
+    constexpr uint32_t kLoadable = 1;
+    const uint32_t firstHeader = ElfFirstProgramHeader(file);
+    const uint32_t headerCount = ElfProgramHeaderCount(file);
+    for (uint32_t i = 0; i < headerCount; ++i) {
+        const uint8_t* header = file + firstHeader + kElfProgramHeaderSize * i;
+        if (ReadLE32(header) != kLoadable) continue;
+        load(ElfSegment{ReadLE32(header + 0x04), ReadLE32(header + 0x0C), ReadLE32(header + 0x10)});
+    }
 }
 
 // --- GWX ---
@@ -68,9 +68,9 @@ inline uint32_t GwxBootAddr(const uint8_t* image) { return ReadLE32(image + 0x04
 inline uint32_t GwxSectionCount(const uint8_t* image) { return ReadLE32(image + 0x08); }
 
 struct GwxSection {
-  uint32_t Dest;
-  uint32_t UnpackedSize;
-  uint32_t Offset;      // from the image's start
-  uint32_t StoredSize;  // equal to UnpackedSize when stored uncompressed, else an LZ4 block
+    uint32_t Dest;
+    uint32_t UnpackedSize;
+    uint32_t Offset;      // from the image's start
+    uint32_t StoredSize;  // equal to UnpackedSize when stored uncompressed, else an LZ4 block
 };
 GwxSection ReadGwxSection(const uint8_t* image, uint32_t index);

@@ -28,13 +28,13 @@ inline uint16_t NameOffset(const uint8_t* record) { return ReadLE16(record + 0x1
 // Length of the NUL-terminated text at `address`, which must end inside `window`.
 template <typename Memory>
 bool BoundedTextLength(const Memory& memory, const AddressWindow& window, uint32_t address, uint32_t& length) {
-  if (!window.Contains(address)) return false;
-  const char* text = reinterpret_cast<const char*>(memory.At(address));
-  const uint32_t available = window.Last - address + 1;
-  for (length = 0; length < available; ++length) {
-    if (text[length] == '\0') return true;
-  }
-  return false;
+    if (!window.Contains(address)) return false;
+    const char* text = reinterpret_cast<const char*>(memory.At(address));
+    const uint32_t available = window.Last - address + 1;
+    for (length = 0; length < available; ++length) {
+        if (text[length] == '\0') return true;
+    }
+    return false;
 }
 
 // Walks the chain that starts at `area` and calls visit(recordAddress, name)
@@ -44,27 +44,27 @@ bool BoundedTextLength(const Memory& memory, const AddressWindow& window, uint32
 // contents outside flash are passed over.
 template <typename Memory, typename Visit>
 void WalkFileChain(const Memory& memory, uint32_t area, uint64_t flashSize, Visit visit) {
-  AddressWindow window;
-  if (!FindFlashWindow(area, flashSize, window)) return;
-  for (uint32_t address = area;;) {
-    if (!window.Contains(address) || window.Last - address < file_record::kHeaderSize - 1) return;
-    const uint8_t* record = memory.At(address);
-    if (ReadLE32(record) != file_record::kMagic) return;
-    const uint16_t length = file_record::Length(record);
-    if (length == 0) return;
+    AddressWindow window;
+    if (!FindFlashWindow(area, flashSize, window)) return;
+    for (uint32_t address = area;;) {
+        if (!window.Contains(address) || window.Last - address < file_record::kHeaderSize - 1) return;
+        const uint8_t* record = memory.At(address);
+        if (ReadLE32(record) != file_record::kMagic) return;
+        const uint16_t length = file_record::Length(record);
+        if (length == 0) return;
 
-    if (!file_record::Skipped(record)) {
-      const uint32_t nameAddress = address + file_record::NameOffset(record);
-      uint32_t nameLength;
-      if (!BoundedTextLength(memory, window, nameAddress, nameLength)) return;
-      const char* name = reinterpret_cast<const char*>(memory.At(nameAddress));
-      const FileKind kind = FileKindFromName(name, nameLength);
-      if (kind != FileKind::None &&
-          ContentsInFlash(area + file_record::DataOffset(record), file_record::DataSize(record), flashSize)) {
-        visit(address, name);
-      }
+        if (!file_record::Skipped(record)) {
+            const uint32_t nameAddress = address + file_record::NameOffset(record);
+            uint32_t nameLength;
+            if (!BoundedTextLength(memory, window, nameAddress, nameLength)) return;
+            const char* name = reinterpret_cast<const char*>(memory.At(nameAddress));
+            const FileKind kind = FileKindFromName(name, nameLength);
+            if (kind != FileKind::None &&
+                ContentsInFlash(area + file_record::DataOffset(record), file_record::DataSize(record), flashSize)) {
+                visit(address, name);
+            }
+        }
+        if (window.Last - address < length) return;  // the next record would lie beyond the window
+        address += length;
     }
-    if (window.Last - address < length) return;  // the next record would lie beyond the window
-    address += length;
-  }
 }

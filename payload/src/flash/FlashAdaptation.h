@@ -8,37 +8,37 @@
 // Identification and adaptation flags, written by the probe after each successful
 // stock flash initialisation. Word-aligned, so that it is cleared by whole words.
 struct alignas(4) TFlashInfo {
-  uint8_t JedecId[3];  // manufacturer, then the two device bytes
-  uint8_t Spare;
-  uint8_t Use32BitAddress;
-  uint8_t ExtraDummyCycles;
-  uint8_t TwoRegisterStatus;
-  uint8_t Replace38With32;
+    uint8_t JedecId[3];  // manufacturer, then the two device bytes
+    uint8_t Spare;
+    uint8_t Use32BitAddress;
+    uint8_t ExtraDummyCycles;
+    uint8_t TwoRegisterStatus;
+    uint8_t Replace38With32;
 };
 static_assert(sizeof(TFlashInfo) == 8);
 
 // The regular-command record the stock OCTOSPI driver exchanges (0x50 bytes).
 struct OspiCommandRecord {
-  uint32_t OperationType;
-  uint32_t FlashId;
-  uint32_t Instruction;
-  uint32_t InstructionMode;
-  uint32_t InstructionSize;
-  uint32_t InstructionDtrMode;
-  uint32_t Address;
-  uint32_t AddressMode;
-  uint32_t AddressSize;
-  uint32_t AddressDtrMode;
-  uint32_t AlternateBytes;
-  uint32_t AlternateBytesMode;
-  uint32_t AlternateBytesSize;
-  uint32_t AlternateBytesDtrMode;
-  uint32_t DataMode;
-  uint32_t NbData;
-  uint32_t DataDtrMode;
-  uint32_t DummyCycles;
-  uint32_t DQSMode;
-  uint32_t SIOOMode;
+    uint32_t OperationType;
+    uint32_t FlashId;
+    uint32_t Instruction;
+    uint32_t InstructionMode;
+    uint32_t InstructionSize;
+    uint32_t InstructionDtrMode;
+    uint32_t Address;
+    uint32_t AddressMode;
+    uint32_t AddressSize;
+    uint32_t AddressDtrMode;
+    uint32_t AlternateBytes;
+    uint32_t AlternateBytesMode;
+    uint32_t AlternateBytesSize;
+    uint32_t AlternateBytesDtrMode;
+    uint32_t DataMode;
+    uint32_t NbData;
+    uint32_t DataDtrMode;
+    uint32_t DummyCycles;
+    uint32_t DQSMode;
+    uint32_t SIOOMode;
 };
 static_assert(sizeof(OspiCommandRecord) == 0x50);
 static_assert(offsetof(OspiCommandRecord, Instruction) == 0x08);
@@ -62,19 +62,19 @@ constexpr uint8_t kEnter4ByteAddressMode = 0xB7;
 
 // What the probe does once the identification is known.
 enum class AddressMode32 : uint8_t {
-  Keep,             // 24-bit addressing stays
-  UseWithExtraDummy, // 32-bit addressing and more dummy cycles, without asking the chip
-  TryEnterCommand,  // 32-bit addressing if the chip accepts command 0xB7
+    Keep,               // 24-bit addressing stays
+    UseWithExtraDummy,  // 32-bit addressing and more dummy cycles, without asking the chip
+    TryEnterCommand,    // 32-bit addressing if the chip accepts command 0xB7
 };
 
 // Bit fields, so that a plan fits in one register.
 struct ProbePlan {
-  bool chipAnswered : 1;
-  bool twoRegisterStatus : 1;
-  bool replace38With32 : 1;
-  bool setDeviceSize : 1;
-  uint8_t deviceSize : 5;  // DEVSIZE: the chip holds 2^(deviceSize + 1) bytes
-  AddressMode32 addressMode : 2;
+    bool chipAnswered : 1;
+    bool twoRegisterStatus : 1;
+    bool replace38With32 : 1;
+    bool setDeviceSize : 1;
+    uint8_t deviceSize : 5;  // DEVSIZE: the chip holds 2^(deviceSize + 1) bytes
+    AddressMode32 addressMode : 2;
 };
 
 ProbePlan PlanFromJedecId(const uint8_t jedecId[3]);

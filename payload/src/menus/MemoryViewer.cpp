@@ -20,15 +20,14 @@ constexpr uint32_t kFastStep = 0x1000;
 // are aligned to their size), or the mapped flash as far as the chip reaches; a region
 // is listed only when it holds its first shown address.
 struct Region {
-  uint16_t FirstShownHigh;
-  uint8_t SizeLog2;
+    uint16_t FirstShownHigh;
+    uint8_t SizeLog2;
 };
 constexpr uint8_t kMappedFlash = 0;
 
 const Region kRegions[] = {
-    {0x0000, 16}, {0x0800, 18}, {0x0802, 18}, {0x0810, 18}, {0x0812, 18}, {0x2000, 17},
-    {0x2400, 20}, {0x3000, 17}, {0x3800, 15}, {0x9000, kMappedFlash}, {0x9010, kMappedFlash},
-    {0x9100, kMappedFlash},
+    {0x0000, 16}, {0x0800, 18}, {0x0802, 18}, {0x0810, 18},           {0x0812, 18},           {0x2000, 17},
+    {0x2400, 20}, {0x3000, 17}, {0x3800, 15}, {0x9000, kMappedFlash}, {0x9010, kMappedFlash}, {0x9100, kMappedFlash},
 };
 constexpr uint32_t kRegionCount = sizeof kRegions / sizeof kRegions[0];
 
@@ -51,10 +50,10 @@ constexpr char kRegionNames[] =
 uint32_t FirstShown(const Region& region) { return static_cast<uint32_t>(region.FirstShownHigh) << 16; }
 
 [[gnu::noinline]] AddressWindow RegionWindow(const Region& region) {
-  if (region.SizeLog2 == kMappedFlash) return MappedFlashWindow(ExternalFlashSize());
-  const uint32_t size = 1u << region.SizeLog2;
-  const uint32_t first = FirstShown(region) & ~(size - 1);
-  return {first, first + size - 1};
+    if (region.SizeLog2 == kMappedFlash) return MappedFlashWindow(ExternalFlashSize());
+    const uint32_t size = 1u << region.SizeLog2;
+    const uint32_t first = FirstShown(region) & ~(size - 1);
+    return {first, first + size - 1};
 }
 
 ListMenu RegionList;
@@ -70,71 +69,71 @@ constexpr uint32_t kLineSize = kCharacterCell + kBytesPerLine + 1;
 char HexDigit(uint32_t value) { return static_cast<char>(value < 10 ? '0' + value : 'A' - 10 + value); }
 
 void DrawViewerPage(uint32_t first) {
-  BeginPage("MEMORY VIEWER");
-  for (uint32_t line = 0; line < kLines; ++line) {
-    const uint32_t address = first + kBytesPerLine * line;
-    char text[kLineSize];
-    memset(text, ' ', kCharacterCell);
-    Format(text, kLineSize, "%08X", address);
-    text[8] = ' ';
-    // Read each shown byte once.
-    const volatile uint8_t* memory = reinterpret_cast<const volatile uint8_t*>(address);
-    for (uint32_t i = 0; i < kBytesPerLine; ++i) {
-      const uint8_t byte = memory[i];
-      text[kHexCell + 3 * i] = HexDigit(byte >> 4);
-      text[kHexCell + 3 * i + 1] = HexDigit(byte & 0x0F);
-      text[kCharacterCell + i] = ShownCharacter(byte);
+    BeginPage("MEMORY VIEWER");
+    for (uint32_t line = 0; line < kLines; ++line) {
+        const uint32_t address = first + kBytesPerLine * line;
+        char text[kLineSize];
+        memset(text, ' ', kCharacterCell);
+        Format(text, kLineSize, "%08X", address);
+        text[8] = ' ';
+        // Read each shown byte once.
+        const volatile uint8_t* memory = reinterpret_cast<const volatile uint8_t*>(address);
+        for (uint32_t i = 0; i < kBytesPerLine; ++i) {
+            const uint8_t byte = memory[i];
+            text[kHexCell + 3 * i] = HexDigit(byte >> 4);
+            text[kHexCell + 3 * i + 1] = HexDigit(byte & 0x0F);
+            text[kCharacterCell + i] = ShownCharacter(byte);
+        }
+        text[kLineSize - 1] = '\0';
+        DrawText(6, 27 + 10 * line, text);
     }
-    text[kLineSize - 1] = '\0';
-    DrawText(6, 27 + 10 * line, text);
-  }
 }
 
 // Shows the window from `first` on; `last` is the start of its last page.
 void RunViewer(uint32_t start, uint32_t last, uint32_t first) {
-  uint32_t current = first;
-  bool redraw = true;
-  uint32_t previous = 0;
-  bool leave = false;
-  do {
-    if (redraw) {
-      DrawViewerPage(current);
-      Present(true);
-      redraw = false;
-    }
-    const uint32_t buttons = ReadButtons();
-    const uint32_t released = Released(previous, buttons);
-    if (released & KEY_BACK) leave = true;
+    uint32_t current = first;
+    bool redraw = true;
+    uint32_t previous = 0;
+    bool leave = false;
+    do {
+        if (redraw) {
+            DrawViewerPage(current);
+            Present(true);
+            redraw = false;
+        }
+        const uint32_t buttons = ReadButtons();
+        const uint32_t released = Released(previous, buttons);
+        if (released & KEY_BACK) leave = true;
 
-    // Direction keys act on release, or on every poll while held with SELECT.
-    const bool fast = buttons & KEY_SELECT;
-    const uint32_t acting = fast ? released | buttons : released;
-    if ((acting & KEY_UP) && PageBack(current, start, kPageBytes)) redraw = true;
-    if ((acting & KEY_DOWN) && PageForward(current, last, kPageBytes)) redraw = true;
-    if ((acting & KEY_LEFT) && PageBack(current, start, kFastStep)) redraw = true;
-    if ((acting & KEY_RIGHT) && PageForward(current, last, kFastStep)) redraw = true;
-    if (buttons & KEY_REFRESH) redraw = true;
+        // Direction keys act on release, or on every poll while held with SELECT.
+        const bool fast = buttons & KEY_SELECT;
+        const uint32_t acting = fast ? released | buttons : released;
+        if ((acting & KEY_UP) && PageBack(current, start, kPageBytes)) redraw = true;
+        if ((acting & KEY_DOWN) && PageForward(current, last, kPageBytes)) redraw = true;
+        if ((acting & KEY_LEFT) && PageBack(current, start, kFastStep)) redraw = true;
+        if ((acting & KEY_RIGHT) && PageForward(current, last, kFastStep)) redraw = true;
+        if (buttons & KEY_REFRESH) redraw = true;
 
-    if (!fast) stock::Delay(kPollDelay);
-    stock::Service();
-    previous = buttons;
-  } while (!leave);
+        if (!fast) stock::Delay(kPollDelay);
+        stock::Service();
+        previous = buttons;
+    } while (!leave);
 }
 
 void OpenRegion(const ListActionArgs* args) {
-  const Region& region = *static_cast<const Region*>(args->Item->Data);
-  const AddressWindow window = RegionWindow(region);
-  RunViewer(window.First, window.Last - (kPageBytes - 1), FirstShown(region));
+    const Region& region = *static_cast<const Region*>(args->Item->Data);
+    const AddressWindow window = RegionWindow(region);
+    RunViewer(window.First, window.Last - (kPageBytes - 1), FirstShown(region));
 }
 
 }  // namespace
 
 void OpenMemoryViewer(const ListActionArgs*) {
-  InitMenuList(RegionList, "MEMORY VIEWER", RegionItems);
-  const char* name = kRegionNames;
-  for (const Region& region : kRegions) {
-    if (RegionWindow(region).Contains(FirstShown(region))) ListAdd(RegionList, name, OpenRegion, &region);
-    name = NextText(name);
-  }
-  ListRun(RegionList, true);
+    InitMenuList(RegionList, "MEMORY VIEWER", RegionItems);
+    const char* name = kRegionNames;
+    for (const Region& region : kRegions) {
+        if (RegionWindow(region).Contains(FirstShown(region))) ListAdd(RegionList, name, OpenRegion, &region);
+        name = NextText(name);
+    }
+    ListRun(RegionList, true);
 }

@@ -7,8 +7,8 @@
 #include "MenuScreen.h"
 #include "PayloadRam.h"
 #include "Registers.h"
-#include "SystemControl.h"
 #include "StockFirmware.h"
+#include "SystemControl.h"
 
 extern "C" {
 // C names: the device model reads them from payload.elf.
@@ -37,96 +37,96 @@ const ClutEntry kMenuColours[] = {
 uint8_t* BufferAt(uint32_t address) { return reinterpret_cast<uint8_t*>(address); }
 
 void DisableInterruptsSaving() {
-  // Remember which of interrupts 0-95 are enabled, then disable all of them.
-  for (int i = 0; i < kNvicWords; ++i) MenuRunSavedIser[i] = Reg32(NVIC_ISER0 + 4 * i);
-  for (int i = 0; i < kNvicWords; ++i) Reg32(NVIC_ICER0 + 4 * i) = 0xFFFFFFFF;
-  DataSyncBarrier();
-  InstructionSyncBarrier();
+    // Remember which of interrupts 0-95 are enabled, then disable all of them.
+    for (int i = 0; i < kNvicWords; ++i) MenuRunSavedIser[i] = Reg32(NVIC_ISER0 + 4 * i);
+    for (int i = 0; i < kNvicWords; ++i) Reg32(NVIC_ICER0 + 4 * i) = 0xFFFFFFFF;
+    DataSyncBarrier();
+    InstructionSyncBarrier();
 }
 
 void RestoreInterrupts() {
-  // Re-enable exactly the interrupts that were enabled before.
-  for (int i = 0; i < kNvicWords; ++i) Reg32(NVIC_ISER0 + 4 * i) = MenuRunSavedIser[i];
-  DataSyncBarrier();
-  InstructionSyncBarrier();
+    // Re-enable exactly the interrupts that were enabled before.
+    for (int i = 0; i < kNvicWords; ++i) Reg32(NVIC_ISER0 + 4 * i) = MenuRunSavedIser[i];
+    DataSyncBarrier();
+    InstructionSyncBarrier();
 }
 
 void LowerPe3Saving() {
-  MenuRunPe3WasHigh = 0;
-  if (Reg32(GPIOE_ODR) & GPIO_PIN3) {
-    Reg32(GPIOE_BSRR) = GPIOE_BSRR_BR3;
-    MenuRunPe3WasHigh = 1;
-  }
+    MenuRunPe3WasHigh = 0;
+    if (Reg32(GPIOE_ODR) & GPIO_PIN3) {
+        Reg32(GPIOE_BSRR) = GPIOE_BSRR_BR3;
+        MenuRunPe3WasHigh = 1;
+    }
 }
 
 void RestorePe3() {
-  if (MenuRunPe3WasHigh) Reg32(GPIOE_BSRR) = GPIOE_BSRR_BS3;
+    if (MenuRunPe3WasHigh) Reg32(GPIOE_BSRR) = GPIOE_BSRR_BS3;
 }
 
 void TakeOverDisplay(uint8_t* menuBuffer) {
-  WaitVSync();
-  EnableLayer(1, false);  // the stock firmware's layer 2 stays off during the run
+    WaitVSync();
+    EnableLayer(1, false);  // the stock firmware's layer 2 stays off during the run
 
-  // Layer 1 becomes a double-buffered 8-bit screen inside the stock off-screen buffer.
-  SelectContext(0);
-  SetupLayer(menuBuffer, menuBuffer + kMenuFrameSize, kScreenWidth, kScreenHeight, kPixelFormatL8, &DrawOps8Bit,
-             true);
-  LoadClut(kMenuColours, sizeof kMenuColours / sizeof kMenuColours[0]);
-  EnableClut(true);
-  Clear(kScreenColour);
-  SetColours(kTextColour, kScreenColour);
+    // Layer 1 becomes a double-buffered 8-bit screen inside the stock off-screen buffer.
+    SelectContext(0);
+    SetupLayer(menuBuffer, menuBuffer + kMenuFrameSize, kScreenWidth, kScreenHeight, kPixelFormatL8, &DrawOps8Bit,
+               true);
+    LoadClut(kMenuColours, sizeof kMenuColours / sizeof kMenuColours[0]);
+    EnableClut(true);
+    Clear(kScreenColour);
+    SetColours(kTextColour, kScreenColour);
 
-  // The 8-bit screen becomes visible at this reload.
-  WaitVSync();
-  Present(true);
+    // The 8-bit screen becomes visible at this reload.
+    WaitVSync();
+    Present(true);
 }
 
 void GiveBackDisplay(uint8_t* stockBuffer, uint8_t* menuBuffer) {
-  WaitVSync();
-  SetFrameAddress(0, stockBuffer);
-  SetPixelFormat(0, kPixelFormatRgb565);
-  SetLineLength(0, kScreenWidth, kScreenHeight, kStockLineBytes);
-  EnableClut(false);
-  EnableLayer(1, true);
-  Reload(true);
+    WaitVSync();
+    SetFrameAddress(0, stockBuffer);
+    SetPixelFormat(0, kPixelFormatRgb565);
+    SetLineLength(0, kScreenWidth, kScreenHeight, kStockLineBytes);
+    EnableClut(false);
+    EnableLayer(1, true);
+    Reload(true);
 
-  // Both stock frame buffers hold the same frame again, in memory: the stock firmware
-  // may show the copy without cleaning the cache first.
-  memcpy(menuBuffer, stockBuffer, stock::kFrameBufferSize);
-  CleanInvalidateDataCache();
+    // Both stock frame buffers hold the same frame again, in memory: the stock firmware
+    // may show the copy without cleaning the cache first.
+    memcpy(menuBuffer, stockBuffer, stock::kFrameBufferSize);
+    CleanInvalidateDataCache();
 }
 
 void RunMenu() {
-  // Draw into the stock buffer that is not on screen; anything unexpected ends the run.
-  const uint32_t shown = Reg32(LTDC_L1CFBAR);
-  uint32_t menuBuffer;
-  if (shown == stock::kFrameBufferA) {
-    menuBuffer = stock::kFrameBufferB;
-  } else if (shown == stock::kFrameBufferB) {
-    menuBuffer = stock::kFrameBufferA;
-  } else {
-    return;
-  }
-  TakeOverDisplay(BufferAt(menuBuffer));
-  RunMainList();
-  GiveBackDisplay(BufferAt(shown), BufferAt(menuBuffer));
+    // Draw into the stock buffer that is not on screen; anything unexpected ends the run.
+    const uint32_t shown = Reg32(LTDC_L1CFBAR);
+    uint32_t menuBuffer;
+    if (shown == stock::kFrameBufferA) {
+        menuBuffer = stock::kFrameBufferB;
+    } else if (shown == stock::kFrameBufferB) {
+        menuBuffer = stock::kFrameBufferA;
+    } else {
+        return;
+    }
+    TakeOverDisplay(BufferAt(menuBuffer));
+    RunMainList();
+    GiveBackDisplay(BufferAt(shown), BufferAt(menuBuffer));
 }
 
 }  // namespace
 
 // Called by MenuTriggerHook each time the stock firmware passes its call site.
 extern "C" void MenuTriggerPoll() {
-  const uint32_t buttons = stock::ButtonWord();
-  if (buttons == kArmingWord) {
-    MenuTriggerArmed = 1;
-    return;
-  }
-  if (!MenuTriggerArmed || buttons != kNoButton) return;
+    const uint32_t buttons = stock::ButtonWord();
+    if (buttons == kArmingWord) {
+        MenuTriggerArmed = 1;
+        return;
+    }
+    if (!MenuTriggerArmed || buttons != kNoButton) return;
 
-  MenuTriggerArmed = 0;
-  DisableInterruptsSaving();
-  LowerPe3Saving();
-  RunMenu();
-  RestorePe3();
-  RestoreInterrupts();
+    MenuTriggerArmed = 0;
+    DisableInterruptsSaving();
+    LowerPe3Saving();
+    RunMenu();
+    RestorePe3();
+    RestoreInterrupts();
 }

@@ -25,7 +25,6 @@ void Format(char* buffer, uint32_t size, const char* format, ...);
 
 // In a block of texts that each end in their NUL, the text after `text`.
 inline const char* NextText(const char* text) {
-  while (*text++ != '\0') {
-  }
-  return text;
+    while (*text++ != '\0') {}
+    return text;
 }

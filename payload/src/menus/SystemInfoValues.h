@@ -3,7 +3,7 @@
 #include <stdint.h>
 
 struct RtcDateTime {
-  uint32_t Year, Month, Day, Hours, Minutes, Seconds;
+    uint32_t Year, Month, Day, Hours, Minutes, Seconds;
 };
 
 // From RTC_TR and RTC_DR, both BCD.

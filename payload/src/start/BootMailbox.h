@@ -8,7 +8,7 @@
 
 // Magic first, then the vector table of the program to start after the reset.
 inline void WriteBootMailbox(uint32_t vectorTable) {
-  *reinterpret_cast<volatile uint32_t*>(BOOT_MAILBOX_MAGIC_ADDR) = BOOT_MAILBOX_MAGIC;
-  *reinterpret_cast<volatile uint32_t*>(BOOT_MAILBOX_TARGET_ADDR) = vectorTable;
+    *reinterpret_cast<volatile uint32_t*>(BOOT_MAILBOX_MAGIC_ADDR) = BOOT_MAILBOX_MAGIC;
+    *reinterpret_cast<volatile uint32_t*>(BOOT_MAILBOX_TARGET_ADDR) = vectorTable;
 }
 #endif

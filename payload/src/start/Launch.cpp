@@ -21,54 +21,54 @@ uint8_t* DeviceAddress(uint32_t address) { return reinterpret_cast<uint8_t*>(add
 
 // The bytes from `file` to the end of the flash window that holds it; 0 outside flash.
 uint32_t AvailableInFlash(const uint8_t* file) {
-  const uint32_t address = reinterpret_cast<uint32_t>(file);
-  AddressWindow window;
-  if (!FindFlashWindow(address, ExternalFlashSize(), window)) return 0;
-  return window.Last - address + 1;
+    const uint32_t address = reinterpret_cast<uint32_t>(file);
+    AddressWindow window;
+    if (!FindFlashWindow(address, ExternalFlashSize(), window)) return 0;
+    return window.Last - address + 1;
 }
 
 [[noreturn]] void BootAfterReset(uint32_t vectorTable) {
-  WriteBootMailbox(vectorTable);
-  SystemReset();
+    WriteBootMailbox(vectorTable);
+    SystemReset();
 }
 
 [[noreturn]] void LoadElfAndBoot(const uint8_t* file) {
-  ForEachLoadableSegment(file, [file](const ElfSegment& segment) {
-    memcpy(DeviceAddress(segment.Address), file + segment.FileOffset, segment.FileSize);
-  });
-  BootAfterReset(kElfVectorTable);
+    ForEachLoadableSegment(file, [file](const ElfSegment& segment) {
+        memcpy(DeviceAddress(segment.Address), file + segment.FileOffset, segment.FileSize);
+    });
+    BootAfterReset(kElfVectorTable);
 }
 
 [[noreturn]] void LoadGwxAndBoot(const uint8_t* image) {
-  const uint32_t count = GwxSectionCount(image);
-  for (uint32_t i = 0; i < count; ++i) {
-    const GwxSection section = ReadGwxSection(image, i);
-    if (section.UnpackedSize == section.StoredSize) {
-      memcpy(DeviceAddress(section.Dest), image + section.Offset, section.StoredSize);
-    } else {
-      Lz4Unpack(image + section.Offset, section.StoredSize, DeviceAddress(section.Dest), section.UnpackedSize);
+    const uint32_t count = GwxSectionCount(image);
+    for (uint32_t i = 0; i < count; ++i) {
+        const GwxSection section = ReadGwxSection(image, i);
+        if (section.UnpackedSize == section.StoredSize) {
+            memcpy(DeviceAddress(section.Dest), image + section.Offset, section.StoredSize);
+        } else {
+            Lz4Unpack(image + section.Offset, section.StoredSize, DeviceAddress(section.Dest), section.UnpackedSize);
+        }
     }
-  }
-  BootAfterReset(GwxBootAddr(image));
+    BootAfterReset(GwxBootAddr(image));
 }
 
 }  // namespace
 
 void LaunchFirmware(uint32_t vectorTable) {
-  Quiesce();
-  BootAfterReset(vectorTable);
+    Quiesce();
+    BootAfterReset(vectorTable);
 }
 
 void LaunchElf(const uint8_t* file) {
-  const uint32_t available = AvailableInFlash(file);
-  if (available < kElfHeaderSize || !IsLaunchableElf(file) || !ElfFitsMemory(file, available)) return;
-  Quiesce();
-  RunOnStack(kLaunchStackTop, LoadElfAndBoot, file);
+    const uint32_t available = AvailableInFlash(file);
+    if (available < kElfHeaderSize || !IsLaunchableElf(file) || !ElfFitsMemory(file, available)) return;
+    Quiesce();
+    RunOnStack(kLaunchStackTop, LoadElfAndBoot, file);
 }
 
 void LaunchGwx(const uint8_t* image) {
-  const uint32_t available = AvailableInFlash(image);
-  if (available < kGwxHeaderSize || !IsGwxImage(image) || !GwxFitsMemory(image, available)) return;
-  Quiesce();
-  RunOnStack(kLaunchStackTop, LoadGwxAndBoot, image);
+    const uint32_t available = AvailableInFlash(image);
+    if (available < kGwxHeaderSize || !IsGwxImage(image) || !GwxFitsMemory(image, available)) return;
+    Quiesce();
+    RunOnStack(kLaunchStackTop, LoadGwxAndBoot, image);
 }
