@@ -10,16 +10,16 @@ namespace quillmark::cli {
 // "DONE". A failure's message reaches standard error once, from the dispatcher.
 class CliHost : public ProcedureHost {
 public:
-    explicit CliHost(std::ostream& out) : out_(out) {}
+    explicit CliHost(std::ostream& out) : FOut(out) {}
     // Each line is flushed: standard output on a file or pipe keeps what an abnormal end
     // would otherwise lose.
-    void Log(const std::string& line) override { out_ << line << '\n' << std::flush; }
+    void Log(const std::string& line) override { FOut << line << '\n' << std::flush; }
     void SetBusy(bool) override {}
     void ShowInformation(const std::string&) override {}
     void LogFailure(const std::string&) override {}
 
 private:
-    std::ostream& out_;
+    std::ostream& FOut;
 };
 
 }  // namespace quillmark::cli

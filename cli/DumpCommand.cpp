@@ -24,11 +24,11 @@ constexpr std::uint32_t kImageSize = 0x20000;
 // The command's host: an interruption stops the read, which changes nothing on the device.
 class DumpHost : public CliHost {
 public:
-    DumpHost(std::ostream& out, const DeferredInterruption& interruption) : CliHost(out), interruption_(interruption) {}
-    bool CancelRequested() const override { return interruption_.CancelRequested(); }
+    DumpHost(std::ostream& out, const DeferredInterruption& interruption) : CliHost(out), FInterruption(interruption) {}
+    bool CancelRequested() const override { return FInterruption.CancelRequested(); }
 
 private:
-    const DeferredInterruption& interruption_;
+    const DeferredInterruption& FInterruption;
 };
 
 int RunDump(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context) {

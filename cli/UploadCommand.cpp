@@ -43,10 +43,10 @@ namespace {
 class UploadHost : public CliHost, public VendorProgressListener {
 public:
     UploadHost(std::ostream& out, bool showProgress, DeferredInterruption& interruption)
-        : CliHost(out), out_(out), showProgress_(showProgress), interruption_(interruption) {}
+        : CliHost(out), FOut(out), FShowProgress(showProgress), FInterruption(interruption) {}
 
-    bool WriteStarts() override { return interruption_.WriteStarts(); }
-    bool CancelRequested() const override { return interruption_.CancelRequested(); }
+    bool WriteStarts() override { return FInterruption.WriteStarts(); }
+    bool CancelRequested() const override { return FInterruption.CancelRequested(); }
 
     void Log(const std::string& line) override {
         EndProgressLine();
@@ -54,9 +54,9 @@ public:
     }
     void ProgressStarted() override { EndProgressLine(); }
     void ProgressAdvanced(std::int32_t current, std::int32_t total) override {
-        if (!showProgress_) return;
-        out_ << '\r' << ProgressText(current, total) << std::flush;
-        progressLineOpen_ = true;
+        if (!FShowProgress) return;
+        FOut << '\r' << ProgressText(current, total) << std::flush;
+        FProgressLineOpen = true;
     }
 
 private:
@@ -71,15 +71,15 @@ private:
     }
 
     void EndProgressLine() {
-        if (!progressLineOpen_) return;
-        out_ << '\n';
-        progressLineOpen_ = false;
+        if (!FProgressLineOpen) return;
+        FOut << '\n';
+        FProgressLineOpen = false;
     }
 
-    std::ostream& out_;
-    bool showProgress_;
-    DeferredInterruption& interruption_;
-    bool progressLineOpen_ = false;
+    std::ostream& FOut;
+    bool FShowProgress;
+    DeferredInterruption& FInterruption;
+    bool FProgressLineOpen = false;
 };
 
 // Only a patched image goes to the device unless the user insists: a stock dump, a failed

@@ -34,19 +34,19 @@ public:
         struct sigaction action {};
         action.sa_handler = RequestEnd;
         sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previousInt_);
-        sigaction(SIGTERM, &action, &previousTerm_);
+        sigaction(SIGINT, &action, &FPreviousInt);
+        sigaction(SIGTERM, &action, &FPreviousTerm);
     }
     ~EndSignals() {
-        sigaction(SIGINT, &previousInt_, nullptr);
-        sigaction(SIGTERM, &previousTerm_, nullptr);
+        sigaction(SIGINT, &FPreviousInt, nullptr);
+        sigaction(SIGTERM, &FPreviousTerm, nullptr);
     }
     EndSignals(const EndSignals&) = delete;
     EndSignals& operator=(const EndSignals&) = delete;
 
 private:
-    struct sigaction previousInt_ {};
-    struct sigaction previousTerm_ {};
+    struct sigaction FPreviousInt {};
+    struct sigaction FPreviousTerm {};
 };
 
 template <typename Number>

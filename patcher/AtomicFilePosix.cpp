@@ -33,25 +33,25 @@ std::string SystemReason(int error) { return std::strerror(error); }
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
+    explicit FileDescriptor(int fd) : FFd(fd) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor() { Close(); }
-    int Get() const { return fd_; }
+    int Get() const { return FFd; }
     void Reset(int fd) {
         Close();
-        fd_ = fd;
+        FFd = fd;
     }
     // Returns 0 or the errno of a failed close.
     int Close() {
-        if (fd_ < 0) return 0;
-        const int result = ::close(fd_);
-        fd_ = -1;
+        if (FFd < 0) return 0;
+        const int result = ::close(FFd);
+        FFd = -1;
         return result == 0 ? 0 : errno;
     }
 
 private:
-    int fd_;
+    int FFd;
 };
 
 // Returns 0 or the errno of the failed write.
@@ -114,53 +114,53 @@ public:
     explicit TemporaryFile(const std::string& folder) {
         std::random_device seed;
         std::mt19937_64 random(seed());
-        error_ = EEXIST;
-        for (int attempt = 0; attempt < 100 && error_ == EEXIST; ++attempt) {
-            path_ = folder + "/.quillmark-" + std::to_string(random()) + ".tmp";
-            file_.Reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-            error_ = file_.Get() < 0 ? errno : 0;
+        FError = EEXIST;
+        for (int attempt = 0; attempt < 100 && FError == EEXIST; ++attempt) {
+            FPath = folder + "/.quillmark-" + std::to_string(random()) + ".tmp";
+            FFile.Reset(::open(FPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            FError = FFile.Get() < 0 ? errno : 0;
         }
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
-        file_.Close();
-        if (error_ == 0 && !kept_) ::unlink(path_.c_str());
+        FFile.Close();
+        if (FError == 0 && !FKept) ::unlink(FPath.c_str());
     }
 
     // 0, or the errno of the failed creation.
-    int Error() const { return error_; }
-    const std::string& Path() const { return path_; }
-    void Keep() { kept_ = true; }
+    int Error() const { return FError; }
+    const std::string& Path() const { return FPath; }
+    void Keep() { FKept = true; }
 
     // Gives the file the owner, group and mode of the one it replaces; false where this
     // process may not give it that owner and group. The mode comes after the owner, whose
     // change clears set-id bits; until then the umask's mode keeps the content from others.
     bool TakeOwnerAndMode(const struct stat& replaced) const {
         struct stat own {};
-        if (::fstat(file_.Get(), &own) != 0) return false;
+        if (::fstat(FFile.Get(), &own) != 0) return false;
         const bool sameOwner = own.st_uid == replaced.st_uid && own.st_gid == replaced.st_gid;
-        const bool owned = sameOwner || ::fchown(file_.Get(), replaced.st_uid, replaced.st_gid) == 0;
-        return ::fchmod(file_.Get(), replaced.st_mode & 07777) == 0 && owned;
+        const bool owned = sameOwner || ::fchown(FFile.Get(), replaced.st_uid, replaced.st_gid) == 0;
+        return ::fchmod(FFile.Get(), replaced.st_mode & 07777) == 0 && owned;
     }
 
     // Writes the bytes, flushes them to the disk and closes the file.
     void Fill(const std::string& reportedPath, std::span<const std::uint8_t> bytes) {
-        if (const int error = WriteFlushAndClose(file_, bytes)) FailCreate(reportedPath, error);
+        if (const int error = WriteFlushAndClose(FFile, bytes)) FailCreate(reportedPath, error);
     }
 
     // 0, or the errno of the failed rename.
     int RenameOver(const std::string& target) {
-        if (::rename(path_.c_str(), target.c_str()) != 0) return errno;
-        kept_ = true;
+        if (::rename(FPath.c_str(), target.c_str()) != 0) return errno;
+        FKept = true;
         return 0;
     }
 
 private:
-    std::string path_;
-    FileDescriptor file_{-1};
-    int error_ = 0;
-    bool kept_ = false;
+    std::string FPath;
+    FileDescriptor FFile{-1};
+    int FError = 0;
+    bool FKept = false;
 };
 
 // A write in place needs the room for what the file grows by; 0 or ENOSPC.

@@ -25,26 +25,26 @@ Error FileError(const char* what, const std::string& path, DWORD error) {
 
 class FileHandle {
 public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    explicit FileHandle(HANDLE handle) : FHandle(handle) {}
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
     ~FileHandle() { Close(); }
-    HANDLE Get() const { return handle_; }
+    HANDLE Get() const { return FHandle; }
     void Reset(HANDLE handle) {
         Close();
-        handle_ = handle;
+        FHandle = handle;
     }
-    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool IsOpen() const { return FHandle != INVALID_HANDLE_VALUE; }
     // Returns 0 or the error of a failed close.
     DWORD Close() {
         if (!IsOpen()) return 0;
-        const BOOL closed = CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
+        const BOOL closed = CloseHandle(FHandle);
+        FHandle = INVALID_HANDLE_VALUE;
         return closed ? 0 : GetLastError();
     }
 
 private:
-    HANDLE handle_;
+    HANDLE FHandle;
 };
 
 // Everything up to and including the last delimiter, or the drive of "C:name"; empty for
@@ -83,47 +83,47 @@ DWORD WriteFlushAndClose(FileHandle& file, std::span<const std::uint8_t> bytes) 
 // again unless it is kept.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const std::wstring& folderPrefix) : file_(INVALID_HANDLE_VALUE) {
+    explicit TemporaryFile(const std::wstring& folderPrefix) : FFile(INVALID_HANDLE_VALUE) {
         std::random_device seed;
         std::mt19937_64 random(seed());
-        error_ = ERROR_FILE_EXISTS;
-        for (int attempt = 0; attempt < 100 && error_ == ERROR_FILE_EXISTS; ++attempt) {
-            path_ = folderPrefix + L".quillmark-" + std::to_wstring(random()) + L".tmp";
-            file_.Reset(
-                CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-            error_ = file_.IsOpen() ? 0 : GetLastError();
+        FError = ERROR_FILE_EXISTS;
+        for (int attempt = 0; attempt < 100 && FError == ERROR_FILE_EXISTS; ++attempt) {
+            FPath = folderPrefix + L".quillmark-" + std::to_wstring(random()) + L".tmp";
+            FFile.Reset(
+                CreateFileW(FPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+            FError = FFile.IsOpen() ? 0 : GetLastError();
         }
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
-        file_.Close();
-        if (error_ == 0 && !kept_) DeleteFileW(path_.c_str());
+        FFile.Close();
+        if (FError == 0 && !FKept) DeleteFileW(FPath.c_str());
     }
 
     // 0, or the error of the failed creation.
-    DWORD Error() const { return error_; }
-    std::string Path() const { return windows::Utf8FromWide(path_); }
-    void Keep() { kept_ = true; }
+    DWORD Error() const { return FError; }
+    std::string Path() const { return windows::Utf8FromWide(FPath); }
+    void Keep() { FKept = true; }
 
     // Writes the bytes, flushes them to the disk and closes the file.
     void Fill(const std::string& reportedPath, std::span<const std::uint8_t> bytes) {
-        if (const DWORD error = WriteFlushAndClose(file_, bytes)) FailCreate(reportedPath, error);
+        if (const DWORD error = WriteFlushAndClose(FFile, bytes)) FailCreate(reportedPath, error);
     }
 
     // 0, or the error of the failed move.
     DWORD MoveOver(const std::wstring& target) {
-        if (!MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (!MoveFileExW(FPath.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return GetLastError();
-        kept_ = true;
+        FKept = true;
         return 0;
     }
 
 private:
-    std::wstring path_;
-    FileHandle file_;
-    DWORD error_ = 0;
-    bool kept_ = false;
+    std::wstring FPath;
+    FileHandle FFile;
+    DWORD FError = 0;
+    bool FKept = false;
 };
 
 // The system's temporary folder, for the copy of a file whose own folder takes no new file.

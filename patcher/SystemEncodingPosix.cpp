@@ -21,18 +21,18 @@ constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
 // without touching the process's own locale.
 class UserLocale {
 public:
-    UserLocale() : handle_(::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {}
+    UserLocale() : FHandle(::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {}
     UserLocale(const UserLocale&) = delete;
     UserLocale& operator=(const UserLocale&) = delete;
     ~UserLocale() {
-        if (IsKnown()) ::freelocale(handle_);
+        if (IsKnown()) ::freelocale(FHandle);
     }
     // False for a locale the system does not know; it counts as "C".
-    bool IsKnown() const { return handle_ != static_cast<locale_t>(0); }
-    locale_t Get() const { return handle_; }
+    bool IsKnown() const { return FHandle != static_cast<locale_t>(0); }
+    locale_t Get() const { return FHandle; }
 
 private:
-    locale_t handle_;
+    locale_t FHandle;
 };
 
 std::string SystemCodeset() {
@@ -44,13 +44,13 @@ std::string SystemCodeset() {
 
 class Converter {
 public:
-    Converter(const std::string& to, const std::string& from) : handle_(::iconv_open(to.c_str(), from.c_str())) {}
+    Converter(const std::string& to, const std::string& from) : FHandle(::iconv_open(to.c_str(), from.c_str())) {}
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
     ~Converter() {
-        if (IsOpen()) ::iconv_close(handle_);
+        if (IsOpen()) ::iconv_close(FHandle);
     }
-    bool IsOpen() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+    bool IsOpen() const { return FHandle != reinterpret_cast<iconv_t>(-1); }
 
     // Converts the whole text; at a sequence that cannot be converted, emits the
     // replacement and skips one input character (skipUnit tells how many bytes).
@@ -63,7 +63,7 @@ public:
         while (inLeft > 0) {
             char* out = buffer;
             std::size_t outLeft = sizeof buffer;
-            const std::size_t status = ::iconv(handle_, &in, &inLeft, &out, &outLeft);
+            const std::size_t status = ::iconv(FHandle, &in, &inLeft, &out, &outLeft);
             result.append(buffer, static_cast<std::size_t>(out - buffer));
             if (status != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
             // EILSEQ or EINVAL: an unconvertible or cut-off character.
@@ -74,13 +74,13 @@ public:
         }
         char* out = buffer;
         std::size_t outLeft = sizeof buffer;
-        ::iconv(handle_, nullptr, nullptr, &out, &outLeft);
+        ::iconv(FHandle, nullptr, nullptr, &out, &outLeft);
         result.append(buffer, static_cast<std::size_t>(out - buffer));
         return result;
     }
 
 private:
-    iconv_t handle_;
+    iconv_t FHandle;
 };
 
 // Length of the UTF-8 character that starts the text; a stray byte counts as one.

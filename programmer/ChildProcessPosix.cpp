@@ -42,18 +42,18 @@ public:
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    explicit FileDescriptor(int fd = -1) : FFd(fd) {}
     ~FileDescriptor() { Close(); }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
+    int Get() const { return FFd; }
     void Close() {
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
+        if (FFd >= 0) close(FFd);
+        FFd = -1;
     }
 
 private:
-    int fd_;
+    int FFd;
 };
 
 pid_t Start(const std::string& program, const std::vector<std::string>& arguments, int outputFd) {

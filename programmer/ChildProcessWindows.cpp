@@ -16,19 +16,19 @@ using Clock = std::chrono::steady_clock;
 
 class Handle {
 public:
-    explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
+    explicit Handle(HANDLE handle = nullptr) : FHandle(handle) {}
     ~Handle() { Close(); }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
-    HANDLE Get() const { return handle_; }
-    HANDLE* Out() { return &handle_; }
+    HANDLE Get() const { return FHandle; }
+    HANDLE* Out() { return &FHandle; }
     void Close() {
-        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-        handle_ = nullptr;
+        if (FHandle != nullptr && FHandle != INVALID_HANDLE_VALUE) CloseHandle(FHandle);
+        FHandle = nullptr;
     }
 
 private:
-    HANDLE handle_;
+    HANDLE FHandle;
 };
 
 [[noreturn]] void CannotStart(const std::string& program) {
@@ -70,11 +70,11 @@ std::atomic<HANDLE> runningJob = nullptr;
 // does this process's end, however it comes, since the last handle to the job closes then.
 class ChildJob {
 public:
-    ChildJob() : job_(CreateJobObjectW(nullptr, nullptr)) {
-        if (job_.Get() == nullptr) return;
+    ChildJob() : FJob(CreateJobObjectW(nullptr, nullptr)) {
+        if (FJob.Get() == nullptr) return;
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
         limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        SetInformationJobObject(job_.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        SetInformationJobObject(FJob.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
     }
     ~ChildJob() { runningJob = nullptr; }
     ChildJob(const ChildJob&) = delete;
@@ -82,19 +82,19 @@ public:
 
     // Takes the child, created suspended, into the job and lets it run.
     void Hold(const PROCESS_INFORMATION& process) {
-        if (job_.Get() != nullptr && AssignProcessToJobObject(job_.Get(), process.hProcess)) runningJob = job_.Get();
+        if (FJob.Get() != nullptr && AssignProcessToJobObject(FJob.Get(), process.hProcess)) runningJob = FJob.Get();
         ResumeThread(process.hThread);
     }
 
     // Ends the child and everything it started; waits for the child's end.
     void End(HANDLE child) {
-        if (runningJob != nullptr) TerminateJobObject(job_.Get(), 1);
+        if (runningJob != nullptr) TerminateJobObject(FJob.Get(), 1);
         TerminateProcess(child, 1);
         WaitForSingleObject(child, INFINITE);
     }
 
 private:
-    Handle job_;
+    Handle FJob;
 };
 
 DWORD MillisecondsUntil(Clock::time_point deadline) {

@@ -15,17 +15,17 @@ namespace {
 // simply loads or runs from wherever the process is.
 class ScopedCurrentDirectory {
 public:
-    explicit ScopedCurrentDirectory(const std::string& directory) : saved_(platform::GetWorkingDirectory()) {
+    explicit ScopedCurrentDirectory(const std::string& directory) : FSaved(platform::GetWorkingDirectory()) {
         platform::ChangeWorkingDirectory(directory);
     }
     ~ScopedCurrentDirectory() {
-        if (!saved_.empty()) platform::ChangeWorkingDirectory(saved_);
+        if (!FSaved.empty()) platform::ChangeWorkingDirectory(FSaved);
     }
     ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
     ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
 
 private:
-    std::string saved_;
+    std::string FSaved;
 };
 
 // The path that failed, then the loader's reason (which file or symbol is missing).

@@ -64,8 +64,8 @@ public:
 
 private:
     CubeProgrammerBinding& Binding() {
-        if (!binding_) throw Error("LoadLibrary failed");
-        return *binding_;
+        if (!FBinding) throw Error("LoadLibrary failed");
+        return *FBinding;
     }
 
     RecordBuilder Make(HelperCall call, RecordParser& fields) {
@@ -74,8 +74,8 @@ private:
             case HelperCall::Load: {
                 const std::string path = fields.Text();
                 fields.End();
-                binding_.reset();
-                binding_ = std::make_unique<TCubeProgrammerAPI>(path);
+                FBinding.reset();
+                FBinding = std::make_unique<TCubeProgrammerAPI>(path);
                 break;
             }
             case HelperCall::SetDisplayCallbacks: {
@@ -164,13 +164,13 @@ private:
             }
             case HelperCall::GetCancelPointer:
                 fields.End();
-                cancelPointer_ = Binding().GetCancelPointer();
+                FCancelPointer = Binding().GetCancelPointer();
                 break;
             case HelperCall::SetCancelFlag: {
                 const std::int32_t value = fields.I32();
                 fields.End();
                 // As the program would have stored it: through the library's pointer.
-                *cancelPointer_ = value;
+                *FCancelPointer = value;
                 break;
             }
             case HelperCall::SaveMemoryToFile: {
@@ -212,8 +212,8 @@ private:
         return done;
     }
 
-    std::unique_ptr<TCubeProgrammerAPI> binding_;
-    std::int32_t* cancelPointer_ = nullptr;
+    std::unique_ptr<TCubeProgrammerAPI> FBinding;
+    std::int32_t* FCancelPointer = nullptr;
 };
 
 }  // namespace

@@ -31,9 +31,9 @@ Response Respond() {
 
 }  // namespace interruption
 
-DeferredInterruption::DeferredInterruption(InterruptionNotices notices) : notices_(std::move(notices)) {
+DeferredInterruption::DeferredInterruption(InterruptionNotices notices) : FNotices(std::move(notices)) {
     phase.Restart();
-    quillmark::notices = &notices_;
+    quillmark::notices = &FNotices;
     interruption::InstallHandler();
 }
 

@@ -41,7 +41,7 @@ public:
     bool Requested() const;
 
 private:
-    InterruptionNotices notices_;
+    InterruptionNotices FNotices;
 };
 
 namespace interruption {

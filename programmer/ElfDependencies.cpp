@@ -29,9 +29,9 @@ struct Segment {
 // Reads the file's numbers in its own width and byte order, at absolute offsets.
 class ElfReader {
 public:
-    ElfReader(std::istream& file, bool is64, bool bigEndian) : file_(file), is64_(is64), bigEndian_(bigEndian) {}
+    ElfReader(std::istream& file, bool is64, bool bigEndian) : FFile(file), FIs64(is64), FBigEndian(bigEndian) {}
 
-    bool Is64() const { return is64_; }
+    bool Is64() const { return FIs64; }
 
     // An unsigned number of `width` bytes at `offset`; nothing past the end of the file.
     std::optional<std::uint64_t> Number(std::uint64_t offset, int width) const {
@@ -39,13 +39,13 @@ public:
         if (!Read(offset, bytes.data(), width)) return std::nullopt;
         std::uint64_t value = 0;
         for (int i = 0; i < width; ++i) {
-            const unsigned char byte = bigEndian_ ? bytes[i] : bytes[width - 1 - i];
+            const unsigned char byte = FBigEndian ? bytes[i] : bytes[width - 1 - i];
             value = (value << 8) | byte;
         }
         return value;
     }
     // A field that is 4 bytes wide in 32-bit files and 8 bytes in 64-bit ones.
-    std::optional<std::uint64_t> Word(std::uint64_t offset) const { return Number(offset, is64_ ? 8 : 4); }
+    std::optional<std::uint64_t> Word(std::uint64_t offset) const { return Number(offset, FIs64 ? 8 : 4); }
 
     // The NUL-terminated text at `offset`, at most `limit` bytes long.
     std::optional<std::string> Text(std::uint64_t offset, std::uint64_t limit) const {
@@ -62,15 +62,15 @@ public:
 private:
     bool Read(std::uint64_t offset, void* out, int count) const {
         if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::streamoff>::max())) return false;
-        file_.clear();
-        file_.seekg(static_cast<std::streamoff>(offset));
-        file_.read(static_cast<char*>(out), count);
-        return file_.gcount() == count;
+        FFile.clear();
+        FFile.seekg(static_cast<std::streamoff>(offset));
+        FFile.read(static_cast<char*>(out), count);
+        return FFile.gcount() == count;
     }
 
-    std::istream& file_;
-    bool is64_;
-    bool bigEndian_;
+    std::istream& FFile;
+    bool FIs64;
+    bool FBigEndian;
 };
 
 std::optional<ElfReader> OpenElf(std::istream& file) {

@@ -31,7 +31,7 @@ public:
 
 private:
     struct Child;
-    std::unique_ptr<Child> child_;
+    std::unique_ptr<Child> FChild;
 };
 
 // In the helper, called first: the stream to the program that started it (its standard

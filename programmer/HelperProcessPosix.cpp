@@ -54,15 +54,15 @@ bool SendAll(int fd, std::string_view bytes, int flags) {
 
 class SocketStream : public ByteStream {
 public:
-    explicit SocketStream(int fd) : fd_(fd) {}
-    ~SocketStream() override { ::close(fd_); }
+    explicit SocketStream(int fd) : FFd(fd) {}
+    ~SocketStream() override { ::close(FFd); }
     SocketStream(const SocketStream&) = delete;
     SocketStream& operator=(const SocketStream&) = delete;
-    std::size_t ReadSome(char* buffer, std::size_t size) override { return ReadFrom(fd_, buffer, size); }
-    bool WriteAll(std::string_view bytes) override { return SendAll(fd_, bytes, MSG_NOSIGNAL); }
+    std::size_t ReadSome(char* buffer, std::size_t size) override { return ReadFrom(FFd, buffer, size); }
+    bool WriteAll(std::string_view bytes) override { return SendAll(FFd, bytes, MSG_NOSIGNAL); }
 
 private:
-    int fd_;
+    int FFd;
 };
 
 }  // namespace
@@ -72,7 +72,7 @@ struct HelperProcess::Child {
     int Fd = -1;
 };
 
-HelperProcess::HelperProcess(const std::string& program) : child_(std::make_unique<Child>()) {
+HelperProcess::HelperProcess(const std::string& program) : FChild(std::make_unique<Child>()) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         throw Error("Cannot start \"" + program + "\". " + std::strerror(errno));
@@ -80,44 +80,44 @@ HelperProcess::HelperProcess(const std::string& program) : child_(std::make_uniq
     posix_spawn_file_actions_adddup2(&setup.Actions, ends[1], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&setup.Actions, ends[1], STDOUT_FILENO);
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    const int error = posix_spawn(&child_->Pid, program.c_str(), &setup.Actions, &setup.Attributes, argv, environ);
+    const int error = posix_spawn(&FChild->Pid, program.c_str(), &setup.Actions, &setup.Attributes, argv, environ);
     ::close(ends[1]);
     if (error != 0) {
         ::close(ends[0]);
         throw Error("Cannot start \"" + program + "\". " + std::strerror(error));
     }
-    child_->Fd = ends[0];
+    FChild->Fd = ends[0];
 }
 
 HelperProcess::~HelperProcess() { Stop(); }
 
 std::size_t HelperProcess::ReadSome(char* buffer, std::size_t size) {
-    return child_->Fd < 0 ? 0 : ReadFrom(child_->Fd, buffer, size);
+    return FChild->Fd < 0 ? 0 : ReadFrom(FChild->Fd, buffer, size);
 }
 
 bool HelperProcess::WriteAll(std::string_view bytes) {
-    return child_->Fd >= 0 && SendAll(child_->Fd, bytes, MSG_NOSIGNAL);
+    return FChild->Fd >= 0 && SendAll(FChild->Fd, bytes, MSG_NOSIGNAL);
 }
 
 void HelperProcess::Stop() {
-    if (child_->Fd >= 0) {
-        ::close(child_->Fd);
-        child_->Fd = -1;
+    if (FChild->Fd >= 0) {
+        ::close(FChild->Fd);
+        FChild->Fd = -1;
     }
-    if (child_->Pid < 0) return;
+    if (FChild->Pid < 0) return;
     const auto deadline = Clock::now() + kGraceAfterClose;
     int status = 0;
     for (;;) {
-        const pid_t ended = ::waitpid(child_->Pid, &status, WNOHANG);
-        if (ended == child_->Pid || (ended < 0 && errno != EINTR)) break;
+        const pid_t ended = ::waitpid(FChild->Pid, &status, WNOHANG);
+        if (ended == FChild->Pid || (ended < 0 && errno != EINTR)) break;
         if (Clock::now() >= deadline) {
-            ::kill(child_->Pid, SIGKILL);
-            while (::waitpid(child_->Pid, &status, 0) < 0 && errno == EINTR) {}
+            ::kill(FChild->Pid, SIGKILL);
+            while (::waitpid(FChild->Pid, &status, 0) < 0 && errno == EINTR) {}
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    child_->Pid = -1;
+    FChild->Pid = -1;
 }
 
 std::unique_ptr<ByteStream> TakeStreamToStartingProgram() {

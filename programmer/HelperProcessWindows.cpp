@@ -57,19 +57,19 @@ HANDLE OpenNul(DWORD access, bool inheritable) {
 
 class HandleStream : public ByteStream {
 public:
-    HandleStream(HANDLE in, HANDLE out) : in_(in), out_(out) {}
+    HandleStream(HANDLE in, HANDLE out) : FIn(in), FOut(out) {}
     ~HandleStream() override {
-        CloseIfOpen(in_);
-        CloseIfOpen(out_);
+        CloseIfOpen(FIn);
+        CloseIfOpen(FOut);
     }
     HandleStream(const HandleStream&) = delete;
     HandleStream& operator=(const HandleStream&) = delete;
-    std::size_t ReadSome(char* buffer, std::size_t size) override { return ReadFrom(in_, buffer, size); }
-    bool WriteAll(std::string_view bytes) override { return WriteTo(out_, bytes); }
+    std::size_t ReadSome(char* buffer, std::size_t size) override { return ReadFrom(FIn, buffer, size); }
+    bool WriteAll(std::string_view bytes) override { return WriteTo(FOut, bytes); }
 
 private:
-    HANDLE in_;
-    HANDLE out_;
+    HANDLE FIn;
+    HANDLE FOut;
 };
 
 // A crash ends the helper with the exception's code, without a box or a debugger.
@@ -87,22 +87,22 @@ struct HelperProcess::Child {
     HANDLE Replies = nullptr;   // our end of the helper's standard output
 };
 
-HelperProcess::HelperProcess(const std::string& program) : child_(std::make_unique<Child>()) {
+HelperProcess::HelperProcess(const std::string& program) : FChild(std::make_unique<Child>()) {
     const auto cannotStart = [&program](DWORD code) {
         throw Error("Cannot start \"" + program + "\". " + windows::SystemMessage(code));
     };
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     HANDLE helperInput = nullptr;
     HANDLE helperOutput = nullptr;
-    if (!CreatePipe(&helperInput, &child_->Requests, &inherited, 0)) cannotStart(GetLastError());
-    if (!CreatePipe(&child_->Replies, &helperOutput, &inherited, 0)) {
+    if (!CreatePipe(&helperInput, &FChild->Requests, &inherited, 0)) cannotStart(GetLastError());
+    if (!CreatePipe(&FChild->Replies, &helperOutput, &inherited, 0)) {
         const DWORD code = GetLastError();
         CloseIfOpen(helperInput);
         Stop();
         cannotStart(code);
     }
-    SetHandleInformation(child_->Requests, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(child_->Replies, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(FChild->Requests, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(FChild->Replies, HANDLE_FLAG_INHERIT, 0);
     HANDLE helperError = Duplicate(GetStdHandle(STD_ERROR_HANDLE), true);
     if (helperError == nullptr) helperError = OpenNul(GENERIC_WRITE, true);
 
@@ -128,14 +128,14 @@ HelperProcess::HelperProcess(const std::string& program) : child_(std::make_uniq
         Stop();
         cannotStart(code);
     }
-    child_->Process = process.hProcess;
+    FChild->Process = process.hProcess;
     // The job ends the helper when the program ends, however it ends.
-    child_->Job = CreateJobObjectW(nullptr, nullptr);
-    if (child_->Job != nullptr) {
+    FChild->Job = CreateJobObjectW(nullptr, nullptr);
+    if (FChild->Job != nullptr) {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
         limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        SetInformationJobObject(child_->Job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-        AssignProcessToJobObject(child_->Job, child_->Process);
+        SetInformationJobObject(FChild->Job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        AssignProcessToJobObject(FChild->Job, FChild->Process);
     }
     ResumeThread(process.hThread);
     CloseHandle(process.hThread);
@@ -143,19 +143,19 @@ HelperProcess::HelperProcess(const std::string& program) : child_(std::make_uniq
 
 HelperProcess::~HelperProcess() { Stop(); }
 
-std::size_t HelperProcess::ReadSome(char* buffer, std::size_t size) { return ReadFrom(child_->Replies, buffer, size); }
+std::size_t HelperProcess::ReadSome(char* buffer, std::size_t size) { return ReadFrom(FChild->Replies, buffer, size); }
 
-bool HelperProcess::WriteAll(std::string_view bytes) { return WriteTo(child_->Requests, bytes); }
+bool HelperProcess::WriteAll(std::string_view bytes) { return WriteTo(FChild->Requests, bytes); }
 
 void HelperProcess::Stop() {
-    CloseIfOpen(child_->Requests);
-    if (child_->Process != nullptr && WaitForSingleObject(child_->Process, kGraceAfterCloseMs) != WAIT_OBJECT_0) {
-        TerminateProcess(child_->Process, 1);
-        WaitForSingleObject(child_->Process, INFINITE);
+    CloseIfOpen(FChild->Requests);
+    if (FChild->Process != nullptr && WaitForSingleObject(FChild->Process, kGraceAfterCloseMs) != WAIT_OBJECT_0) {
+        TerminateProcess(FChild->Process, 1);
+        WaitForSingleObject(FChild->Process, INFINITE);
     }
-    CloseIfOpen(child_->Replies);
-    CloseIfOpen(child_->Process);
-    CloseIfOpen(child_->Job);
+    CloseIfOpen(FChild->Replies);
+    CloseIfOpen(FChild->Process);
+    CloseIfOpen(FChild->Job);
 }
 
 std::unique_ptr<ByteStream> TakeStreamToStartingProgram() {

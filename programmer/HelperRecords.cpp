@@ -30,35 +30,35 @@ bool ReadExactly(ByteStream& stream, char* buffer, std::size_t size) {
 
 }  // namespace
 
-RecordBuilder::RecordBuilder(std::uint8_t kind) { body_ += static_cast<char>(kind); }
+RecordBuilder::RecordBuilder(std::uint8_t kind) { FBody += static_cast<char>(kind); }
 
 RecordBuilder& RecordBuilder::U8(std::uint8_t value) {
-    body_ += static_cast<char>(value);
+    FBody += static_cast<char>(value);
     return *this;
 }
 
 RecordBuilder& RecordBuilder::U32(std::uint32_t value) {
-    AppendU32(body_, value);
+    AppendU32(FBody, value);
     return *this;
 }
 
 RecordBuilder& RecordBuilder::Block(const void* data, std::size_t size) {
-    AppendU32(body_, static_cast<std::uint32_t>(size));
-    body_.append(static_cast<const char*>(data), size);
+    AppendU32(FBody, static_cast<std::uint32_t>(size));
+    FBody.append(static_cast<const char*>(data), size);
     return *this;
 }
 
 std::string RecordBuilder::Encoded() const {
     std::string record;
-    record.reserve(kLengthSize + body_.size());
-    AppendU32(record, static_cast<std::uint32_t>(body_.size()));
-    return record + body_;
+    record.reserve(kLengthSize + FBody.size());
+    AppendU32(record, static_cast<std::uint32_t>(FBody.size()));
+    return record + FBody;
 }
 
 std::string_view RecordParser::Take(std::size_t size) {
-    if (size > rest_.size()) throw MalformedRecord();
-    const std::string_view taken = rest_.substr(0, size);
-    rest_.remove_prefix(size);
+    if (size > FRest.size()) throw MalformedRecord();
+    const std::string_view taken = FRest.substr(0, size);
+    FRest.remove_prefix(size);
     return taken;
 }
 
@@ -69,7 +69,7 @@ std::uint32_t RecordParser::U32() { return DecodeU32(Take(kLengthSize)); }
 std::string_view RecordParser::Block() { return Take(U32()); }
 
 void RecordParser::End() const {
-    if (!rest_.empty()) throw MalformedRecord();
+    if (!FRest.empty()) throw MalformedRecord();
 }
 
 std::optional<Record> ReadRecord(ByteStream& stream, std::size_t maxLength) {

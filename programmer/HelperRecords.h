@@ -57,14 +57,14 @@ public:
     std::string Encoded() const;
 
 private:
-    std::string body_;
+    std::string FBody;
 };
 
 // Reads the fields of one record's body in order; every read past its end, and a text or
 // block longer than what is left, raises MalformedRecord.
 class RecordParser {
 public:
-    explicit RecordParser(std::string_view body) : rest_(body) {}
+    explicit RecordParser(std::string_view body) : FRest(body) {}
     std::uint8_t U8();
     std::uint32_t U32();
     std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
@@ -75,7 +75,7 @@ public:
 
 private:
     std::string_view Take(std::size_t size);
-    std::string_view rest_;
+    std::string_view FRest;
 };
 
 struct Record {

@@ -117,50 +117,50 @@ std::optional<OpenOcdPhase> PhaseOfLine(std::string_view line) {
 }
 
 void OpenOcdOutput::Add(std::string_view piece) {
-    received_ += piece.size();
+    FReceived += piece.size();
     for (const char c : piece) {
         if (c == '\n')
             EndLine();
-        else if (pending_.size() < kOpenOcdLineLimit)
-            pending_ += c;
+        else if (FPending.size() < kOpenOcdLineLimit)
+            FPending += c;
         else
-            pendingCut_ = true;
+            FPendingCut = true;
     }
 }
 
 void OpenOcdOutput::Finish() {
-    if (!pending_.empty()) EndLine();
+    if (!FPending.empty()) EndLine();
 }
 
 bool OpenOcdOutput::Printed(std::string_view text) const {
-    return std::find(printed_.begin(), printed_.end(), text) != printed_.end();
+    return std::find(FPrinted.begin(), FPrinted.end(), text) != FPrinted.end();
 }
 
 std::size_t OpenOcdOutput::KeptBytes() const {
-    std::size_t kept = pending_.size();
-    for (const std::string& line : lastLines_) kept += line.size();
+    std::size_t kept = FPending.size();
+    for (const std::string& line : FLastLines) kept += line.size();
     return kept;
 }
 
 void OpenOcdOutput::EndLine() {
     // Text mode on Windows may have made "\r\n" of a line end that already was one.
-    while (pending_.ends_with('\r')) pending_.pop_back();
-    if (pendingCut_) pending_ += kCutMark;
-    pendingCut_ = false;
-    const std::string line = std::move(pending_);
-    pending_.clear();
+    while (FPending.ends_with('\r')) FPending.pop_back();
+    if (FPendingCut) FPending += kCutMark;
+    FPendingCut = false;
+    const std::string line = std::move(FPending);
+    FPending.clear();
 
     if (const auto telling = std::find(kTellingLines.begin(), kTellingLines.end(), line);
         telling != kTellingLines.end() && !Printed(*telling))
-        printed_.push_back(*telling);
+        FPrinted.push_back(*telling);
     for (const std::string_view fragment : kTellingFragments)
-        if (line.find(fragment) != std::string::npos && !Printed(fragment)) printed_.push_back(fragment);
-    if (line.starts_with(kConfigurationMissing)) configurationMissing_ = true;
+        if (line.find(fragment) != std::string::npos && !Printed(fragment)) FPrinted.push_back(fragment);
+    if (line.starts_with(kConfigurationMissing)) FConfigurationMissing = true;
     if (line.find_first_not_of(" \t") != std::string::npos) {
-        if (lastLines_.size() == kOpenOcdLastLineCount) lastLines_.pop_front();
-        lastLines_.push_back(line);
+        if (FLastLines.size() == kOpenOcdLastLineCount) FLastLines.pop_front();
+        FLastLines.push_back(line);
     }
-    line_(line);
+    FLine(line);
 }
 
 namespace {

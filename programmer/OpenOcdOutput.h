@@ -38,32 +38,32 @@ inline constexpr std::uint64_t kOpenOcdOutputLimit = 4 * 1024 * 1024;
 // output.
 class OpenOcdOutput {
 public:
-    explicit OpenOcdOutput(std::function<void(const std::string&)> line) : line_(std::move(line)) {}
+    explicit OpenOcdOutput(std::function<void(const std::string&)> line) : FLine(std::move(line)) {}
     void Add(std::string_view piece);
     // The output has ended: a last line without a line end counts too.
     void Finish();
 
     // The last lines that are not blank, oldest first.
-    const std::deque<std::string>& LastLines() const { return lastLines_; }
+    const std::deque<std::string>& LastLines() const { return FLastLines; }
     // Whether a line of exactly this text came, or for the errors above, a line holding it.
     bool Printed(std::string_view text) const;
     // Whether a line starting with OpenOCD's "Can't find " came.
-    bool ConfigurationMissing() const { return configurationMissing_; }
+    bool ConfigurationMissing() const { return FConfigurationMissing; }
     // True once more than kOpenOcdOutputLimit bytes came.
-    bool Flooded() const { return received_ > kOpenOcdOutputLimit; }
+    bool Flooded() const { return FReceived > kOpenOcdOutputLimit; }
     // The bytes of text kept: at most the last lines and one line being read, each cut.
     std::size_t KeptBytes() const;
 
 private:
     void EndLine();
 
-    std::function<void(const std::string&)> line_;
-    std::string pending_;
-    bool pendingCut_ = false;
-    std::deque<std::string> lastLines_;
-    std::vector<std::string_view> printed_;  // telling lines seen, each once
-    bool configurationMissing_ = false;
-    std::uint64_t received_ = 0;
+    std::function<void(const std::string&)> FLine;
+    std::string FPending;
+    bool FPendingCut = false;
+    std::deque<std::string> FLastLines;
+    std::vector<std::string_view> FPrinted;  // telling lines seen, each once
+    bool FConfigurationMissing = false;
+    std::uint64_t FReceived = 0;
 };
 
 // Why an upload failed, for a run that ended as `ending` with this output, OpenOCD's last

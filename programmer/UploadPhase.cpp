@@ -3,10 +3,10 @@
 namespace quillmark {
 
 UploadPhase::Stop UploadPhase::RequestStop() {
-    int now = phase_.load();
+    int now = FPhase.load();
     for (;;) {
         const int next = now == Preparing ? Cancelling : now == Writing ? WriteAwaited : Stopping;
-        if (phase_.compare_exchange_weak(now, next)) break;
+        if (FPhase.compare_exchange_weak(now, next)) break;
     }
     switch (now) {
         case Preparing:
@@ -22,11 +22,11 @@ UploadPhase::Stop UploadPhase::RequestStop() {
 
 bool UploadPhase::WriteStarts() {
     int expected = Preparing;
-    return phase_.compare_exchange_strong(expected, Writing);
+    return FPhase.compare_exchange_strong(expected, Writing);
 }
 
 bool UploadPhase::StopRequested() const {
-    const int now = phase_;
+    const int now = FPhase;
     return now != Preparing && now != Writing;
 }
 

@@ -7,11 +7,11 @@ VendorProgressListener* currentListener = nullptr;
 }
 
 ScopedVendorProgressListener::ScopedVendorProgressListener(VendorProgressListener& listener)
-    : previous_(currentListener) {
+    : FPrevious(currentListener) {
     currentListener = &listener;
 }
 
-ScopedVendorProgressListener::~ScopedVendorProgressListener() { currentListener = previous_; }
+ScopedVendorProgressListener::~ScopedVendorProgressListener() { currentListener = FPrevious; }
 
 VendorProgressListener* CurrentVendorProgressListener() { return currentListener; }
 

@@ -24,7 +24,7 @@ public:
     ScopedVendorProgressListener& operator=(const ScopedVendorProgressListener&) = delete;
 
 private:
-    VendorProgressListener* previous_;
+    VendorProgressListener* FPrevious;
 };
 
 // The listener installed now, or null.

@@ -3,11 +3,11 @@
 namespace quillmark::sim {
 
 void Adc::FinishDueConversion() {
-    if ((cr_ & CR_ADSTART) && clock_.NowNs() >= done_at_ns_) {
-        cr_ &= ~CR_ADSTART;
-        dr_ = reading_;
-        isr_ |= ISR_EOC;
-        ++conversions_;
+    if ((FCr & CR_ADSTART) && FClock.NowNs() >= FDoneAtNs) {
+        FCr &= ~CR_ADSTART;
+        FDr = FReading;
+        FIsr |= ISR_EOC;
+        ++FConversions;
     }
 }
 
@@ -15,12 +15,12 @@ std::uint32_t Adc::Read(std::uint32_t offset) {
     FinishDueConversion();
     switch (offset + Base) {
         case ADC2_ISR:
-            return isr_;
+            return FIsr;
         case ADC2_CR:
-            return cr_;
+            return FCr;
         case ADC2_DR:
-            isr_ &= ~ISR_EOC;
-            return dr_;
+            FIsr &= ~ISR_EOC;
+            return FDr;
         default:
             ThrowUnmodelledRegister("ADC", Base + offset, false);
     }
@@ -30,17 +30,17 @@ void Adc::Write(std::uint32_t offset, std::uint32_t value) {
     FinishDueConversion();
     switch (offset + Base) {
         case ADC2_ISR:
-            isr_ &= ~value;
+            FIsr &= ~value;
             return;  // write 1 to clear
         case ADC2_CR: {
             // Bits 0-5 are commands: writing 1 acts, writing 0 changes nothing.
-            cr_ = (cr_ & CommandBits) | (value & ~CommandBits);
-            if (value & CR_ADEN) cr_ |= CR_ADEN;
-            if (value & CR_ADDIS) cr_ &= ~(CR_ADEN | CR_ADSTART);
-            if ((value & CR_ADSTP)) cr_ &= ~CR_ADSTART;
-            if ((value & CR_ADSTART) && (cr_ & CR_ADEN) && !(cr_ & CR_ADSTART)) {
-                cr_ |= CR_ADSTART;
-                done_at_ns_ = clock_.NowNs() + ConversionNs;
+            FCr = (FCr & CommandBits) | (value & ~CommandBits);
+            if (value & CR_ADEN) FCr |= CR_ADEN;
+            if (value & CR_ADDIS) FCr &= ~(CR_ADEN | CR_ADSTART);
+            if ((value & CR_ADSTP)) FCr &= ~CR_ADSTART;
+            if ((value & CR_ADSTART) && (FCr & CR_ADEN) && !(FCr & CR_ADSTART)) {
+                FCr |= CR_ADSTART;
+                FDoneAtNs = FClock.NowNs() + ConversionNs;
             }
             return;
         }
@@ -50,8 +50,8 @@ void Adc::Write(std::uint32_t offset, std::uint32_t value) {
 }
 
 void Adc::Reset() {
-    cr_ = isr_ = dr_ = 0;
-    done_at_ns_ = 0;
+    FCr = FIsr = FDr = 0;
+    FDoneAtNs = 0;
 }
 
 }  // namespace quillmark::sim

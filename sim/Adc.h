@@ -23,13 +23,13 @@ public:
     static constexpr std::uint32_t ISR_EOC = 1u << 2;
     static constexpr std::uint64_t ConversionNs = 10'000;
 
-    explicit Adc(const ModelClock& clock) : clock_(clock) {}
+    explicit Adc(const ModelClock& clock) : FClock(clock) {}
 
     // The value the next conversions produce.
-    void SetReading(std::uint16_t value) { reading_ = value; }
-    std::uint32_t Cr() const { return cr_; }
-    void SetCr(std::uint32_t value) { cr_ = value; }
-    unsigned Conversions() const { return conversions_; }
+    void SetReading(std::uint16_t value) { FReading = value; }
+    std::uint32_t Cr() const { return FCr; }
+    void SetCr(std::uint32_t value) { FCr = value; }
+    unsigned Conversions() const { return FConversions; }
 
     std::uint32_t Read(std::uint32_t offset) override;
     void Write(std::uint32_t offset, std::uint32_t value) override;
@@ -38,13 +38,13 @@ public:
 private:
     void FinishDueConversion();
 
-    const ModelClock& clock_;
-    std::uint16_t reading_ = 0;
-    std::uint32_t cr_ = 0;
-    std::uint32_t isr_ = 0;
-    std::uint32_t dr_ = 0;
-    std::uint64_t done_at_ns_ = 0;
-    unsigned conversions_ = 0;
+    const ModelClock& FClock;
+    std::uint16_t FReading = 0;
+    std::uint32_t FCr = 0;
+    std::uint32_t FIsr = 0;
+    std::uint32_t FDr = 0;
+    std::uint64_t FDoneAtNs = 0;
+    unsigned FConversions = 0;
 };
 
 }  // namespace quillmark::sim

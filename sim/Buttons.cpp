@@ -36,7 +36,7 @@ std::optional<std::uint16_t> ButtonByName(std::string_view name) {
 
 void Buttons::Hold(std::uint16_t pressed, unsigned polls, bool pause) {
     for (unsigned i = 0; i < polls; ++i)
-        script_.push_back({static_cast<std::uint16_t>(pressed & 0x3FF), pause && i + 1 == polls});
+        FScript.push_back({static_cast<std::uint16_t>(pressed & 0x3FF), pause && i + 1 == polls});
 }
 
 void Buttons::Click(std::uint16_t buttons, bool pause) {
@@ -46,25 +46,25 @@ void Buttons::Click(std::uint16_t buttons, bool pause) {
 
 bool Buttons::NextPoll(std::uint64_t now_ns) {
     // A state applied at the end of one poll is read by the next; pause at the end of that one.
-    if (pause_at_next_poll_) {
-        pause_at_next_poll_ = false;
+    if (FPauseAtNextPoll) {
+        FPauseAtNextPoll = false;
         return true;
     }
-    if (holding_ && now_ns - held_since_ns_ < PollPeriodNs) return false;
-    holding_ = !script_.empty();
-    if (!holding_) return false;
-    const Step step = script_.front();
-    script_.pop_front();
-    pressed_ = step.pressed;
-    held_since_ns_ = now_ns;
-    pause_at_next_poll_ = step.pause;
+    if (FHolding && now_ns - FHeldSinceNs < PollPeriodNs) return false;
+    FHolding = !FScript.empty();
+    if (!FHolding) return false;
+    const Step step = FScript.front();
+    FScript.pop_front();
+    FPressed = step.pressed;
+    FHeldSinceNs = now_ns;
+    FPauseAtNextPoll = step.pause;
     return false;
 }
 
 std::uint32_t Buttons::PortInput(char port) const {
     std::uint32_t input = 0;
     for (const ButtonPin& button : ButtonPins)
-        if (button.port == port && !(pressed_ & button.bit)) input |= 1u << button.pin;
+        if (button.port == port && !(FPressed & button.bit)) input |= 1u << button.pin;
     return input;
 }
 

@@ -31,8 +31,8 @@ class Buttons {
 public:
     static constexpr std::uint64_t PollPeriodNs = 10'000'000;
 
-    std::uint16_t Pressed() const { return pressed_; }
-    void Set(std::uint16_t pressed) { pressed_ = pressed & 0x3FF; }
+    std::uint16_t Pressed() const { return FPressed; }
+    void Set(std::uint16_t pressed) { FPressed = pressed & 0x3FF; }
 
     // Appends a state held for `polls` poll periods; with `pause`, the emulation stops at
     // the end of the poll that read the last of them, so its effect shows.
@@ -43,11 +43,11 @@ public:
     // At the end of a poll at model time `now_ns`: applies the next scripted state once the
     // current one has been held for its period; returns true when the script asks to pause here.
     bool NextPoll(std::uint64_t now_ns);
-    bool ScriptPending() const { return !script_.empty(); }
+    bool ScriptPending() const { return !FScript.empty(); }
     void ClearScript() {
-        script_.clear();
-        pause_at_next_poll_ = false;
-        holding_ = false;
+        FScript.clear();
+        FPauseAtNextPoll = false;
+        FHolding = false;
     }
 
     // Input data register of GPIO port 'A', 'C' or 'D': a pressed button's pin reads 0,
@@ -59,11 +59,11 @@ private:
         std::uint16_t pressed;
         bool pause;
     };
-    std::uint16_t pressed_ = 0;
-    std::deque<Step> script_;
-    bool pause_at_next_poll_ = false;
-    bool holding_ = false;  // a scripted state is held since held_since_ns_
-    std::uint64_t held_since_ns_ = 0;
+    std::uint16_t FPressed = 0;
+    std::deque<Step> FScript;
+    bool FPauseAtNextPoll = false;
+    bool FHolding = false;  // a scripted state is held since FHeldSinceNs
+    std::uint64_t FHeldSinceNs = 0;
 };
 
 }  // namespace quillmark::sim

@@ -31,7 +31,7 @@ public:
 
     // Called when memory changes under the core: a line cleaned, a store with the cache off.
     void OnMemoryWrite(std::function<void(std::uint32_t address, std::uint32_t size)> handler) {
-        memory_write_ = std::move(handler);
+        FMemoryWrite = std::move(handler);
     }
     // A store of the core, before it lands in the engine's memory.
     void Store(std::uint32_t address, unsigned size, std::uint32_t value, bool enabled);
@@ -44,7 +44,7 @@ public:
     void WriteThrough(std::uint32_t address, std::span<const std::uint8_t> bytes);
     // Overwrites the bytes of `bytes` that the window covers with what memory holds.
     void ReadMemory(std::uint32_t address, std::span<std::uint8_t> bytes) const;
-    bool Covers(std::uint32_t address) const { return address - window_.base < window_.size; }
+    bool Covers(std::uint32_t address) const { return address - FWindow.base < FWindow.size; }
     std::size_t DirtyLines() const;
 
 private:
@@ -52,11 +52,11 @@ private:
     void ApplyToLine(Operation operation, std::uint32_t line);  // index within the window
     void ApplyToSetWay(Operation operation, std::uint32_t value);
 
-    Engine& engine_;
-    MemoryWindow window_;
-    std::vector<std::uint8_t> memory_;  // what the bus holds behind the cache
-    std::vector<bool> dirty_;           // per line of the window
-    std::function<void(std::uint32_t, std::uint32_t)> memory_write_;
+    Engine& FEngine;
+    MemoryWindow FWindow;
+    std::vector<std::uint8_t> FMemory;  // what the bus holds behind the cache
+    std::vector<bool> FDirty;           // per line of the window
+    std::function<void(std::uint32_t, std::uint32_t)> FMemoryWrite;
 };
 
 }  // namespace quillmark::sim

@@ -14,14 +14,14 @@ constexpr std::uint32_t MemApIdentification = 0x84770001;  // AHB-AP of an ADIv5
 }  // namespace
 
 bool MemoryAccessPort::Read(std::uint32_t reg, std::uint32_t& value) {
-    if (reg == DRW) return Transfer(tar_, false, value, true);
-    if (reg >= BD0 && reg < BD0 + 16) return Transfer((tar_ & ~0xFu) + (reg - BD0), false, value, false);
+    if (reg == DRW) return Transfer(FTar, false, value, true);
+    if (reg >= BD0 && reg < BD0 + 16) return Transfer((FTar & ~0xFu) + (reg - BD0), false, value, false);
     switch (reg) {
         case CSW:
-            value = csw_ | CswDeviceEnabled;
+            value = FCsw | CswDeviceEnabled;
             return true;
         case TAR:
-            value = tar_;
+            value = FTar;
             return true;
         case IDR:
             value = MemApIdentification;
@@ -33,10 +33,10 @@ bool MemoryAccessPort::Read(std::uint32_t reg, std::uint32_t& value) {
 }
 
 bool MemoryAccessPort::Write(std::uint32_t reg, std::uint32_t value) {
-    if (reg == DRW) return Transfer(tar_, true, value, true);
-    if (reg >= BD0 && reg < BD0 + 16) return Transfer((tar_ & ~0xFu) + (reg - BD0), true, value, false);
-    if (reg == CSW) csw_ = value & CswWritable;
-    if (reg == TAR) tar_ = value;
+    if (reg == DRW) return Transfer(FTar, true, value, true);
+    if (reg >= BD0 && reg < BD0 + 16) return Transfer((FTar & ~0xFu) + (reg - BD0), true, value, false);
+    if (reg == CSW) FCsw = value & CswWritable;
+    if (reg == TAR) FTar = value;
     return true;
 }
 
@@ -52,26 +52,26 @@ bool MemoryAccessPort::Transfer(std::uint32_t address, bool write, std::uint32_t
         const std::uint32_t at = address + i * size;
         const unsigned lane = 8 * (at & 3);
         if (write) {
-            ok = bus_.Write(at, size, data >> lane & mask);
-        } else if (const auto value = bus_.Read(at, size)) {
+            ok = FBus.Write(at, size, data >> lane & mask);
+        } else if (const auto value = FBus.Read(at, size)) {
             result |= (*value & mask) << lane;
         } else {
             ok = false;
         }
     }
     if (!write) data = result;
-    if (increment && (csw_ >> 4 & 3) != 0) tar_ += Packed() ? 4 : size;
+    if (increment && (FCsw >> 4 & 3) != 0) FTar += Packed() ? 4 : size;
     return ok;
 }
 
-std::uint32_t DebugPort::ControlStatus() const { return ctrl_ | (ctrl_ & Requests) << 1 | sticky_; }
+std::uint32_t DebugPort::ControlStatus() const { return FCtrl | (FCtrl & Requests) << 1 | FSticky; }
 
 std::uint32_t DebugPort::ReadDp(std::uint32_t address) const {
     switch (address) {
         case CTRL_STAT:
             return ControlStatus();
         case SELECT:
-            return select_;
+            return FSelect;
         default:
             return 0;  // RDBUFF reads as zero: each read's data arrives with the next scan
     }
@@ -80,11 +80,11 @@ std::uint32_t DebugPort::ReadDp(std::uint32_t address) const {
 void DebugPort::WriteDp(std::uint32_t address, std::uint32_t value) {
     switch (address) {
         case CTRL_STAT:
-            ctrl_ = value & ControlBits;
-            sticky_ &= ~(value & StickyBits);
+            FCtrl = value & ControlBits;
+            FSticky &= ~(value & StickyBits);
             return;
         case SELECT:
-            select_ = value;
+            FSelect = value;
             return;
         default:
             return;
@@ -92,40 +92,40 @@ void DebugPort::WriteDp(std::uint32_t address, std::uint32_t value) {
 }
 
 MemoryAccessPort* DebugPort::SelectedAp() {
-    switch (select_ >> 24) {
+    switch (FSelect >> 24) {
         case 0:
-            return &core_ap_;
+            return &FCoreAp;
         case 2:
-            return &apb_ap_;
+            return &FApbAp;
         default:
             return nullptr;  // no such access port: reads as zero, writes ignored
     }
 }
 
 std::uint32_t DebugPort::Access(bool accessPort, std::uint32_t address, bool read, std::uint32_t data) {
-    const std::uint32_t previous = read_result_;
+    const std::uint32_t previous = FReadResult;
     if (!accessPort) {
         if (read)
-            read_result_ = ReadDp(address);
+            FReadResult = ReadDp(address);
         else
             WriteDp(address, data);
         return previous;
     }
-    if (sticky_ & STICKYERR) {
-        if (read) read_result_ = 0;
+    if (FSticky & STICKYERR) {
+        if (read) FReadResult = 0;
         return previous;
     }
-    const std::uint32_t reg = (select_ & 0xF0) | address;
+    const std::uint32_t reg = (FSelect & 0xF0) | address;
     MemoryAccessPort* ap = SelectedAp();
     bool ok = true;
     if (read) {
         std::uint32_t value = 0;
         if (ap) ok = ap->Read(reg, value);
-        read_result_ = value;
+        FReadResult = value;
     } else if (ap) {
         ok = ap->Write(reg, data);
     }
-    if (!ok) sticky_ |= STICKYERR;
+    if (!ok) FSticky |= STICKYERR;
     return previous;
 }
 

@@ -21,7 +21,7 @@ public:
 
 class MemoryAccessPort {
 public:
-    explicit MemoryAccessPort(DebugBus& bus) : bus_(bus) {}
+    explicit MemoryAccessPort(DebugBus& bus) : FBus(bus) {}
     // Register `reg` (0x00 to 0xFC); false when the bus faulted.
     bool Read(std::uint32_t reg, std::uint32_t& value);
     bool Write(std::uint32_t reg, std::uint32_t value);
@@ -29,13 +29,13 @@ public:
     static constexpr std::uint32_t CSW = 0x00, TAR = 0x04, DRW = 0x0C, BD0 = 0x10, CFG = 0xF4, BASE = 0xF8, IDR = 0xFC;
 
 private:
-    unsigned Size() const { return 1u << (csw_ & 7); }
-    bool Packed() const { return (csw_ >> 4 & 3) == 2; }
+    unsigned Size() const { return 1u << (FCsw & 7); }
+    bool Packed() const { return (FCsw >> 4 & 3) == 2; }
     bool Transfer(std::uint32_t address, bool write, std::uint32_t& data, bool increment);
 
-    DebugBus& bus_;
-    std::uint32_t csw_ = 0x03000042;  // word size, DeviceEn, no increment
-    std::uint32_t tar_ = 0;
+    DebugBus& FBus;
+    std::uint32_t FCsw = 0x03000042;  // word size, DeviceEn, no increment
+    std::uint32_t FTar = 0;
 };
 
 class DebugPort {
@@ -45,12 +45,12 @@ public:
     static constexpr std::uint32_t CTRL_STAT = 0x4, SELECT = 0x8, RDBUFF = 0xC;
     static constexpr std::uint32_t STICKYORUN = 1u << 1, STICKYCMP = 1u << 4, STICKYERR = 1u << 5;
 
-    DebugPort(DebugBus& coreBus, DebugBus& debugApb) : core_ap_(coreBus), apb_ap_(debugApb) {}
+    DebugPort(DebugBus& coreBus, DebugBus& debugApb) : FCoreAp(coreBus), FApbAp(debugApb) {}
 
     // One DPACC or APACC transfer; returns the data of the previous read.
     std::uint32_t Access(bool accessPort, std::uint32_t address, bool read, std::uint32_t data);
     // The data the next capture returns.
-    std::uint32_t ReadResult() const { return read_result_; }
+    std::uint32_t ReadResult() const { return FReadResult; }
     std::uint32_t ControlStatus() const;
 
 private:
@@ -58,12 +58,12 @@ private:
     void WriteDp(std::uint32_t address, std::uint32_t value);
     MemoryAccessPort* SelectedAp();
 
-    MemoryAccessPort core_ap_;
-    MemoryAccessPort apb_ap_;
-    std::uint32_t ctrl_ = 0;
-    std::uint32_t sticky_ = 0;
-    std::uint32_t select_ = 0;
-    std::uint32_t read_result_ = 0;
+    MemoryAccessPort FCoreAp;
+    MemoryAccessPort FApbAp;
+    std::uint32_t FCtrl = 0;
+    std::uint32_t FSticky = 0;
+    std::uint32_t FSelect = 0;
+    std::uint32_t FReadResult = 0;
 };
 
 }  // namespace quillmark::sim

@@ -34,7 +34,7 @@ std::uint32_t Lanes(std::uint32_t word, std::uint32_t address, unsigned size) {
 }
 }  // namespace
 
-DebugTarget::DebugTarget(Device& device) : device_(device) { device_.EmbeddedFlash().AcceptCoreStores(); }
+DebugTarget::DebugTarget(Device& device) : FDevice(device) { FDevice.EmbeddedFlash().AcceptCoreStores(); }
 
 std::optional<std::uint32_t> DebugTarget::ReadApb(std::uint32_t address, unsigned size) {
     const std::uint32_t offset = address - DbgmcuOnApb;
@@ -44,18 +44,18 @@ std::optional<std::uint32_t> DebugTarget::ReadApb(std::uint32_t address, unsigne
 
 bool DebugTarget::WriteApb(std::uint32_t address, unsigned size, std::uint32_t value) {
     const std::uint32_t offset = address - DbgmcuOnApb;
-    if (offset < 0x1000 && size == 4) plain_registers_[DbgmcuOnBus + offset] = value;
+    if (offset < 0x1000 && size == 4) FPlainRegisters[DbgmcuOnBus + offset] = value;
     return true;
 }
 
 std::uint32_t DebugTarget::ReadDbgmcu(std::uint32_t offset) const {
     if (offset == 0) return DbgmcuIdCode;
-    const auto found = plain_registers_.find(DbgmcuOnBus + offset);
-    return found != plain_registers_.end() ? found->second : 0;
+    const auto found = FPlainRegisters.find(DbgmcuOnBus + offset);
+    return found != FPlainRegisters.end() ? found->second : 0;
 }
 
 std::optional<std::uint32_t> DebugTarget::ReadBus(std::uint32_t address, unsigned size) {
-    FlashInterface& flash = device_.EmbeddedFlash();
+    FlashInterface& flash = FDevice.EmbeddedFlash();
     flash.Settle();
     const std::uint32_t word = address & ~3u;
     if (Contains(PrivatePeripherals, address)) return Lanes(ReadPrivate(word), address, size);
@@ -72,7 +72,7 @@ std::optional<std::uint32_t> DebugTarget::ReadBus(std::uint32_t address, unsigne
     // Under read protection the debugger's reads of user flash end in a bus error.
     if (FlashInterface::IsUserFlash(address) && flash.ReadProtected()) return std::nullopt;
     try {
-        const std::vector<std::uint8_t> bytes = device_.ReadBytes(address, size);
+        const std::vector<std::uint8_t> bytes = FDevice.ReadBytes(address, size);
         std::uint32_t value = 0;
         for (unsigned i = 0; i < size; ++i) value |= std::uint32_t{bytes[i]} << 8 * i;
         return value;
@@ -82,14 +82,14 @@ std::optional<std::uint32_t> DebugTarget::ReadBus(std::uint32_t address, unsigne
 }
 
 bool DebugTarget::WriteBus(std::uint32_t address, unsigned size, std::uint32_t value) {
-    FlashInterface& flash = device_.EmbeddedFlash();
+    FlashInterface& flash = FDevice.EmbeddedFlash();
     flash.Settle();
     if (Contains(PrivatePeripherals, address)) {
         if (size == 4) WritePrivate(address, value);
         return true;
     }
     if (Contains(DbgmcuPage, address)) {
-        if (size == 4) plain_registers_[address] = value;
+        if (size == 4) FPlainRegisters[address] = value;
         return true;
     }
     if (Contains(FlashRegisters, address)) {
@@ -107,7 +107,7 @@ bool DebugTarget::WriteBus(std::uint32_t address, unsigned size, std::uint32_t v
     }
     try {
         const std::array<std::uint8_t, 4> bytes = Engine::WordBytes(value);
-        device_.WriteBytes(address, std::span(bytes.data(), size));
+        FDevice.WriteBytes(address, std::span(bytes.data(), size));
         return true;
     } catch (const std::exception&) {
         return false;
@@ -117,37 +117,37 @@ bool DebugTarget::WriteBus(std::uint32_t address, unsigned size, std::uint32_t v
 std::uint32_t DebugTarget::ReadPrivate(std::uint32_t address) {
     switch (address) {
         case DHCSR: {
-            const std::uint32_t status = S_REGRDY | (halted_ ? S_HALT : 0) | (locked_up_ ? S_LOCKUP : 0) |
-                                         (retired_ ? S_RETIRE_ST : 0) | (was_reset_ ? S_RESET_ST : 0);
-            retired_ = was_reset_ = false;
-            return status | control_;
+            const std::uint32_t status = S_REGRDY | (FHalted ? S_HALT : 0) | (FLockedUp ? S_LOCKUP : 0) |
+                                         (FRetired ? S_RETIRE_ST : 0) | (FWasReset ? S_RESET_ST : 0);
+            FRetired = FWasReset = false;
+            return status | FControl;
         }
         case DCRSR:
             return 0;
         case DCRDR:
-            return dcrdr_;
+            return FDcrdr;
         case DEMCR:
-            return demcr_;
+            return FDemcr;
         case DFSR:
-            return dfsr_;
+            return FDfsr;
         case MVFR0:
             return Mvfr0DoublePrecision;
         case MVFR1:
             return Mvfr1DoublePrecision;
         case FP_CTRL:
-            return FpCtrlEightComparators | (fpb_enabled_ ? FpCtrlEnable : 0);
+            return FpCtrlEightComparators | (FFpbEnabled ? FpCtrlEnable : 0);
         case DWT_CTRL:
             return DwtFourComparators;
         default:
             break;
     }
     if (Contains(FpbAndDwt, address)) {
-        const auto found = plain_registers_.find(address);
-        return found != plain_registers_.end() ? found->second : 0;
+        const auto found = FPlainRegisters.find(address);
+        return found != FPlainRegisters.end() ? found->second : 0;
     }
     if (Contains(SystemControlPage, address)) {
         try {
-            return device_.SystemControlSpace().Read(address - SystemControl::Base);
+            return FDevice.SystemControlSpace().Read(address - SystemControl::Base);
         } catch (const std::exception&) {}
     }
     return 0;  // the rest of the private peripheral bus reads as zero
@@ -162,70 +162,70 @@ void DebugTarget::WritePrivate(std::uint32_t address, std::uint32_t value) {
             TransferRegister(value);
             return;
         case DCRDR:
-            dcrdr_ = value;
+            FDcrdr = value;
             return;
         case DEMCR:
-            demcr_ = value & DemcrWritable;
+            FDemcr = value & DemcrWritable;
             return;
         case DFSR:
-            dfsr_ &= ~(value & DfsrBits);
+            FDfsr &= ~(value & DfsrBits);
             return;
         case FP_CTRL:
-            if (value & FpCtrlKey) fpb_enabled_ = value & FpCtrlEnable;
+            if (value & FpCtrlKey) FFpbEnabled = value & FpCtrlEnable;
             return;
         case AIRCR:
             if (value >> 16 != AircrKey || !(value & (AircrSysResetReq | AircrVectReset))) return;
-            device_.SystemReset();
+            FDevice.SystemReset();
             ComeOutOfReset();
             return;
         default:
             break;
     }
-    if (Contains(FpbAndDwt, address)) plain_registers_[address] = value;
+    if (Contains(FpbAndDwt, address)) FPlainRegisters[address] = value;
 }
 
 void DebugTarget::WriteDhcsr(std::uint32_t value) {
     if (value >> 16 != DebugKey) return;
-    control_ = value & (C_DEBUGEN | C_HALT | C_STEP | C_MASKINTS);
-    if (!(control_ & C_DEBUGEN)) {
-        control_ = 0;
-        halted_ = false;
+    FControl = value & (C_DEBUGEN | C_HALT | C_STEP | C_MASKINTS);
+    if (!(FControl & C_DEBUGEN)) {
+        FControl = 0;
+        FHalted = false;
         return;
     }
-    if (control_ & C_HALT) {
-        if (locked_up_ || !halted_) Halt(DFSR_HALTED);
+    if (FControl & C_HALT) {
+        if (FLockedUp || !FHalted) Halt(DFSR_HALTED);
         return;
     }
-    if (!halted_) return;
-    if (control_ & C_STEP) {
+    if (!FHalted) return;
+    if (FControl & C_STEP) {
         Execute(1);
         if (Running()) Halt(DFSR_HALTED);
         return;
     }
-    halted_ = false;
+    FHalted = false;
 }
 
 void DebugTarget::Halt(std::uint32_t reason) {
-    halted_ = true;
-    locked_up_ = false;
-    dfsr_ |= reason;
+    FHalted = true;
+    FLockedUp = false;
+    FDfsr |= reason;
 }
 
 void DebugTarget::HoldReset(bool held) {
-    if (held == reset_held_) return;
-    reset_held_ = held;
+    if (held == FResetHeld) return;
+    FResetHeld = held;
     if (held) return;
-    device_.SystemReset();
+    FDevice.SystemReset();
     ComeOutOfReset();
 }
 
 void DebugTarget::ComeOutOfReset() {
     // The debug block keeps its state through a system reset; a vector catch halts the
     // core before its first instruction.
-    was_reset_ = true;
-    locked_up_ = false;
-    halted_ = false;
-    if ((control_ & C_DEBUGEN) && (demcr_ & VC_CORERESET)) Halt(DFSR_VCATCH);
+    FWasReset = true;
+    FLockedUp = false;
+    FHalted = false;
+    if ((FControl & C_DEBUGEN) && (FDemcr & VC_CORERESET)) Halt(DFSR_VCATCH);
 }
 
 void DebugTarget::RunSlice(std::uint64_t instructions) {
@@ -234,30 +234,30 @@ void DebugTarget::RunSlice(std::uint64_t instructions) {
 
 void DebugTarget::Execute(std::uint64_t instructions) {
     try {
-        const bool breakpoint = device_.RunForDebugger(instructions);
-        retired_ = true;
-        device_.EmbeddedFlash().Settle();
+        const bool breakpoint = FDevice.RunForDebugger(instructions);
+        FRetired = true;
+        FDevice.EmbeddedFlash().Settle();
         if (!breakpoint) return;
-        if (control_ & C_DEBUGEN)
+        if (FControl & C_DEBUGEN)
             Halt(DFSR_BKPT);
         else
-            locked_up_ = true;  // a breakpoint without a debugger escalates to a fault
+            FLockedUp = true;  // a breakpoint without a debugger escalates to a fault
     } catch (const std::exception&) {
-        device_.EmbeddedFlash().Settle();
-        locked_up_ = true;
+        FDevice.EmbeddedFlash().Settle();
+        FLockedUp = true;
     }
 }
 
 void DebugTarget::TransferRegister(std::uint32_t request) {
     const std::uint32_t selector = request & DcrsrSelector;
     if (request & DcrsrWrite)
-        SetCoreRegister(selector, dcrdr_);
+        SetCoreRegister(selector, FDcrdr);
     else
-        dcrdr_ = CoreRegister(selector);
+        FDcrdr = CoreRegister(selector);
 }
 
 std::uint32_t DebugTarget::CoreRegister(std::uint32_t selector) {
-    Engine& core = device_.Core();
+    Engine& core = FDevice.Core();
     if (selector < SelSp) return core.Reg(UC_ARM_REG_R0 + static_cast<int>(selector));
     if (selector >= SelFirstS && selector <= SelLastS)
         return core.Reg(UC_ARM_REG_S0 + static_cast<int>(selector - SelFirstS));
@@ -285,7 +285,7 @@ std::uint32_t DebugTarget::CoreRegister(std::uint32_t selector) {
 }
 
 void DebugTarget::SetCoreRegister(std::uint32_t selector, std::uint32_t value) {
-    Engine& core = device_.Core();
+    Engine& core = FDevice.Core();
     if (selector < SelSp) return core.SetReg(UC_ARM_REG_R0 + static_cast<int>(selector), value);
     if (selector >= SelFirstS && selector <= SelLastS)
         return core.SetReg(UC_ARM_REG_S0 + static_cast<int>(selector - SelFirstS), value);

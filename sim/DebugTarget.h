@@ -24,8 +24,8 @@ public:
     DebugTarget(const DebugTarget&) = delete;
     DebugTarget& operator=(const DebugTarget&) = delete;
 
-    JtagChain& Chain() { return chain_; }
-    bool Running() const { return !halted_ && !locked_up_ && !reset_held_; }
+    JtagChain& Chain() { return FChain; }
+    bool Running() const { return !FHalted && !FLockedUp && !FResetHeld; }
     // Executes up to `instructions` of the running core.
     void RunSlice(std::uint64_t instructions);
     // The reset pin: held, the chip waits in reset; released, it comes out of reset.
@@ -51,18 +51,18 @@ private:
     public:
         using Reader = std::optional<std::uint32_t> (DebugTarget::*)(std::uint32_t address, unsigned size);
         using Writer = bool (DebugTarget::*)(std::uint32_t address, unsigned size, std::uint32_t value);
-        Bus(DebugTarget& target, Reader read, Writer write) : target_(target), read_(read), write_(write) {}
+        Bus(DebugTarget& target, Reader read, Writer write) : FTarget(target), FRead(read), FWrite(write) {}
         std::optional<std::uint32_t> Read(std::uint32_t address, unsigned size) override {
-            return (target_.*read_)(address, size);
+            return (FTarget.*FRead)(address, size);
         }
         bool Write(std::uint32_t address, unsigned size, std::uint32_t value) override {
-            return (target_.*write_)(address, size, value);
+            return (FTarget.*FWrite)(address, size, value);
         }
 
     private:
-        DebugTarget& target_;
-        Reader read_;
-        Writer write_;
+        DebugTarget& FTarget;
+        Reader FRead;
+        Writer FWrite;
     };
 
     std::optional<std::uint32_t> ReadBus(std::uint32_t address, unsigned size);
@@ -80,24 +80,24 @@ private:
     void Execute(std::uint64_t instructions);
     void ComeOutOfReset();
 
-    Device& device_;
-    Bus core_bus_{*this, &DebugTarget::ReadBus, &DebugTarget::WriteBus};
-    Bus debug_apb_{*this, &DebugTarget::ReadApb, &DebugTarget::WriteApb};
-    DebugPort port_{core_bus_, debug_apb_};
-    JtagChain chain_{port_};
+    Device& FDevice;
+    Bus FCoreBus{*this, &DebugTarget::ReadBus, &DebugTarget::WriteBus};
+    Bus FDebugApb{*this, &DebugTarget::ReadApb, &DebugTarget::WriteApb};
+    DebugPort FPort{FCoreBus, FDebugApb};
+    JtagChain FChain{FPort};
 
-    bool halted_ = false;
-    bool locked_up_ = false;
-    bool reset_held_ = false;
-    std::uint32_t control_ = 0;  // DHCSR's C_ bits
-    bool retired_ = false;       // instructions retired since DHCSR was last read
-    bool was_reset_ = false;     // a reset since DHCSR was last read
-    std::uint32_t dcrdr_ = 0;
-    std::uint32_t demcr_ = 0;
-    std::uint32_t dfsr_ = 0;
-    bool fpb_enabled_ = false;
+    bool FHalted = false;
+    bool FLockedUp = false;
+    bool FResetHeld = false;
+    std::uint32_t FControl = 0;  // DHCSR's C_ bits
+    bool FRetired = false;       // instructions retired since DHCSR was last read
+    bool FWasReset = false;      // a reset since DHCSR was last read
+    std::uint32_t FDcrdr = 0;
+    std::uint32_t FDemcr = 0;
+    std::uint32_t FDfsr = 0;
+    bool FFpbEnabled = false;
     // Registers that only keep what the debugger writes: FPB and DWT comparators, DBGMCU.
-    std::map<std::uint32_t, std::uint32_t> plain_registers_;
+    std::map<std::uint32_t, std::uint32_t> FPlainRegisters;
 };
 
 }  // namespace quillmark::sim

@@ -98,32 +98,32 @@ public:
     void AddStopAddress(std::uint32_t address);
     // Runs started afterwards pass every address added so far, as a program that the menu
     // started runs on through the menu's own entry.
-    void ClearStopAddresses() { stop_addresses_.clear(); }
+    void ClearStopAddresses() { FStopAddresses.clear(); }
 
     // Memory as the core sees it, through its data cache. Writes reach memory as well.
     std::vector<std::uint8_t> ReadBytes(std::uint32_t address, std::size_t count);
     void WriteBytes(std::uint32_t address, std::span<const std::uint8_t> bytes);
-    std::uint32_t Read32(std::uint32_t address) { return engine_.Read32(address); }
+    std::uint32_t Read32(std::uint32_t address) { return FEngine.Read32(address); }
     void Write32(std::uint32_t address, std::uint32_t value);
     // Memory as the display controller reads it: without the lines the data cache holds dirty.
     std::vector<std::uint8_t> ReadMemoryBehindCache(std::uint32_t address, std::size_t count);
-    std::uint32_t Reg(int id) { return engine_.Reg(id); }
+    std::uint32_t Reg(int id) { return FEngine.Reg(id); }
 
-    Engine& Core() { return engine_; }
-    ModelClock& Clock() { return clock_; }
-    Buttons& Keys() { return buttons_; }
-    SystemControl& SystemControlSpace() { return system_control_; }
-    DataCache& Cache() { return data_cache_; }
-    Gpio& GpioPorts() { return gpio_; }
-    Ltdc& Display() { return ltdc_; }
-    Octospi& FlashController() { return octospi_; }
-    FlashInterface& EmbeddedFlash() { return flash_interface_; }
-    Rtc& RealTimeClock() { return rtc_; }
-    Adc& BatteryAdc() { return adc_; }
-    SpiNorFlash& ExternalFlashChip() { return flash_chip_; }
-    StockFirmware& Stock() { return stock_; }
+    Engine& Core() { return FEngine; }
+    ModelClock& Clock() { return FClock; }
+    Buttons& Keys() { return FButtons; }
+    SystemControl& SystemControlSpace() { return FSystemControl; }
+    DataCache& Cache() { return FDataCache; }
+    Gpio& GpioPorts() { return FGpio; }
+    Ltdc& Display() { return FLtdc; }
+    Octospi& FlashController() { return FOctospi; }
+    FlashInterface& EmbeddedFlash() { return FFlashInterface; }
+    Rtc& RealTimeClock() { return FRtc; }
+    Adc& BatteryAdc() { return FAdc; }
+    SpiNorFlash& ExternalFlashChip() { return FFlashChip; }
+    StockFirmware& Stock() { return FStock; }
 
-    unsigned SystemResets() const { return system_resets_; }
+    unsigned SystemResets() const { return FSystemResets; }
 
     // Two rules of the real chip that the payload's code must keep: no unaligned load or
     // store (the stock firmware may have set CCR.UNALIGN_TRP, or typed the memory as
@@ -131,13 +131,13 @@ public:
     // write (SramEcc.h: the reset loses it). A breach ends the run with its instruction
     // and address, unless CountRuleBreaches() asked only to count it. Resets from outside
     // (ResetAndRun) drop the buffers without a fault; their lost bytes are counted too.
-    void CountRuleBreaches() { count_breaches_ = true; }
-    std::uint64_t UnalignedAccesses() const { return unaligned_accesses_; }
-    std::uint64_t BytesLostAtReset() const { return bytes_lost_at_reset_; }
+    void CountRuleBreaches() { FCountBreaches = true; }
+    std::uint64_t UnalignedAccesses() const { return FUnalignedAccesses; }
+    std::uint64_t BytesLostAtReset() const { return FBytesLostAtReset; }
     // Bytes of the caller's stack below CallerState::StackTop that the deepest store into
     // it has reached. A store below CallerState::StackBottom while the stack pointer lies
     // in that stack ends the run as a stack overflow.
-    std::uint32_t DeepestStackUse() const { return deepest_stack_use_; }
+    std::uint32_t DeepestStackUse() const { return FDeepestStackUse; }
 
     // Peripheral register accesses in order, with PRIMASK and the instruction count at
     // the time of each.
@@ -148,9 +148,9 @@ public:
         bool interrupts_masked;
         std::uint64_t instructions;
     };
-    void TraceRegisterAccesses(bool on) { tracing_ = on; }
-    const std::vector<RegisterAccess>& RegisterAccesses() const { return register_accesses_; }
-    void ClearRegisterAccesses() { register_accesses_.clear(); }
+    void TraceRegisterAccesses(bool on) { FTracing = on; }
+    const std::vector<RegisterAccess>& RegisterAccesses() const { return FRegisterAccesses; }
+    void ClearRegisterAccesses() { FRegisterAccesses.clear(); }
 
 private:
     RunResult Run(std::uint32_t pc, std::uint32_t return_address, std::uint64_t budget);
@@ -164,33 +164,33 @@ private:
     void CheckAlignment(const char* access, std::uint32_t address, unsigned size);
     void CheckNoPendingSramWrite();
 
-    Engine engine_;
-    ModelClock clock_{engine_.InstructionCounter()};
-    Buttons buttons_;
-    SpiNorFlash flash_chip_;
-    SystemControl system_control_;
-    DataCache data_cache_{engine_, AxiSram};
-    SramEcc sram_ecc_{engine_};
-    Gpio gpio_{buttons_};
-    Ltdc ltdc_{clock_};
-    Octospi octospi_;
-    FlashInterface flash_interface_{engine_};
-    Rtc rtc_{clock_};
-    Adc adc_{clock_};
-    StockFirmware stock_{engine_, clock_, buttons_, flash_chip_};
+    Engine FEngine;
+    ModelClock FClock{FEngine.InstructionCounter()};
+    Buttons FButtons;
+    SpiNorFlash FFlashChip;
+    SystemControl FSystemControl;
+    DataCache FDataCache{FEngine, AxiSram};
+    SramEcc FSramEcc{FEngine};
+    Gpio FGpio{FButtons};
+    Ltdc FLtdc{FClock};
+    Octospi FOctospi;
+    FlashInterface FFlashInterface{FEngine};
+    Rtc FRtc{FClock};
+    Adc FAdc{FClock};
+    StockFirmware FStock{FEngine, FClock, FButtons, FFlashChip};
 
-    bool external_flash_attached_ = false;
-    bool reset_requested_ = false;
-    std::optional<RunResult::Stop> stop_;
-    std::uint32_t return_address_ = CallerState::ReturnTrap;  // of the current run
-    std::set<std::uint32_t> stop_addresses_;                  // where runs stop, without the Thumb bit
-    unsigned system_resets_ = 0;
-    std::uint32_t deepest_stack_use_ = 0;
-    bool tracing_ = false;
-    bool count_breaches_ = false;
-    std::uint64_t unaligned_accesses_ = 0;
-    std::uint64_t bytes_lost_at_reset_ = 0;
-    std::vector<RegisterAccess> register_accesses_;
+    bool FExternalFlashAttached = false;
+    bool FResetRequested = false;
+    std::optional<RunResult::Stop> FStop;
+    std::uint32_t FReturnAddress = CallerState::ReturnTrap;  // of the current run
+    std::set<std::uint32_t> FStopAddresses;                  // where runs stop, without the Thumb bit
+    unsigned FSystemResets = 0;
+    std::uint32_t FDeepestStackUse = 0;
+    bool FTracing = false;
+    bool FCountBreaches = false;
+    std::uint64_t FUnalignedAccesses = 0;
+    std::uint64_t FBytesLostAtReset = 0;
+    std::vector<RegisterAccess> FRegisterAccesses;
 };
 
 }  // namespace quillmark::sim

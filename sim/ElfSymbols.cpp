@@ -16,18 +16,18 @@ constexpr std::uint32_t SectionHeaderSize = 40;
 
 class Reader {
 public:
-    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit Reader(std::span<const std::uint8_t> bytes) : FBytes(bytes) {}
     std::uint32_t U32(std::uint64_t at) const {
         Need(at, 4);
-        return bytes_[at] | bytes_[at + 1] << 8 | bytes_[at + 2] << 16 | std::uint32_t{bytes_[at + 3]} << 24;
+        return FBytes[at] | FBytes[at + 1] << 8 | FBytes[at + 2] << 16 | std::uint32_t{FBytes[at + 3]} << 24;
     }
     std::uint16_t U16(std::uint64_t at) const {
         Need(at, 2);
-        return static_cast<std::uint16_t>(bytes_[at] | bytes_[at + 1] << 8);
+        return static_cast<std::uint16_t>(FBytes[at] | FBytes[at + 1] << 8);
     }
     std::uint8_t U8(std::uint64_t at) const {
         Need(at, 1);
-        return bytes_[at];
+        return FBytes[at];
     }
     std::string String(std::uint64_t at, std::uint64_t end) const {
         std::string text;
@@ -37,9 +37,9 @@ public:
 
 private:
     void Need(std::uint64_t at, std::uint64_t count) const {
-        if (at + count > bytes_.size()) throw Error("ELF file is truncated");
+        if (at + count > FBytes.size()) throw Error("ELF file is truncated");
     }
-    std::span<const std::uint8_t> bytes_;
+    std::span<const std::uint8_t> FBytes;
 };
 
 }  // namespace
@@ -70,15 +70,15 @@ ElfSymbols ElfSymbols::FromBytes(std::span<const std::uint8_t> file) {
         for (std::uint64_t entry = table; entry + SymbolEntrySize <= std::uint64_t{table} + table_size;
              entry += SymbolEntrySize) {
             const std::string name = elf.String(strings + elf.U32(entry), strings_end);
-            if (!name.empty()) result.symbols_[name] = Symbol{elf.U32(entry + 4), elf.U32(entry + 8)};
+            if (!name.empty()) result.FSymbols[name] = Symbol{elf.U32(entry + 4), elf.U32(entry + 8)};
         }
     }
     return result;
 }
 
 const ElfSymbols::Symbol& ElfSymbols::operator[](const std::string& name) const {
-    const auto found = symbols_.find(name);
-    if (found == symbols_.end()) throw Error("symbol " + name + " not found in the ELF file");
+    const auto found = FSymbols.find(name);
+    if (found == FSymbols.end()) throw Error("symbol " + name + " not found in the ELF file");
     return found->second;
 }
 

@@ -21,10 +21,10 @@ public:
 
     // Raises quillmark::Error naming the symbol when it is missing.
     const Symbol& operator[](const std::string& name) const;
-    bool Contains(const std::string& name) const { return symbols_.contains(name); }
+    bool Contains(const std::string& name) const { return FSymbols.contains(name); }
 
 private:
-    std::map<std::string, Symbol> symbols_;
+    std::map<std::string, Symbol> FSymbols;
 };
 
 }  // namespace quillmark::sim

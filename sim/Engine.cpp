@@ -52,44 +52,44 @@ const char* InterruptName(std::uint32_t number) {
 }  // namespace
 
 Engine::Engine() {
-    Check(uc_open(UC_ARCH_ARM, static_cast<uc_mode>(UC_MODE_THUMB | UC_MODE_MCLASS), &uc_), "uc_open");
-    Check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_CORTEX_M7), "selecting the Cortex-M7");
+    Check(uc_open(UC_ARCH_ARM, static_cast<uc_mode>(UC_MODE_THUMB | UC_MODE_MCLASS), &FUc), "uc_open");
+    Check(uc_ctl_set_cpu_model(FUc, UC_CPU_ARM_CORTEX_M7), "selecting the Cortex-M7");
     uc_hook hook;
-    Check(uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnEveryInstruction), this, 1, 0),
+    Check(uc_hook_add(FUc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnEveryInstruction), this, 1, 0),
           "adding the instruction counter");
-    Check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&OnInvalidMemory), this, 1, 0),
+    Check(uc_hook_add(FUc, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&OnInvalidMemory), this, 1, 0),
           "adding the memory hook");
-    Check(uc_hook_add(uc_, &hook, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(&OnInvalidInstruction), this, 1, 0),
+    Check(uc_hook_add(FUc, &hook, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(&OnInvalidInstruction), this, 1, 0),
           "adding the instruction hook");
-    Check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), this, 1, 0),
+    Check(uc_hook_add(FUc, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), this, 1, 0),
           "adding the exception hook");
 }
 
-Engine::~Engine() { uc_close(uc_); }
+Engine::~Engine() { uc_close(FUc); }
 
 void Engine::MapMemory(std::uint32_t address, std::uint32_t size, Access access) {
-    Check(uc_mem_map(uc_, address, size, static_cast<std::uint32_t>(access)), "mapping memory at " + Hex32(address));
+    Check(uc_mem_map(FUc, address, size, static_cast<std::uint32_t>(access)), "mapping memory at " + Hex32(address));
 }
 
 void Engine::MapDevice(std::uint32_t address, std::uint32_t size, MmioDevice& device) {
-    DeviceBinding& binding = devices_.emplace_back(DeviceBinding{this, &device, address});
-    Check(uc_mmio_map(uc_, address, size, &OnDeviceRead, &binding, &OnDeviceWrite, &binding),
+    DeviceBinding& binding = FDevices.emplace_back(DeviceBinding{this, &device, address});
+    Check(uc_mmio_map(FUc, address, size, &OnDeviceRead, &binding, &OnDeviceWrite, &binding),
           "mapping a peripheral at " + Hex32(address));
 }
 
 void Engine::Protect(std::uint32_t address, std::uint32_t size, Access access) {
-    Check(uc_mem_protect(uc_, address, size, static_cast<std::uint32_t>(access)),
+    Check(uc_mem_protect(FUc, address, size, static_cast<std::uint32_t>(access)),
           "changing the protection at " + Hex32(address));
 }
 
 void Engine::ReadMemory(std::uint32_t address, std::span<std::uint8_t> bytes) {
-    Check(uc_mem_read(uc_, address, bytes.data(), bytes.size()), "reading device memory at " + Hex32(address));
+    Check(uc_mem_read(FUc, address, bytes.data(), bytes.size()), "reading device memory at " + Hex32(address));
 }
 
 void Engine::WriteMemory(std::uint32_t address, std::span<const std::uint8_t> bytes) {
-    Check(uc_mem_write(uc_, address, bytes.data(), bytes.size()), "writing device memory at " + Hex32(address));
+    Check(uc_mem_write(FUc, address, bytes.data(), bytes.size()), "writing device memory at " + Hex32(address));
     // Code may already be translated from these bytes.
-    uc_ctl_remove_cache(uc_, address, std::uint64_t{address} + bytes.size());
+    uc_ctl_remove_cache(FUc, address, std::uint64_t{address} + bytes.size());
 }
 
 std::uint32_t Engine::Read32(std::uint32_t address) {
@@ -102,16 +102,16 @@ void Engine::Write32(std::uint32_t address, std::uint32_t value) { WriteMemory(a
 
 std::uint32_t Engine::Reg(int id) {
     std::uint32_t value = 0;
-    Check(uc_reg_read(uc_, id, &value), "reading a core register");
+    Check(uc_reg_read(FUc, id, &value), "reading a core register");
     return value;
 }
 
-void Engine::SetReg(int id, std::uint32_t value) { Check(uc_reg_write(uc_, id, &value), "writing a core register"); }
+void Engine::SetReg(int id, std::uint32_t value) { Check(uc_reg_write(FUc, id, &value), "writing a core register"); }
 
 void Engine::HookCode(std::uint32_t begin, std::uint32_t end, CodeHook hook) {
-    CodeHookBinding& binding = code_hooks_.emplace_back(CodeHookBinding{this, std::move(hook)});
+    CodeHookBinding& binding = FCodeHooks.emplace_back(CodeHookBinding{this, std::move(hook)});
     uc_hook handle;
-    Check(uc_hook_add(uc_, &handle, UC_HOOK_CODE, reinterpret_cast<void*>(&OnCode), &binding, begin, end),
+    Check(uc_hook_add(FUc, &handle, UC_HOOK_CODE, reinterpret_cast<void*>(&OnCode), &binding, begin, end),
           "adding a code hook at " + Hex32(begin));
 }
 
@@ -124,38 +124,38 @@ void Engine::HookStores(std::uint32_t begin, std::uint32_t end, MemoryHook hook)
 }
 
 void Engine::HookMemory(int type, std::uint32_t begin, std::uint32_t end, MemoryHook hook) {
-    MemoryHookBinding& binding = memory_hooks_.emplace_back(MemoryHookBinding{this, std::move(hook)});
+    MemoryHookBinding& binding = FMemoryHooks.emplace_back(MemoryHookBinding{this, std::move(hook)});
     uc_hook handle;
-    Check(uc_hook_add(uc_, &handle, type, reinterpret_cast<void*>(&OnMemory), &binding, begin, end),
+    Check(uc_hook_add(FUc, &handle, type, reinterpret_cast<void*>(&OnMemory), &binding, begin, end),
           "adding a memory hook at " + Hex32(begin));
 }
 
 uc_err Engine::Start(std::uint32_t pc, std::uint32_t until) {
-    failure_.reset();
-    stop_requested_ = false;
-    return uc_emu_start(uc_, pc | 1, until & ~1u, 0, 0);
+    FFailure.reset();
+    FStopRequested = false;
+    return uc_emu_start(FUc, pc | 1, until & ~1u, 0, 0);
 }
 
 uc_err Engine::StartFor(std::uint32_t pc, std::uint64_t count) {
-    failure_.reset();
-    stop_requested_ = false;
-    breakpoint_hit_ = false;
-    return uc_emu_start(uc_, pc | 1, 0xFFFFFFFF, 0, count);
+    FFailure.reset();
+    FStopRequested = false;
+    FBreakpointHit = false;
+    return uc_emu_start(FUc, pc | 1, 0xFFFFFFFF, 0, count);
 }
 
 void Engine::Stop() {
-    stop_requested_ = true;
-    uc_emu_stop(uc_);
+    FStopRequested = true;
+    uc_emu_stop(FUc);
 }
 
 void Engine::Fail(std::string reason) {
-    if (!failure_) failure_ = std::move(reason);
+    if (!FFailure) FFailure = std::move(reason);
     Stop();
 }
 
 std::optional<std::string> Engine::TakeFailure() {
     std::optional<std::string> failure;
-    failure.swap(failure_);
+    failure.swap(FFailure);
     return failure;
 }
 
@@ -165,7 +165,7 @@ std::uint64_t Engine::OnDeviceRead(uc_engine*, std::uint64_t offset, unsigned si
         const std::uint32_t shift = (offset & 3) * 8;
         const auto aligned = static_cast<std::uint32_t>(offset & ~3ull);
         const std::uint32_t word = binding.device->Read(aligned);
-        if (binding.engine->observer_) binding.engine->observer_({binding.base + aligned, word, false});
+        if (binding.engine->FObserver) binding.engine->FObserver({binding.base + aligned, word, false});
         return size >= 4 ? word : (word >> shift) & ((1u << size * 8) - 1);
     } catch (const std::exception& error) {
         binding.engine->Fail(error.what());
@@ -181,7 +181,7 @@ void Engine::OnDeviceWrite(uc_engine*, std::uint64_t offset, unsigned size, std:
             throw Error(std::to_string(size * 8) + "-bit write to peripheral register " + Hex32(address) +
                         " (the model takes aligned 32-bit writes only)");
         binding.device->Write(static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(value));
-        if (binding.engine->observer_) binding.engine->observer_({address, static_cast<std::uint32_t>(value), true});
+        if (binding.engine->FObserver) binding.engine->FObserver({address, static_cast<std::uint32_t>(value), true});
     } catch (const std::exception& error) {
         binding.engine->Fail(error.what());
     }
@@ -190,12 +190,12 @@ void Engine::OnDeviceWrite(uc_engine*, std::uint64_t offset, unsigned size, std:
 void Engine::OnEveryInstruction(uc_engine*, std::uint64_t address, std::uint32_t, void* opaque) {
     auto& engine = *static_cast<Engine*>(opaque);
     // A hook that writes the PC makes the emulator drop a stop requested with it; repeat it.
-    if (engine.stop_requested_) {
-        uc_emu_stop(engine.uc_);
+    if (engine.FStopRequested) {
+        uc_emu_stop(engine.FUc);
         return;
     }
-    engine.current_instruction_ = static_cast<std::uint32_t>(address);
-    if (++engine.instructions_ > engine.instruction_limit_) engine.Fail("instruction budget exceeded");
+    engine.FCurrentInstruction = static_cast<std::uint32_t>(address);
+    if (++engine.FInstructions > engine.FInstructionLimit) engine.Fail("instruction budget exceeded");
 }
 
 void Engine::OnCode(uc_engine*, std::uint64_t address, std::uint32_t, void* opaque) {
@@ -256,8 +256,8 @@ bool Engine::OnInvalidInstruction(uc_engine*, void* opaque) {
 void Engine::OnInterrupt(uc_engine*, std::uint32_t number, void* opaque) {
     auto& engine = *static_cast<Engine*>(opaque);
     constexpr std::uint32_t Breakpoint = 7;
-    if (number == Breakpoint && engine.halt_on_breakpoint_) {
-        engine.breakpoint_hit_ = true;  // the PC still points at the BKPT
+    if (number == Breakpoint && engine.FHaltOnBreakpoint) {
+        engine.FBreakpointHit = true;  // the PC still points at the BKPT
         engine.Stop();
         return;
     }

@@ -58,13 +58,13 @@ public:
         std::uint32_t value;
         bool write;
     };
-    void ObserveDeviceAccesses(std::function<void(const DeviceAccess&)> observer) { observer_ = std::move(observer); }
+    void ObserveDeviceAccesses(std::function<void(const DeviceAccess&)> observer) { FObserver = std::move(observer); }
 
     // Instructions executed since the engine was made; a run that reaches the limit
     // fails with the budget message.
-    std::uint64_t Instructions() const { return instructions_; }
-    const std::uint64_t& InstructionCounter() const { return instructions_; }
-    void SetInstructionLimit(std::uint64_t limit) { instruction_limit_ = limit; }
+    std::uint64_t Instructions() const { return FInstructions; }
+    const std::uint64_t& InstructionCounter() const { return FInstructions; }
+    void SetInstructionLimit(std::uint64_t limit) { FInstructionLimit = limit; }
 
     // Executes from pc (Thumb bit set) until the core reaches `until`, a hook stops the
     // run, or a failure occurs. Returns the engine's own status.
@@ -79,11 +79,11 @@ public:
 
     // While on, a BKPT instruction stops the run in front of it (a debug halt) instead of
     // failing it; TakeBreakpoint() tells whether the last run stopped so.
-    void HaltOnBreakpoint(bool on) { halt_on_breakpoint_ = on; }
-    bool TakeBreakpoint() { return std::exchange(breakpoint_hit_, false); }
+    void HaltOnBreakpoint(bool on) { FHaltOnBreakpoint = on; }
+    bool TakeBreakpoint() { return std::exchange(FBreakpointHit, false); }
 
     // Address of the instruction the core is executing or last executed.
-    std::uint32_t CurrentInstruction() const { return current_instruction_; }
+    std::uint32_t CurrentInstruction() const { return FCurrentInstruction; }
 
 private:
     struct DeviceBinding {
@@ -111,18 +111,18 @@ private:
     };
     void HookMemory(int type, std::uint32_t begin, std::uint32_t end, MemoryHook hook);
 
-    uc_engine* uc_ = nullptr;
-    std::list<DeviceBinding> devices_;
-    std::list<CodeHookBinding> code_hooks_;
-    std::list<MemoryHookBinding> memory_hooks_;
-    std::optional<std::string> failure_;
-    std::function<void(const DeviceAccess&)> observer_;
-    std::uint32_t current_instruction_ = 0;
-    std::uint64_t instructions_ = 0;
-    std::uint64_t instruction_limit_ = UINT64_MAX;
-    bool stop_requested_ = false;
-    bool halt_on_breakpoint_ = false;
-    bool breakpoint_hit_ = false;
+    uc_engine* FUc = nullptr;
+    std::list<DeviceBinding> FDevices;
+    std::list<CodeHookBinding> FCodeHooks;
+    std::list<MemoryHookBinding> FMemoryHooks;
+    std::optional<std::string> FFailure;
+    std::function<void(const DeviceAccess&)> FObserver;
+    std::uint32_t FCurrentInstruction = 0;
+    std::uint64_t FInstructions = 0;
+    std::uint64_t FInstructionLimit = UINT64_MAX;
+    bool FStopRequested = false;
+    bool FHaltOnBreakpoint = false;
+    bool FBreakpointHit = false;
 };
 
 // "0x0801A0C4" style text for messages.

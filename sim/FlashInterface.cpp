@@ -23,28 +23,28 @@ std::uint32_t FlashInterface::Read(std::uint32_t offset) {
         case CR:
         case SR:
         case CCR:
-            return ReadBank(bank1_, offset);
+            return ReadBank(FBank1, offset);
         case Bank2Registers + KEYR:
         case Bank2Registers + CR:
         case Bank2Registers + SR:
         case Bank2Registers + CCR:
-            return ReadBank(bank2_, offset - Bank2Registers);
+            return ReadBank(FBank2, offset - Bank2Registers);
         case OPTKEYR:
             return 0;
         case OPTCR:
-            return option_locked_ ? OPTCR_OPTLOCK : 0;
+            return FOptionLocked ? OPTCR_OPTLOCK : 0;
         case OPTSR_CUR: {
-            const std::uint32_t busy = std::exchange(option_busy_, false) ? OPTSR_OPT_BUSY : 0;
-            return std::uint32_t{rdp_} << 8 | (option_change_error_ ? OPTSR_OPTCHANGEERR : 0) | busy;
+            const std::uint32_t busy = std::exchange(FOptionBusy, false) ? OPTSR_OPT_BUSY : 0;
+            return std::uint32_t{FRdp} << 8 | (FOptionChangeError ? OPTSR_OPTCHANGEERR : 0) | busy;
         }
         case OPTSR_PRG:
-            return std::uint32_t{rdp_programmed_} << 8;
+            return std::uint32_t{FRdpProgrammed} << 8;
         case OPTCCR:
             return 0;
         case WPSN_CUR:
-            return wpsn_;
+            return FWpsn;
         case WPSN_PRG:
-            return wpsn_programmed_;
+            return FWpsnProgrammed;
         default:
             ThrowUnmodelledRegister("flash interface", Base + offset, false);
     }
@@ -71,35 +71,35 @@ void FlashInterface::Write(std::uint32_t offset, std::uint32_t value) {
         case CR:
         case SR:
         case CCR:
-            WriteBank(bank1_, offset, value);
+            WriteBank(FBank1, offset, value);
             return;
         case Bank2Registers + KEYR:
         case Bank2Registers + CR:
         case Bank2Registers + SR:
         case Bank2Registers + CCR:
-            WriteBank(bank2_, offset - Bank2Registers, value);
+            WriteBank(FBank2, offset - Bank2Registers, value);
             return;
         case OPTKEYR:
-            if (!option_locked_) return;
-            if (value == (option_key_step_ == 0 ? OptionKey1 : OptionKey2)) {
-                if (++option_key_step_ == 2) option_locked_ = false, option_key_step_ = 0;
+            if (!FOptionLocked) return;
+            if (value == (FOptionKeyStep == 0 ? OptionKey1 : OptionKey2)) {
+                if (++FOptionKeyStep == 2) FOptionLocked = false, FOptionKeyStep = 0;
             } else {
-                option_key_step_ = 0;
+                FOptionKeyStep = 0;
             }
             return;
         case OPTCR:
-            if (option_locked_) return;
+            if (FOptionLocked) return;
             if (value & OPTCR_OPTSTART) StartOptionChange();
-            if (value & OPTCR_OPTLOCK) option_locked_ = true;
+            if (value & OPTCR_OPTLOCK) FOptionLocked = true;
             return;
         case OPTSR_PRG:
-            if (!option_locked_) rdp_programmed_ = static_cast<std::uint8_t>(value >> 8);
+            if (!FOptionLocked) FRdpProgrammed = static_cast<std::uint8_t>(value >> 8);
             return;
         case OPTCCR:
-            if (value & OPTSR_OPTCHANGEERR) option_change_error_ = false;
+            if (value & OPTSR_OPTCHANGEERR) FOptionChangeError = false;
             return;
         case WPSN_PRG:
-            if (!option_locked_) wpsn_programmed_ = value;
+            if (!FOptionLocked) FWpsnProgrammed = value;
             return;
         case OPTSR_CUR:
         case WPSN_CUR:
@@ -133,10 +133,10 @@ void FlashInterface::WriteBank(Bank& bank, std::uint32_t offset, std::uint32_t v
 
 void FlashInterface::Reset() {
     Settle();
-    ResetBank(bank1_);
-    ResetBank(bank2_);
-    option_key_step_ = 0;
-    option_locked_ = true;
+    ResetBank(FBank1);
+    ResetBank(FBank2);
+    FOptionKeyStep = 0;
+    FOptionLocked = true;
 }
 
 void FlashInterface::ResetBank(Bank& bank) {
@@ -166,7 +166,7 @@ void FlashInterface::StartErase(Bank& bank, std::uint32_t value) {
         return;
     }
     if (value & CR_BER) {
-        if (&bank == &bank1_ && wpsn_ != 0xFFFFFFFF) {
+        if (&bank == &FBank1 && FWpsn != 0xFFFFFFFF) {
             bank.sr |= SR_WRPERR;
             return;
         }
@@ -191,19 +191,19 @@ void FlashInterface::StartErase(Bank& bank, std::uint32_t value) {
 
 void FlashInterface::StartOptionChange() {
     // Level 2 is final; leaving level 1 for level 0 erases the whole user flash first.
-    if (rdp_ == RdpLevel2 && rdp_programmed_ != RdpLevel2) {
-        option_change_error_ = true;
+    if (FRdp == RdpLevel2 && FRdpProgrammed != RdpLevel2) {
+        FOptionChangeError = true;
         return;
     }
-    if (ReadProtected() && rdp_programmed_ == RdpLevel0) mass_erase_ = true;
-    rdp_ = rdp_programmed_;
-    wpsn_ = wpsn_programmed_;
-    option_busy_ = true;
+    if (ReadProtected() && FRdpProgrammed == RdpLevel0) FMassErase = true;
+    FRdp = FRdpProgrammed;
+    FWpsn = FWpsnProgrammed;
+    FOptionBusy = true;
 }
 
 bool FlashInterface::SectorWriteProtected(const Bank& bank, std::uint32_t sector) const {
     // Bank 2's own protection option bytes are not modelled: its sectors are all writable.
-    return &bank == &bank1_ && !(wpsn_ >> (sector / SectorsPerProtectionGroup) & 1);
+    return &bank == &FBank1 && !(FWpsn >> (sector / SectorsPerProtectionGroup) & 1);
 }
 
 void FlashInterface::Store(std::uint32_t address, unsigned size, std::uint32_t value) {
@@ -247,27 +247,27 @@ void FlashInterface::QueueFlashWord(Bank& bank) {
 
 void FlashInterface::AcceptCoreStores() {
     for (const MemoryWindow& flash : {Bank1, Bank2}) {
-        engine_.Protect(flash.base, flash.size, Engine::Access::All);
-        engine_.HookStores(flash.base, flash.End() - 1,
+        FEngine.Protect(flash.base, flash.size, Engine::Access::All);
+        FEngine.HookStores(flash.base, flash.End() - 1,
                            [this](std::uint32_t address, unsigned size, std::uint32_t value) {
                                Settle();  // the previous store has landed by now
                                Landing landing{address, size, {}};
-                               engine_.ReadMemory(address, std::span(landing.before.data(), size));
-                               landing_ = landing;
+                               FEngine.ReadMemory(address, std::span(landing.before.data(), size));
+                               FLanding = landing;
                                Store(address, size, value);
                            });
     }
 }
 
 void FlashInterface::Settle() {
-    if (landing_) {
-        const Landing landing = *landing_;
-        landing_.reset();
-        engine_.WriteMemory(landing.address, std::span(landing.before.data(), landing.size));
+    if (FLanding) {
+        const Landing landing = *FLanding;
+        FLanding.reset();
+        FEngine.WriteMemory(landing.address, std::span(landing.before.data(), landing.size));
     }
-    SettleBank(bank1_);
-    SettleBank(bank2_);
-    if (std::exchange(mass_erase_, false)) {
+    SettleBank(FBank1);
+    SettleBank(FBank2);
+    if (std::exchange(FMassErase, false)) {
         Erase(Bank1.base, Bank1.size);
         Erase(Bank2.base, Bank2.size);
     }
@@ -289,16 +289,16 @@ void FlashInterface::SettleBank(Bank& bank) {
 void FlashInterface::Program(std::uint32_t word, const std::array<std::uint8_t, FlashWordSize>& bytes) {
     // Programming only clears bits; a word written twice holds both writes' zeros.
     std::array<std::uint8_t, FlashWordSize> cells;
-    engine_.ReadMemory(word, cells);
+    FEngine.ReadMemory(word, cells);
     for (std::size_t i = 0; i < cells.size(); ++i) cells[i] &= bytes[i];
-    if (flipped_bit_ && (*flipped_bit_ & ~(FlashWordSize - 1)) == word) cells[*flipped_bit_ - word] ^= 1;
-    engine_.WriteMemory(word, cells);
-    ++words_programmed_;
+    if (FFlippedBit && (*FFlippedBit & ~(FlashWordSize - 1)) == word) cells[*FFlippedBit - word] ^= 1;
+    FEngine.WriteMemory(word, cells);
+    ++FWordsProgrammed;
 }
 
 void FlashInterface::Erase(std::uint32_t address, std::uint32_t size) {
-    engine_.WriteMemory(address, std::vector<std::uint8_t>(size, Erased));
-    sectors_erased_ += size / SectorSize;
+    FEngine.WriteMemory(address, std::vector<std::uint8_t>(size, Erased));
+    FSectorsErased += size / SectorSize;
 }
 
 }  // namespace quillmark::sim

@@ -60,7 +60,7 @@ public:
     // Read protection levels, the RDP byte of the option bytes; any other byte is level 1.
     static constexpr std::uint8_t RdpLevel0 = 0xAA, RdpLevel1 = 0x00, RdpLevel2 = 0xCC;
 
-    explicit FlashInterface(Engine& engine) : engine_(engine) {}
+    explicit FlashInterface(Engine& engine) : FEngine(engine) {}
 
     std::uint32_t Read(std::uint32_t offset) override;
     void Write(std::uint32_t offset, std::uint32_t value) override;
@@ -79,19 +79,19 @@ public:
     // Brings memory up to date with the stores and operations since the last call.
     void Settle();
 
-    std::uint8_t ReadProtection() const { return rdp_; }
-    bool ReadProtected() const { return rdp_ != RdpLevel0; }
+    std::uint8_t ReadProtection() const { return FRdp; }
+    bool ReadProtected() const { return FRdp != RdpLevel0; }
     // The option bytes as a device leaves the factory or a user left them.
-    void SetReadProtection(std::uint8_t rdp) { rdp_ = rdp_programmed_ = rdp; }
-    void ProtectSectorGroup(unsigned group) { wpsn_ = wpsn_programmed_ = wpsn_ & ~(1u << group); }
+    void SetReadProtection(std::uint8_t rdp) { FRdp = FRdpProgrammed = rdp; }
+    void ProtectSectorGroup(unsigned group) { FWpsn = FWpsnProgrammed = FWpsn & ~(1u << group); }
     // A faulty cell: programming the flash word holding `address` leaves its lowest bit
     // inverted.
-    void FlipBitAfterProgramming(std::uint32_t address) { flipped_bit_ = address; }
+    void FlipBitAfterProgramming(std::uint32_t address) { FFlippedBit = address; }
 
     // What the flash has been through since power-on: sectors erased (a bank erase counts
     // each of its sectors) and flash words programmed.
-    unsigned SectorsErased() const { return sectors_erased_; }
-    unsigned FlashWordsProgrammed() const { return words_programmed_; }
+    unsigned SectorsErased() const { return FSectorsErased; }
+    unsigned FlashWordsProgrammed() const { return FWordsProgrammed; }
 
 private:
     struct Landing {
@@ -117,7 +117,7 @@ private:
         std::array<std::uint8_t, FlashWordSize> queued{};
         std::optional<MemoryWindow> erase;
     };
-    Bank& BankOf(std::uint32_t address) { return address < Bank2.base ? bank1_ : bank2_; }
+    Bank& BankOf(std::uint32_t address) { return address < Bank2.base ? FBank1 : FBank2; }
     std::uint32_t ReadBank(Bank& bank, std::uint32_t offset);
     void WriteBank(Bank& bank, std::uint32_t offset, std::uint32_t value);
     void ResetBank(Bank& bank);
@@ -134,21 +134,21 @@ private:
     // over before a debugger's next read could arrive; an erase shows QW once.
     static void Busy(Bank& bank) { bank.busy_reads = 1; }
 
-    Engine& engine_;
-    Bank bank1_{Bank1};
-    Bank bank2_{Bank2};
-    unsigned option_key_step_ = 0;
-    bool option_locked_ = true;
-    std::uint8_t rdp_ = RdpLevel0, rdp_programmed_ = RdpLevel0;
-    std::uint32_t wpsn_ = 0xFFFFFFFF, wpsn_programmed_ = 0xFFFFFFFF;
-    bool option_change_error_ = false;
-    bool option_busy_ = false;
-    std::optional<std::uint32_t> flipped_bit_;
+    Engine& FEngine;
+    Bank FBank1{Bank1};
+    Bank FBank2{Bank2};
+    unsigned FOptionKeyStep = 0;
+    bool FOptionLocked = true;
+    std::uint8_t FRdp = RdpLevel0, FRdpProgrammed = RdpLevel0;
+    std::uint32_t FWpsn = 0xFFFFFFFF, FWpsnProgrammed = 0xFFFFFFFF;
+    bool FOptionChangeError = false;
+    bool FOptionBusy = false;
+    std::optional<std::uint32_t> FFlippedBit;
     // A core store to undo at the next Settle(); the mass erase of a regression.
-    std::optional<Landing> landing_;
-    bool mass_erase_ = false;
-    unsigned sectors_erased_ = 0;
-    unsigned words_programmed_ = 0;
+    std::optional<Landing> FLanding;
+    bool FMassErase = false;
+    unsigned FSectorsErased = 0;
+    unsigned FWordsProgrammed = 0;
 };
 
 }  // namespace quillmark::sim

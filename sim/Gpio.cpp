@@ -18,20 +18,20 @@ std::uint32_t Gpio::OutputPins(const Port& port) const {
 bool Gpio::IsButtonPort(unsigned port) { return port == 0 || port == 2 || port == 3; }
 
 std::uint32_t Gpio::Input(unsigned port) const {
-    std::uint32_t external = ports_[port].external;
-    if (IsButtonPort(port)) external = buttons_.PortInput(static_cast<char>('A' + port));
-    const std::uint32_t outputs = OutputPins(ports_[port]);
-    return (ports_[port].registers[OdrIndex] & outputs) | (external & ~outputs);
+    std::uint32_t external = FPorts[port].external;
+    if (IsButtonPort(port)) external = FButtons.PortInput(static_cast<char>('A' + port));
+    const std::uint32_t outputs = OutputPins(FPorts[port]);
+    return (FPorts[port].registers[OdrIndex] & outputs) | (external & ~outputs);
 }
 
 void Gpio::MakeOutput(char port, unsigned pin) {
-    std::uint32_t& moder = ports_.at(port - 'A').registers[ModerIndex];
+    std::uint32_t& moder = FPorts.at(port - 'A').registers[ModerIndex];
     moder = (moder & ~(3u << 2 * pin)) | ModeOutput << 2 * pin;
 }
 
 void Gpio::SetExternalLevel(char port, unsigned pin, bool high) {
     if (port != 'B' && port != 'E') throw Error(std::string("GPIO port ") + port + " carries the buttons");
-    std::uint32_t& external = ports_.at(port - 'A').external;
+    std::uint32_t& external = FPorts.at(port - 'A').external;
     external = high ? external | 1u << pin : external & ~(1u << pin);
 }
 
@@ -40,11 +40,11 @@ std::uint32_t Gpio::Read(std::uint32_t offset) {
     const unsigned index = (offset % 0x400) / 4;
     if (port >= PortCount || index >= RegisterCount) ThrowUnmodelledRegister("GPIO", Base + offset, false);
     if (index == IdrIndex) {
-        if (IsButtonPort(port) && button_port_read_) button_port_read_();
+        if (IsButtonPort(port) && FButtonPortRead) FButtonPortRead();
         return Input(port);
     }
     if (index == BsrrIndex) return 0;  // write-only
-    return ports_[port].registers[index];
+    return FPorts[port].registers[index];
 }
 
 void Gpio::Write(std::uint32_t offset, std::uint32_t value) {
@@ -52,17 +52,17 @@ void Gpio::Write(std::uint32_t offset, std::uint32_t value) {
     const unsigned index = (offset % 0x400) / 4;
     if (port >= PortCount || index >= RegisterCount || index == IdrIndex)
         ThrowUnmodelledRegister("GPIO", Base + offset, true);
-    std::uint32_t& odr = ports_[port].registers[OdrIndex];
+    std::uint32_t& odr = FPorts[port].registers[OdrIndex];
     if (index == BsrrIndex) {
         // Set bits win over reset bits for the same pin.
         odr = ((odr & ~(value >> 16)) | value) & 0xFFFF;
         return;
     }
-    ports_[port].registers[index] = index == OdrIndex ? value & 0xFFFF : value;
+    FPorts[port].registers[index] = index == OdrIndex ? value & 0xFFFF : value;
 }
 
 void Gpio::Reset() {
-    for (Port& port : ports_) port.registers.fill(0);  // the levels outside stay
+    for (Port& port : FPorts) port.registers.fill(0);  // the levels outside stay
 }
 
 }  // namespace quillmark::sim

@@ -21,17 +21,17 @@ public:
     static constexpr std::uint32_t GPIOE_BSRR = 0x58021018;
     static constexpr unsigned ChargingPin = 7;  // PE7, low while the battery charges
 
-    explicit Gpio(const Buttons& buttons) : buttons_(buttons) {}
+    explicit Gpio(const Buttons& buttons) : FButtons(buttons) {}
     // Called at each read of the input register of a button port (A, C or D).
-    void OnButtonPortRead(std::function<void()> handler) { button_port_read_ = std::move(handler); }
+    void OnButtonPortRead(std::function<void()> handler) { FButtonPortRead = std::move(handler); }
 
     std::uint32_t Read(std::uint32_t offset) override;
     void Write(std::uint32_t offset, std::uint32_t value) override;
     void Reset() override;
 
     // Output data register of port 'A'..'E'.
-    std::uint32_t Output(char port) const { return ports_.at(port - 'A').registers[OdrIndex]; }
-    void SetOutput(char port, std::uint32_t value) { ports_.at(port - 'A').registers[OdrIndex] = value & 0xFFFF; }
+    std::uint32_t Output(char port) const { return FPorts.at(port - 'A').registers[OdrIndex]; }
+    void SetOutput(char port, std::uint32_t value) { FPorts.at(port - 'A').registers[OdrIndex] = value & 0xFFFF; }
     // Puts a pin in output mode, as the running stock firmware has it.
     void MakeOutput(char port, unsigned pin);
     // The level outside drives onto a pin of port B or E (ports A, C and D carry the buttons).
@@ -52,9 +52,9 @@ private:
     std::uint32_t OutputPins(const Port& port) const;
     std::uint32_t Input(unsigned port) const;
 
-    const Buttons& buttons_;
-    std::array<Port, PortCount> ports_{};
-    std::function<void()> button_port_read_;
+    const Buttons& FButtons;
+    std::array<Port, PortCount> FPorts{};
+    std::function<void()> FButtonPortRead;
 };
 
 }  // namespace quillmark::sim

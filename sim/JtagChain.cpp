@@ -49,36 +49,36 @@ JtagChain::State JtagChain::Next(State state, bool tms) {
 }
 
 void JtagChain::Drive(bool tck, bool tms, bool tdi) {
-    if (tck && !tck_) Clock(tms, tdi);
-    tck_ = tck;
+    if (tck && !FTck) Clock(tms, tdi);
+    FTck = tck;
 }
 
 bool JtagChain::Tdo() const {
-    const bool shifting = state_ == State::ShiftDr || state_ == State::ShiftIr;
-    return shifting && (cpu_shift_.bits & 1);
+    const bool shifting = FState == State::ShiftDr || FState == State::ShiftIr;
+    return shifting && (FCpuShift.bits & 1);
 }
 
 void JtagChain::ResetTaps() {
-    state_ = State::TestLogicReset;
-    cpu_ir_ = IDCODE;
-    bs_ir_ = BsIdCodeInstruction;
+    FState = State::TestLogicReset;
+    FCpuIr = IDCODE;
+    FBsIr = BsIdCodeInstruction;
 }
 
 void JtagChain::Clock(bool tms, bool tdi) {
-    ++cycles_;
-    if (state_ == State::ShiftDr || state_ == State::ShiftIr) Shift(cpu_shift_, bs_shift_, tdi);
-    state_ = Next(state_, tms);
-    switch (state_) {
+    ++FCycles;
+    if (FState == State::ShiftDr || FState == State::ShiftIr) Shift(FCpuShift, FBsShift, tdi);
+    FState = Next(FState, tms);
+    switch (FState) {
         case State::TestLogicReset:
             ResetTaps();
             break;
         case State::CaptureIr:
-            cpu_shift_ = {IrCapture, CpuIrLength};
-            bs_shift_ = {IrCapture, BsIrLength};
+            FCpuShift = {IrCapture, CpuIrLength};
+            FBsShift = {IrCapture, BsIrLength};
             break;
         case State::UpdateIr:
-            cpu_ir_ = static_cast<std::uint32_t>(cpu_shift_.bits);
-            bs_ir_ = static_cast<std::uint32_t>(bs_shift_.bits);
+            FCpuIr = static_cast<std::uint32_t>(FCpuShift.bits);
+            FBsIr = static_cast<std::uint32_t>(FBsShift.bits);
             break;
         case State::CaptureDr:
             CaptureDr();
@@ -98,29 +98,29 @@ void JtagChain::Shift(ShiftRegister& nearTdo, ShiftRegister& nearTdi, bool tdi) 
 }
 
 void JtagChain::CaptureDr() {
-    switch (cpu_ir_) {
+    switch (FCpuIr) {
         case IDCODE:
-            cpu_shift_ = {DebugPort::IdCode, 32};
+            FCpuShift = {DebugPort::IdCode, 32};
             break;
         case DPACC:
         case APACC:
         case ABORT:
-            cpu_shift_ = {std::uint64_t{port_.ReadResult()} << 3 | AckOk, AccessLength};
+            FCpuShift = {std::uint64_t{FPort.ReadResult()} << 3 | AckOk, AccessLength};
             break;
         default:
-            cpu_shift_ = {0, 1};
+            FCpuShift = {0, 1};
             break;  // BYPASS and instructions the port lacks
     }
-    bs_shift_ = bs_ir_ == BsIdCodeInstruction ? ShiftRegister{BoundaryScanIdCode, 32} : ShiftRegister{0, 1};
+    FBsShift = FBsIr == BsIdCodeInstruction ? ShiftRegister{BoundaryScanIdCode, 32} : ShiftRegister{0, 1};
 }
 
 void JtagChain::UpdateDr() {
-    if (cpu_ir_ != DPACC && cpu_ir_ != APACC) return;  // ABORT: every access has completed already
-    const std::uint64_t bits = cpu_shift_.bits;
+    if (FCpuIr != DPACC && FCpuIr != APACC) return;  // ABORT: every access has completed already
+    const std::uint64_t bits = FCpuShift.bits;
     const bool read = bits & 1;
     const auto address = static_cast<std::uint32_t>(bits >> 1 & 3) << 2;
     const auto data = static_cast<std::uint32_t>(bits >> 3);
-    port_.Access(cpu_ir_ == APACC, address, read, data);
+    FPort.Access(FCpuIr == APACC, address, read, data);
 }
 
 }  // namespace quillmark::sim

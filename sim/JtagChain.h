@@ -15,7 +15,7 @@ public:
     // Instructions of the debug port TAP.
     static constexpr std::uint32_t ABORT = 0x8, DPACC = 0xA, APACC = 0xB, IDCODE = 0xE, BYPASS = 0xF;
 
-    explicit JtagChain(DebugPort& port) : port_(port) {}
+    explicit JtagChain(DebugPort& port) : FPort(port) {}
 
     // One TCK cycle's level change: acts on a rising edge only.
     void Drive(bool tck, bool tms, bool tdi);
@@ -24,7 +24,7 @@ public:
     // Test-Logic-Reset from the TRST line.
     void ResetTaps();
 
-    std::uint64_t Cycles() const { return cycles_; }
+    std::uint64_t Cycles() const { return FCycles; }
 
 private:
     enum class State {
@@ -55,14 +55,14 @@ private:
     void CaptureDr();
     void UpdateDr();
 
-    DebugPort& port_;
-    State state_ = State::TestLogicReset;
-    bool tck_ = false;
-    std::uint32_t cpu_ir_ = IDCODE;
-    std::uint32_t bs_ir_ = 0x01;  // IDCODE of the boundary-scan TAP
-    ShiftRegister cpu_shift_;
-    ShiftRegister bs_shift_;
-    std::uint64_t cycles_ = 0;
+    DebugPort& FPort;
+    State FState = State::TestLogicReset;
+    bool FTck = false;
+    std::uint32_t FCpuIr = IDCODE;
+    std::uint32_t FBsIr = 0x01;  // IDCODE of the boundary-scan TAP
+    ShiftRegister FCpuShift;
+    ShiftRegister FBsShift;
+    std::uint64_t FCycles = 0;
 };
 
 }  // namespace quillmark::sim

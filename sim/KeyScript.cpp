@@ -91,32 +91,32 @@ std::vector<KeyStep> ParseKeyScript(std::string_view script) {
 }
 
 void KeyScriptPlayer::StartStockFirmware() {
-    stock_.StartUp();
-    device_.AddStopAddress(PayloadStart);
-    state_ = Outcome::StockFirmware;
+    FStock.StartUp();
+    FDevice.AddStopAddress(PayloadStart);
+    FState = Outcome::StockFirmware;
 }
 
 KeyScriptPlayer::Outcome KeyScriptPlayer::Play(const KeyStep& step) {
-    if (state_ == Outcome::ProgramStarted)
+    if (FState == Outcome::ProgramStarted)
         throw KeyScriptError("the menu has started a program, which the preview does not follow");
-    Buttons& keys = device_.Keys();
+    Buttons& keys = FDevice.Keys();
     keys.ClearScript();
     const std::uint64_t budget = StockRun::MenuBudget + step.polls * PollBudget;
     switch (step.kind) {
         case KeyStep::Kind::Combo:
-            if (state_ == Outcome::MenuShown) throw KeyScriptError("the menu is open already");
+            if (FState == Outcome::MenuShown) throw KeyScriptError("the menu is open already");
             keys.Hold(0, 1, true);  // pause at the open menu's first poll
-            return state_ = Settle(stock_.OpenMenu(budget));
+            return FState = Settle(FStock.OpenMenu(budget));
         case KeyStep::Kind::Buttons:
-            if (state_ != Outcome::MenuShown)
+            if (FState != Outcome::MenuShown)
                 throw KeyScriptError("the menu is not open; open it with \"combo\" first");
             keys.Hold(step.buttons, step.polls);
             keys.Hold(0, SettlePolls, true);
-            return state_ = Settle(device_.Continue(budget));
+            return FState = Settle(FDevice.Continue(budget));
         case KeyStep::Kind::Wait:
-            if (state_ != Outcome::MenuShown) return state_;  // the stock firmware's own screens are not modelled
+            if (FState != Outcome::MenuShown) return FState;  // the stock firmware's own screens are not modelled
             keys.Hold(0, step.polls, true);
-            return state_ = Settle(device_.Continue(budget));
+            return FState = Settle(FDevice.Continue(budget));
     }
     throw Error("unknown key step");
 }

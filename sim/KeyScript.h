@@ -49,7 +49,7 @@ public:
         ProgramStarted,  // the menu started a program through a system reset
     };
 
-    explicit KeyScriptPlayer(Device& device) : device_(device), stock_(device) {}
+    explicit KeyScriptPlayer(Device& device) : FDevice(device), FStock(device) {}
 
     // The stock firmware's start; afterwards it runs without the menu. Once per device.
     void StartStockFirmware();
@@ -61,9 +61,9 @@ private:
     // What a run that played a step left behind.
     Outcome Settle(const RunResult& result);
 
-    Device& device_;
-    StockRun stock_;
-    Outcome state_ = Outcome::StockFirmware;
+    Device& FDevice;
+    StockRun FStock;
+    Outcome FState = Outcome::StockFirmware;
 };
 
 }  // namespace quillmark::sim

@@ -29,24 +29,24 @@ bool IsShadowed(std::uint32_t offset) {
 }  // namespace
 
 template <typename Self>
-auto Ltdc::GlobalRegister(Self& self, std::uint32_t offset) -> decltype(&self.gcr_) {
+auto Ltdc::GlobalRegister(Self& self, std::uint32_t offset) -> decltype(&self.FGcr) {
     switch (offset) {
         case 0x08:
-            return &self.sscr_;
+            return &self.FSscr;
         case 0x0C:
-            return &self.bpcr_;
+            return &self.FBpcr;
         case 0x10:
-            return &self.awcr_;
+            return &self.FAwcr;
         case 0x14:
-            return &self.twcr_;
+            return &self.FTwcr;
         case 0x18:
-            return &self.gcr_;
+            return &self.FGcr;
         case 0x2C:
-            return &self.bccr_;
+            return &self.FBccr;
         case 0x34:
-            return &self.ier_;
+            return &self.FIer;
         case 0x40:
-            return &self.lipcr_;
+            return &self.FLipcr;
         default:
             return nullptr;
     }
@@ -58,13 +58,13 @@ std::uint64_t Ltdc::NextVSyncEdge(std::uint64_t now_ns) const {
 }
 
 void Ltdc::ReloadNow() {
-    for (Layer& layer : layers_) layer.active = layer.programmed;
-    reload_pending_ = false;
-    ++reloads_;
+    for (Layer& layer : FLayers) layer.active = layer.programmed;
+    FReloadPending = false;
+    ++FReloads;
 }
 
 void Ltdc::ApplyDueReload() {
-    if (reload_pending_ && Running() && clock_.NowNs() >= reload_due_ns_) ReloadNow();
+    if (FReloadPending && Running() && FClock.NowNs() >= FReloadDueNs) ReloadNow();
 }
 
 std::uint32_t Ltdc::Read(std::uint32_t offset) {
@@ -73,17 +73,17 @@ std::uint32_t Ltdc::Read(std::uint32_t offset) {
     if (IsLayerRegister(offset, at)) {
         if (at.offset == CLUTWR) return 0;  // write-only
         if (!IsShadowed(at.offset)) ThrowUnmodelledRegister("LTDC", Base + offset, false);
-        return layers_[at.layer].programmed[at.offset / 4];
+        return FLayers[at.layer].programmed[at.offset / 4];
     }
     if (offset == SrcrOffset)
         return Poll(
-            srcr_poll_, [this] { return reload_pending_ ? SRCR_VBR : 0u; },
-            [this] { return reload_pending_ ? reload_due_ns_ : clock_.NowNs(); });
-    if (offset == CdsrOffset && vsync_waits_end_at_once_) return last_cdsr_ ^= CDSR_VSYNCS;
+            FSrcrPoll, [this] { return FReloadPending ? SRCR_VBR : 0u; },
+            [this] { return FReloadPending ? FReloadDueNs : FClock.NowNs(); });
+    if (offset == CdsrOffset && FVsyncWaitsEndAtOnce) return FLastCdsr ^= CDSR_VSYNCS;
     if (offset == CdsrOffset)
         return Poll(
-            cdsr_poll_, [this] { return VSyncActive(clock_.NowNs()) ? CDSR_VSYNCS : 0u; },
-            [this] { return NextVSyncEdge(clock_.NowNs()); });
+            FCdsrPoll, [this] { return VSyncActive(FClock.NowNs()) ? CDSR_VSYNCS : 0u; },
+            [this] { return NextVSyncEdge(FClock.NowNs()); });
     if (offset == IsrOffset || offset == CpsrOffset) return 0;
     if (const std::uint32_t* reg = GlobalRegister(*this, offset)) return *reg;
     ThrowUnmodelledRegister("LTDC", Base + offset, false);
@@ -91,11 +91,11 @@ std::uint32_t Ltdc::Read(std::uint32_t offset) {
 
 template <typename Status, typename NextChange>
 std::uint32_t Ltdc::Poll(PolledStatus& polled, Status status, NextChange next_change) {
-    if (Running() && polled.Unchanged(status(), clock_.NowNs())) {
-        clock_.AdvanceTo(next_change());
+    if (Running() && polled.Unchanged(status(), FClock.NowNs())) {
+        FClock.AdvanceTo(next_change());
         ApplyDueReload();
     }
-    polled = {status(), clock_.NowNs(), true};
+    polled = {status(), FClock.NowNs(), true};
     return polled.value;
 }
 
@@ -104,12 +104,12 @@ void Ltdc::Write(std::uint32_t offset, std::uint32_t value) {
     LayerAddress at;
     if (IsLayerRegister(offset, at)) {
         if (at.offset == CLUTWR) {
-            if (ShownWhileScanningOut(layers_[at.layer])) CountTornFrame();
-            layers_[at.layer].clut[value >> 24] = value & 0xFFFFFF;
+            if (ShownWhileScanningOut(FLayers[at.layer])) CountTornFrame();
+            FLayers[at.layer].clut[value >> 24] = value & 0xFFFFFF;
             return;
         }
         if (!IsShadowed(at.offset)) ThrowUnmodelledRegister("LTDC", Base + offset, true);
-        layers_[at.layer].programmed[at.offset / 4] = value;
+        FLayers[at.layer].programmed[at.offset / 4] = value;
         return;
     }
     if (offset == SrcrOffset) {
@@ -117,9 +117,9 @@ void Ltdc::Write(std::uint32_t offset, std::uint32_t value) {
             ReloadNow();
         } else if (value & SRCR_VBR) {
             // Reloads at the start of the next vertical blanking.
-            const std::uint64_t now = clock_.NowNs();
-            reload_pending_ = true;
-            reload_due_ns_ = now - now % FrameNs + FrameNs;
+            const std::uint64_t now = FClock.NowNs();
+            FReloadPending = true;
+            FReloadDueNs = now - now % FrameNs + FrameNs;
         }
         return;
     }
@@ -132,35 +132,35 @@ void Ltdc::Write(std::uint32_t offset, std::uint32_t value) {
 }
 
 void Ltdc::Reset() {
-    layers_ = {};
-    sscr_ = bpcr_ = awcr_ = twcr_ = gcr_ = bccr_ = ier_ = lipcr_ = 0;
-    cdsr_poll_ = srcr_poll_ = {};
-    reload_pending_ = false;
+    FLayers = {};
+    FSscr = FBpcr = FAwcr = FTwcr = FGcr = FBccr = FIer = FLipcr = 0;
+    FCdsrPoll = FSrcrPoll = {};
+    FReloadPending = false;
 }
 
 bool Ltdc::ShownWhileScanningOut(const Layer& layer) const {
-    const std::uint64_t lines = (twcr_ & 0x7FF) + 1;
-    const std::uint64_t line = (clock_.NowNs() % FrameNs) * lines / FrameNs;
-    return (layer.active[CR] & 1) && Running() && line > (bpcr_ & 0x7FF) && line <= (awcr_ & 0x7FF);
+    const std::uint64_t lines = (FTwcr & 0x7FF) + 1;
+    const std::uint64_t line = (FClock.NowNs() % FrameNs) * lines / FrameNs;
+    return (layer.active[CR] & 1) && Running() && line > (FBpcr & 0x7FF) && line <= (FAwcr & 0x7FF);
 }
 
 void Ltdc::MemoryWritten(std::uint32_t address, std::uint32_t size) {
     ApplyDueReload();
-    const Layer& layer = layers_[0];
+    const Layer& layer = FLayers[0];
     const std::uint64_t start = layer.active[CFBAR];
     const std::uint64_t length = std::uint64_t{(layer.active[CFBLR] >> 16) & 0x1FFF} * (layer.active[CFBLNR] & 0x7FF);
     if (ShownWhileScanningOut(layer) && address + size > start && address < start + length) CountTornFrame();
 }
 
 void Ltdc::CountTornFrame() {
-    const std::uint64_t frame = clock_.NowNs() / FrameNs;
-    if (frame != last_torn_frame_) ++torn_frames_;
-    last_torn_frame_ = frame;
+    const std::uint64_t frame = FClock.NowNs() / FrameNs;
+    if (frame != FLastTornFrame) ++FTornFrames;
+    FLastTornFrame = frame;
 }
 
 std::uint32_t Ltdc::Active(unsigned layer, LayerRegister reg) {
     ApplyDueReload();
-    return layers_.at(layer).active[reg];
+    return FLayers.at(layer).active[reg];
 }
 
 std::uint32_t Ltdc::Global(std::uint32_t address) const {
@@ -173,8 +173,8 @@ void Ltdc::SetGlobal(std::uint32_t address, std::uint32_t value) {
 }
 
 void Ltdc::SetLayer(unsigned layer, LayerRegister reg, std::uint32_t value) {
-    layers_.at(layer).programmed[reg] = value;
-    layers_.at(layer).active[reg] = value;
+    FLayers.at(layer).programmed[reg] = value;
+    FLayers.at(layer).active[reg] = value;
 }
 
 }  // namespace quillmark::sim

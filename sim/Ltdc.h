@@ -55,29 +55,29 @@ public:
     static constexpr std::uint32_t LayerBase(unsigned layer) { return 0x50001084 + 0x80 * layer; }
     static constexpr std::uint32_t CLUTWR = 0x40;
 
-    explicit Ltdc(ModelClock& clock) : clock_(clock) {}
+    explicit Ltdc(ModelClock& clock) : FClock(clock) {}
 
     std::uint32_t Read(std::uint32_t offset) override;
     void Write(std::uint32_t offset, std::uint32_t value) override;
     void Reset() override;
 
     // Layer 0 is LTDC layer 1. Programmed = what software wrote; active = on screen.
-    std::uint32_t Programmed(unsigned layer, LayerRegister reg) const { return layers_.at(layer).programmed[reg]; }
+    std::uint32_t Programmed(unsigned layer, LayerRegister reg) const { return FLayers.at(layer).programmed[reg]; }
     std::uint32_t Active(unsigned layer, LayerRegister reg);
-    std::uint32_t ClutEntry(unsigned layer, std::uint8_t index) const { return layers_.at(layer).clut[index]; }
+    std::uint32_t ClutEntry(unsigned layer, std::uint8_t index) const { return FLayers.at(layer).clut[index]; }
     std::uint32_t Global(std::uint32_t address) const;
-    unsigned Reloads() const { return reloads_; }
+    unsigned Reloads() const { return FReloads; }
     // Memory changed under the core. When that is inside the frame layer 1 shows while the
     // controller scans its lines out, the frame on the panel shows part old, part new.
     void MemoryWritten(std::uint32_t address, std::uint32_t size);
     // Frames shown torn so far: pixels of the shown frame, or the look-up table of an
     // enabled layer, changed while the controller scanned lines out. The hardware wants
     // look-up table writes in the blanking or on a disabled layer.
-    unsigned TornFrames() const { return torn_frames_; }
+    unsigned TornFrames() const { return FTornFrames; }
     // When set, the vertical sync status reads the opposite of its previous read, so a wait
     // for the start of a vertical sync ends at once wherever the frame is: what software
     // that does not wait would do.
-    void SetVSyncWaitsEndAtOnce(bool on) { vsync_waits_end_at_once_ = on; }
+    void SetVSyncWaitsEndAtOnce(bool on) { FVsyncWaitsEndAtOnce = on; }
 
     // Sets registers as running software left them, taking effect at once.
     void SetGlobal(std::uint32_t address, std::uint32_t value);
@@ -89,7 +89,7 @@ private:
         std::array<std::uint32_t, LayerRegisterCount> active{};
         std::array<std::uint32_t, 256> clut{};
     };
-    bool Running() const { return gcr_ & GCR_LTDCEN; }
+    bool Running() const { return FGcr & GCR_LTDCEN; }
     bool VSyncActive(std::uint64_t now_ns) const { return Running() && now_ns % FrameNs < VSyncNs; }
     // The layer is enabled and the controller is between the first and the last active
     // line, as the timing registers place them.
@@ -101,11 +101,11 @@ private:
     void CountTornFrame();
     // The stored global register at an offset, or null; const-correct for both uses.
     template <typename Self>
-    static auto GlobalRegister(Self& self, std::uint32_t offset) -> decltype(&self.gcr_);
+    static auto GlobalRegister(Self& self, std::uint32_t offset) -> decltype(&self.FGcr);
 
-    ModelClock& clock_;
-    std::array<Layer, 2> layers_{};
-    std::uint32_t sscr_ = 0, bpcr_ = 0, awcr_ = 0, twcr_ = 0, gcr_ = 0, bccr_ = 0, ier_ = 0, lipcr_ = 0;
+    ModelClock& FClock;
+    std::array<Layer, 2> FLayers{};
+    std::uint32_t FSscr = 0, FBpcr = 0, FAwcr = 0, FTwcr = 0, FGcr = 0, FBccr = 0, FIer = 0, FLipcr = 0;
     struct PolledStatus {
         std::uint32_t value = 0;
         std::uint64_t read_at_ns = 0;
@@ -117,14 +117,14 @@ private:
     // Reads a polled status, skipping time to `next_change` when software is waiting on it.
     template <typename Status, typename NextChange>
     std::uint32_t Poll(PolledStatus& polled, Status status, NextChange next_change);
-    PolledStatus cdsr_poll_, srcr_poll_;
-    bool reload_pending_ = false;
-    std::uint64_t reload_due_ns_ = 0;
-    unsigned reloads_ = 0;
-    unsigned torn_frames_ = 0;
-    std::uint64_t last_torn_frame_ = UINT64_MAX;
-    bool vsync_waits_end_at_once_ = false;
-    std::uint32_t last_cdsr_ = 0;
+    PolledStatus FCdsrPoll, FSrcrPoll;
+    bool FReloadPending = false;
+    std::uint64_t FReloadDueNs = 0;
+    unsigned FReloads = 0;
+    unsigned FTornFrames = 0;
+    std::uint64_t FLastTornFrame = UINT64_MAX;
+    bool FVsyncWaitsEndAtOnce = false;
+    std::uint32_t FLastCdsr = 0;
 };
 
 }  // namespace quillmark::sim

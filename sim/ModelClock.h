@@ -11,19 +11,19 @@ public:
     static constexpr std::uint64_t PicosecondsPerCycle = 1'000'000'000'000ull / CoreClockHz;
 
     // Counts instructions from the given counter, which must outlive the clock.
-    explicit ModelClock(const std::uint64_t& instructions) : instructions_(instructions) {}
+    explicit ModelClock(const std::uint64_t& instructions) : FInstructions(instructions) {}
 
-    std::uint64_t NowNs() const { return (instructions_ * PicosecondsPerCycle) / 1000 + skipped_ns_; }
-    void Advance(std::uint64_t ns) { skipped_ns_ += ns; }
+    std::uint64_t NowNs() const { return (FInstructions * PicosecondsPerCycle) / 1000 + FSkippedNs; }
+    void Advance(std::uint64_t ns) { FSkippedNs += ns; }
     // Moves time forward to `ns` unless it has passed already.
     void AdvanceTo(std::uint64_t ns) {
         const std::uint64_t now = NowNs();
-        if (ns > now) skipped_ns_ += ns - now;
+        if (ns > now) FSkippedNs += ns - now;
     }
 
 private:
-    const std::uint64_t& instructions_;
-    std::uint64_t skipped_ns_ = 0;
+    const std::uint64_t& FInstructions;
+    std::uint64_t FSkippedNs = 0;
 };
 
 }  // namespace quillmark::sim

@@ -15,16 +15,16 @@ public:
 
     std::uint32_t Read(std::uint32_t offset) override;
     void Write(std::uint32_t offset, std::uint32_t value) override;
-    void Reset() override { dcr1_ = 0; }
+    void Reset() override { FDcr1 = 0; }
 
-    std::uint32_t Dcr1() const { return dcr1_; }
-    void SetDcr1(std::uint32_t value) { dcr1_ = value; }
-    unsigned DevSize() const { return (dcr1_ >> 16) & 0x1F; }
+    std::uint32_t Dcr1() const { return FDcr1; }
+    void SetDcr1(std::uint32_t value) { FDcr1 = value; }
+    unsigned DevSize() const { return (FDcr1 >> 16) & 0x1F; }
     // Bytes of the memory-mapped window: 2^(DEVSIZE + 1).
     std::uint64_t WindowSize() const { return std::uint64_t{2} << DevSize(); }
 
 private:
-    std::uint32_t dcr1_ = 0;
+    std::uint32_t FDcr1 = 0;
 };
 
 }  // namespace quillmark::sim

@@ -8,34 +8,34 @@
 namespace quillmark::sim {
 
 void PollRules::ButtonsRead(std::uint16_t pressed) {
-    if (in_poll_ && calls_.empty()) return;  // another port of the same read
+    if (FInPoll && FCalls.empty()) return;  // another port of the same read
     EndPoll();
-    in_poll_ = true;
-    select_held_ = pressed & KeySelect;
+    FInPoll = true;
+    FSelectHeld = pressed & KeySelect;
 }
 
 void PollRules::Service() {
-    if (in_poll_) calls_ += 'S';
+    if (FInPoll) FCalls += 'S';
 }
 
 void PollRules::Delay(std::uint32_t argument) {
     if (argument != DelayArgument)
         throw Error("stock delay routine called with " + std::to_string(argument) + ", not " +
                     std::to_string(DelayArgument));
-    if (!in_poll_) throw Error("stock delay routine called outside an input poll");
-    calls_ += 'D';
+    if (!FInPoll) throw Error("stock delay routine called outside an input poll");
+    FCalls += 'D';
 }
 
 void PollRules::EndRun() { EndPoll(); }
 
 void PollRules::DropPoll() {
-    in_poll_ = false;
-    calls_.clear();
+    FInPoll = false;
+    FCalls.clear();
 }
 
 void PollRules::EndPoll() {
-    if (!in_poll_) return;
-    const std::string calls = calls_;
+    if (!FInPoll) return;
+    const std::string calls = FCalls;
     DropPoll();
     const auto delays = std::count(calls.begin(), calls.end(), 'D');
     const auto services = std::count(calls.begin(), calls.end(), 'S');
@@ -44,10 +44,10 @@ void PollRules::EndPoll() {
         broken = "without the stock service routine";
     else if (delays > services)
         broken = "with the stock delay routine more often than the service routine";
-    else if (delays == 0 && !select_held_)
+    else if (delays == 0 && !FSelectHeld)
         broken = "without the stock delay routine while KEY_SELECT is not held";
     if (broken) throw Error(std::string("input poll ") + broken + " (stock calls \"" + calls + "\")");
-    polls_.push_back(calls);
+    FPolls.push_back(calls);
 }
 
 }  // namespace quillmark::sim

@@ -26,16 +26,16 @@ public:
     void DropPoll();
 
     // The stock calls of each poll checked so far, in order: 'S' service, 'D' delay.
-    const std::vector<std::string>& Polls() const { return polls_; }
-    void ClearPolls() { polls_.clear(); }
+    const std::vector<std::string>& Polls() const { return FPolls; }
+    void ClearPolls() { FPolls.clear(); }
 
 private:
     void EndPoll();
 
-    bool in_poll_ = false;
-    bool select_held_ = false;
-    std::string calls_;  // of the current poll
-    std::vector<std::string> polls_;
+    bool FInPoll = false;
+    bool FSelectHeld = false;
+    std::string FCalls;  // of the current poll
+    std::vector<std::string> FPolls;
 };
 
 }  // namespace quillmark::sim

@@ -20,13 +20,13 @@ public:
     RemoteBitbangServer(const RemoteBitbangServer&) = delete;
     RemoteBitbangServer& operator=(const RemoteBitbangServer&) = delete;
 
-    std::uint16_t Port() const { return port_; }
+    std::uint16_t Port() const { return FPort; }
 
     // Serves until `stop` returns true; it is asked at least every 100 ms.
     void Serve(const std::function<bool()>& stop);
 
     // Request bytes received so far.
-    std::uint64_t BytesReceived() const { return bytes_received_; }
+    std::uint64_t BytesReceived() const { return FBytesReceived; }
 
     // Instructions the running core executes between two looks at the socket.
     static constexpr std::uint64_t SliceInstructions = 2000;
@@ -37,11 +37,11 @@ private:
     bool ServeClient();
     void Close();
 
-    DebugTarget& target_;
-    int listener_ = -1;
-    int client_ = -1;
-    std::uint16_t port_ = 0;
-    std::uint64_t bytes_received_ = 0;
+    DebugTarget& FTarget;
+    int FListener = -1;
+    int FClient = -1;
+    std::uint16_t FPort = 0;
+    std::uint64_t FBytesReceived = 0;
 };
 
 }  // namespace quillmark::sim

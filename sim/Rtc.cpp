@@ -21,13 +21,12 @@ void Rtc::Set(const CalendarTime& time) {
         time.minute > 59 || time.second < 0 || time.second > 59)
         throw Error("the real-time clock cannot hold that date and time");
     const sys_days day = sys_days{year{time.year} / month{unsigned(time.month)} / std::chrono::day{unsigned(time.day)}};
-    seconds_at_set_ = (day - Epoch).count() * 86400ll + time.hour * 3600 + time.minute * 60 + time.second;
-    set_at_ns_ = clock_.NowNs();
+    FSecondsAtSet = (day - Epoch).count() * 86400ll + time.hour * 3600 + time.minute * 60 + time.second;
+    FSetAtNs = FClock.NowNs();
 }
 
 CalendarTime Rtc::Now() const {
-    const std::int64_t seconds =
-        seconds_at_set_ + static_cast<std::int64_t>((clock_.NowNs() - set_at_ns_) / 1'000'000'000);
+    const std::int64_t seconds = FSecondsAtSet + static_cast<std::int64_t>((FClock.NowNs() - FSetAtNs) / 1'000'000'000);
     const sys_days day = Epoch + days{seconds / 86400};
     const year_month_day date{day};
     const std::int64_t in_day = seconds % 86400;

@@ -19,7 +19,7 @@ public:
     static constexpr std::uint32_t RTC_TR = 0x58004000;
     static constexpr std::uint32_t RTC_DR = 0x58004004;
 
-    explicit Rtc(const ModelClock& clock) : clock_(clock) {}
+    explicit Rtc(const ModelClock& clock) : FClock(clock) {}
 
     // The calendar shows `time` now and runs on from here.
     void Set(const CalendarTime& time);
@@ -30,9 +30,9 @@ public:
     void Reset() override {}  // the backup domain keeps running through a system reset
 
 private:
-    const ModelClock& clock_;
-    std::int64_t seconds_at_set_ = 0;  // seconds since 2000-01-01 00:00:00
-    std::uint64_t set_at_ns_ = 0;
+    const ModelClock& FClock;
+    std::int64_t FSecondsAtSet = 0;  // seconds since 2000-01-01 00:00:00
+    std::uint64_t FSetAtNs = 0;
 };
 
 }  // namespace quillmark::sim

@@ -15,7 +15,7 @@ std::uint32_t Expand(unsigned value, unsigned bits) { return value * 255 / ((1u 
 }  // namespace
 
 Screen::Layout Screen::LayerLayout() const {
-    Ltdc& ltdc = device_.Display();
+    Ltdc& ltdc = FDevice.Display();
     const std::uint32_t bpcr = ltdc.Global(Ltdc::LTDC_BPCR);
     const unsigned ahbp = Field(bpcr, 16, 12), avbp = Field(bpcr, 0, 11);
     const std::uint32_t whpcr = ltdc.Active(0, Ltdc::WHPCR), wvpcr = ltdc.Active(0, Ltdc::WVPCR);
@@ -37,13 +37,13 @@ IndexedFrame Screen::Indexed() const {
     IndexedFrame frame{layout.width, layout.height, {}};
     for (unsigned y = 0; y < layout.height; ++y) {
         const std::vector<std::uint8_t> line =
-            device_.ReadMemoryBehindCache(layout.address + y * layout.pitch, layout.width);
+            FDevice.ReadMemoryBehindCache(layout.address + y * layout.pitch, layout.width);
         frame.pixels.insert(frame.pixels.end(), line.begin(), line.end());
     }
     return frame;
 }
 
-std::uint32_t Screen::ClutColour(std::uint8_t index) const { return device_.Display().ClutEntry(0, index); }
+std::uint32_t Screen::ClutColour(std::uint8_t index) const { return FDevice.Display().ClutEntry(0, index); }
 
 std::uint32_t Screen::PixelRgb(std::uint32_t format, const std::uint8_t* p) const {
     switch (format) {
@@ -74,7 +74,7 @@ std::uint32_t Screen::PixelRgb(std::uint32_t format, const std::uint8_t* p) cons
 }
 
 RgbImage Screen::Rgb() const {
-    Ltdc& ltdc = device_.Display();
+    Ltdc& ltdc = FDevice.Display();
     const std::uint32_t bpcr = ltdc.Global(Ltdc::LTDC_BPCR), awcr = ltdc.Global(Ltdc::LTDC_AWCR);
     RgbImage image;
     image.width = Field(awcr, 16, 12) - Field(bpcr, 16, 12);
@@ -89,7 +89,7 @@ RgbImage Screen::Rgb() const {
     for (unsigned y = 0; y < layout.height && layout.y + y < image.height; ++y) {
         const unsigned visible = std::min(layout.width, image.width - std::min(layout.x, image.width));
         const std::vector<std::uint8_t> line =
-            device_.ReadMemoryBehindCache(layout.address + y * layout.pitch, visible * bytes);
+            FDevice.ReadMemoryBehindCache(layout.address + y * layout.pitch, visible * bytes);
         for (unsigned x = 0; x < visible; ++x) {
             const std::uint32_t rgb = PixelRgb(layout.format, &line[x * bytes]);
             std::uint8_t* out = &image.rgb[(std::size_t{layout.y + y} * image.width + layout.x + x) * 3];

@@ -23,7 +23,7 @@ struct RgbImage {
 
 class Screen {
 public:
-    explicit Screen(Device& device) : device_(device) {}
+    explicit Screen(Device& device) : FDevice(device) {}
 
     // Layer 1's frame as colour indices; raises quillmark::Error unless it is in L8 format.
     IndexedFrame Indexed() const;
@@ -41,7 +41,7 @@ private:
     Layout LayerLayout() const;
     std::uint32_t PixelRgb(std::uint32_t format, const std::uint8_t* pixel) const;
 
-    Device& device_;
+    Device& FDevice;
 };
 
 // PNG file bytes of an image (8-bit RGB).

@@ -23,7 +23,7 @@ ScreenReader::ScreenReader(std::span<const std::uint8_t> font) {
     for (int c = GlyphCount - 1; c >= 0; --c) {
         std::uint64_t mask = 0;
         for (unsigned i = 0; i < GlyphBytes; ++i) mask = mask << 8 | font[c * GlyphBytes + i];
-        glyphs_[mask] = static_cast<char>(0x20 + c);
+        FGlyphs[mask] = static_cast<char>(0x20 + c);
     }
 }
 
@@ -42,8 +42,8 @@ std::optional<char> ScreenReader::Cell(const IndexedFrame& frame, unsigned x, un
             mask |= 1;
         }
     }
-    const auto glyph = glyphs_.find(mask);
-    if (glyph == glyphs_.end()) return std::nullopt;
+    const auto glyph = FGlyphs.find(mask);
+    if (glyph == FGlyphs.end()) return std::nullopt;
     return glyph->second;
 }
 

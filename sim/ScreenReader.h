@@ -44,7 +44,7 @@ private:
     // The run of text that holds a glyph at (x, y); no glyphs when there is none.
     Run RunAt(const IndexedFrame& frame, unsigned x, unsigned y) const;
     std::optional<char> Cell(const IndexedFrame& frame, unsigned x, unsigned y) const;
-    std::unordered_map<std::uint64_t, char> glyphs_;  // 40-bit pixel mask -> character
+    std::unordered_map<std::uint64_t, char> FGlyphs;  // 40-bit pixel mask -> character
 };
 
 }  // namespace quillmark::sim

@@ -37,27 +37,27 @@ OspiCommand OspiCommand::FromRecord(std::span<const std::uint8_t, RecordSize> re
 
 int SpiNorFlash::Send(const OspiCommand& command, std::uint32_t handle, std::uint32_t timeout) {
     const auto instruction = static_cast<std::uint8_t>(command.Instruction);
-    const int result = failing_commands_.contains(instruction) ? Failed : Ok;
+    const int result = FFailingCommands.contains(instruction) ? Failed : Ok;
     if (result == Ok) {
-        last_ = command;
-        data_pending_ = command.DataMode != NoData && command.NbData > 0;
-        if (instruction == Enter4ByteAddressing) four_byte_addressing_ = true;
-        if (instruction == Exit4ByteAddressing) four_byte_addressing_ = false;
+        FLast = command;
+        FDataPending = command.DataMode != NoData && command.NbData > 0;
+        if (instruction == Enter4ByteAddressing) FFourByteAddressing = true;
+        if (instruction == Exit4ByteAddressing) FFourByteAddressing = false;
     } else {
-        data_pending_ = false;
+        FDataPending = false;
     }
-    operations_.push_back({Step::Command, command, {}, handle, timeout, result});
+    FOperations.push_back({Step::Command, command, {}, handle, timeout, result});
     return result;
 }
 
 std::uint8_t SpiNorFlash::ReadByte(std::uint32_t index) const {
-    switch (last_.Instruction) {
+    switch (FLast.Instruction) {
         case ReadJedecId:
-            return index < 3 ? jedec_id_[index] : 0xFF;
+            return index < 3 ? FJedecId[index] : 0xFF;
         case ReadStatus1:
-            return sr1_;
+            return FSr1;
         case ReadStatus2:
-            return sr2_;
+            return FSr2;
         default:
             return 0xFF;
     }
@@ -66,32 +66,32 @@ std::uint8_t SpiNorFlash::ReadByte(std::uint32_t index) const {
 int SpiNorFlash::Receive(std::vector<std::uint8_t>& data, std::uint32_t handle, std::uint32_t timeout) {
     data.clear();
     int result = Failed;
-    if (data_pending_ && !failing_data_.contains(static_cast<std::uint8_t>(last_.Instruction))) {
-        for (std::uint32_t i = 0; i < last_.NbData; ++i) data.push_back(ReadByte(i));
+    if (FDataPending && !FFailingData.contains(static_cast<std::uint8_t>(FLast.Instruction))) {
+        for (std::uint32_t i = 0; i < FLast.NbData; ++i) data.push_back(ReadByte(i));
         result = Ok;
     }
-    data_pending_ = false;
-    operations_.push_back({Step::Receive, last_, data, handle, timeout, result});
+    FDataPending = false;
+    FOperations.push_back({Step::Receive, FLast, data, handle, timeout, result});
     return result;
 }
 
 void SpiNorFlash::Program(std::span<const std::uint8_t> data) {
-    if (last_.Instruction == WriteStatus && !data.empty()) {
-        sr1_ = data[0];
-        if (data.size() > 1) sr2_ = data[1];
-    } else if (last_.Instruction == WriteStatus2 && !data.empty()) {
-        sr2_ = data[0];
+    if (FLast.Instruction == WriteStatus && !data.empty()) {
+        FSr1 = data[0];
+        if (data.size() > 1) FSr2 = data[1];
+    } else if (FLast.Instruction == WriteStatus2 && !data.empty()) {
+        FSr2 = data[0];
     }
 }
 
 int SpiNorFlash::Transmit(std::span<const std::uint8_t> data, std::uint32_t handle, std::uint32_t timeout) {
     int result = Failed;
-    if (data_pending_ && !failing_data_.contains(static_cast<std::uint8_t>(last_.Instruction))) {
+    if (FDataPending && !FFailingData.contains(static_cast<std::uint8_t>(FLast.Instruction))) {
         Program(data);
         result = Ok;
     }
-    data_pending_ = false;
-    operations_.push_back({Step::Transmit, last_, {data.begin(), data.end()}, handle, timeout, result});
+    FDataPending = false;
+    FOperations.push_back({Step::Transmit, FLast, {data.begin(), data.end()}, handle, timeout, result});
     return result;
 }
 

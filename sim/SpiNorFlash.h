@@ -43,37 +43,37 @@ public:
         int result;
     };
 
-    void SetJedecId(std::array<std::uint8_t, 3> id) { jedec_id_ = id; }
-    void SetStatusRegisters(std::uint8_t sr1, std::uint8_t sr2) { sr1_ = sr1, sr2_ = sr2; }
-    std::uint8_t StatusRegister1() const { return sr1_; }
-    std::uint8_t StatusRegister2() const { return sr2_; }
-    bool FourByteAddressing() const { return four_byte_addressing_; }
+    void SetJedecId(std::array<std::uint8_t, 3> id) { FJedecId = id; }
+    void SetStatusRegisters(std::uint8_t sr1, std::uint8_t sr2) { FSr1 = sr1, FSr2 = sr2; }
+    std::uint8_t StatusRegister1() const { return FSr1; }
+    std::uint8_t StatusRegister2() const { return FSr2; }
+    bool FourByteAddressing() const { return FFourByteAddressing; }
 
     // Sends of this instruction fail; so does the data phase of this instruction.
-    void FailCommand(std::uint8_t instruction) { failing_commands_.insert(instruction); }
-    void FailDataPhase(std::uint8_t instruction) { failing_data_.insert(instruction); }
+    void FailCommand(std::uint8_t instruction) { FFailingCommands.insert(instruction); }
+    void FailDataPhase(std::uint8_t instruction) { FFailingData.insert(instruction); }
 
     int Send(const OspiCommand& command, std::uint32_t handle, std::uint32_t timeout);
     // Fills `data` with the NbData bytes of the last command's data phase.
     int Receive(std::vector<std::uint8_t>& data, std::uint32_t handle, std::uint32_t timeout);
     int Transmit(std::span<const std::uint8_t> data, std::uint32_t handle, std::uint32_t timeout);
     // NbData of the command whose data phase comes next (0 when none).
-    std::uint32_t PendingDataLength() const { return data_pending_ ? last_.NbData : 0; }
+    std::uint32_t PendingDataLength() const { return FDataPending ? FLast.NbData : 0; }
 
-    const std::vector<Operation>& Operations() const { return operations_; }
-    void ClearOperations() { operations_.clear(); }
+    const std::vector<Operation>& Operations() const { return FOperations; }
+    void ClearOperations() { FOperations.clear(); }
 
 private:
     std::uint8_t ReadByte(std::uint32_t index) const;
     void Program(std::span<const std::uint8_t> data);
 
-    std::array<std::uint8_t, 3> jedec_id_{0xFF, 0xFF, 0xFF};  // no chip: the bus floats high
-    std::uint8_t sr1_ = 0, sr2_ = 0;
-    bool four_byte_addressing_ = false;
-    std::set<std::uint8_t> failing_commands_, failing_data_;
-    OspiCommand last_{};
-    bool data_pending_ = false;
-    std::vector<Operation> operations_;
+    std::array<std::uint8_t, 3> FJedecId{0xFF, 0xFF, 0xFF};  // no chip: the bus floats high
+    std::uint8_t FSr1 = 0, FSr2 = 0;
+    bool FFourByteAddressing = false;
+    std::set<std::uint8_t> FFailingCommands, FFailingData;
+    OspiCommand FLast{};
+    bool FDataPending = false;
+    std::vector<Operation> FOperations;
 };
 
 }  // namespace quillmark::sim

@@ -40,18 +40,18 @@ void SramEcc::Load(std::uint32_t address, unsigned size) { Access(false, address
 void SramEcc::Access(bool store, std::uint32_t address, unsigned size) {
     const std::size_t block = BlockOf(address);
     if (block != NoBlock && Blocks()[block].word == 8 && size == 4) {
-        const std::uint64_t instruction = engine_.Instructions();
-        if (address % 8 == 4 && half_ && half_->store == store && half_->address == address - 4 &&
-            half_->instruction == instruction) {
-            const Half first = *half_;
-            half_.reset();
+        const std::uint64_t instruction = FEngine.Instructions();
+        if (address % 8 == 4 && FHalf && FHalf->store == store && FHalf->address == address - 4 &&
+            FHalf->instruction == instruction) {
+            const Half first = *FHalf;
+            FHalf.reset();
             AccessWord(store, block, first.address, 0xFF, &first.before);
             return;
         }
         Settle();
         if (address % 8 == 0) {
-            half_ = Half{store, address, instruction, {}};
-            engine_.ReadMemory(address, half_->before);
+            FHalf = Half{store, address, instruction, {}};
+            FEngine.ReadMemory(address, FHalf->before);
             return;
         }
     } else {
@@ -70,9 +70,9 @@ void SramEcc::Access(bool store, std::uint32_t address, unsigned size) {
 }
 
 void SramEcc::Settle() {
-    if (!half_) return;
-    const Half first = *half_;
-    half_.reset();
+    if (!FHalf) return;
+    const Half first = *FHalf;
+    FHalf.reset();
     AccessWord(first.store, BlockOf(first.address), first.address, 0x0F, &first.before);
 }
 
@@ -80,7 +80,7 @@ void SramEcc::AccessWord(bool store, std::size_t block, std::uint32_t word, std:
                          const std::array<std::uint8_t, 8>* before) {
     const std::uint32_t word_size = Blocks()[block].word;
     const bool full = bytes == static_cast<std::uint8_t>((1u << word_size) - 1);
-    std::optional<Pending>& buffer = buffers_[block];
+    std::optional<Pending>& buffer = FBuffers[block];
     if (!store) {
         if (full && buffer && buffer->word == word) buffer->read_whole = true;
         return;
@@ -95,7 +95,7 @@ void SramEcc::AccessWord(bool store, std::size_t block, std::uint32_t word, std:
         if (before)
             std::copy_n(before->begin(), word_size, buffer->before.begin());
         else
-            engine_.ReadMemory(word, std::span(buffer->before.data(), word_size));
+            FEngine.ReadMemory(word, std::span(buffer->before.data(), word_size));
     }
     if (full && buffer->read_whole) {
         buffer.reset();  // read aligned, then rewritten whole: in the RAM now
@@ -108,14 +108,14 @@ void SramEcc::AccessWord(bool store, std::size_t block, std::uint32_t word, std:
 std::vector<SramEcc::Pending> SramEcc::PendingWrites() {
     Settle();
     std::vector<Pending> pending;
-    for (const auto& buffer : buffers_)
+    for (const auto& buffer : FBuffers)
         if (buffer) pending.push_back(*buffer);
     return pending;
 }
 
 std::vector<SramEcc::Pending> SramEcc::Drop() {
     std::vector<Pending> dropped = PendingWrites();
-    for (auto& buffer : buffers_) buffer.reset();
+    for (auto& buffer : FBuffers) buffer.reset();
     return dropped;
 }
 

@@ -35,7 +35,7 @@ public:
     static constexpr std::size_t BlockCount = 9;
     static const std::array<Block, BlockCount>& Blocks();
 
-    explicit SramEcc(Engine& engine) : engine_(engine) {}
+    explicit SramEcc(Engine& engine) : FEngine(engine) {}
 
     // Accesses of the core that reach a RAM, before they land.
     void Store(std::uint32_t address, unsigned size);
@@ -70,9 +70,9 @@ private:
     void AccessWord(bool store, std::size_t block, std::uint32_t word, std::uint8_t bytes,
                     const std::array<std::uint8_t, 8>* before = nullptr);
 
-    Engine& engine_;
-    std::optional<Half> half_;
-    std::array<std::optional<Pending>, BlockCount> buffers_;  // one per block, in Blocks() order
+    Engine& FEngine;
+    std::optional<Half> FHalf;
+    std::array<std::optional<Pending>, BlockCount> FBuffers;  // one per block, in Blocks() order
 };
 
 }  // namespace quillmark::sim

@@ -17,63 +17,63 @@ std::uint32_t Status(int result) { return static_cast<std::uint32_t>(result); }
 }  // namespace
 
 StockFirmware::StockFirmware(Engine& engine, ModelClock& clock, Buttons& buttons, SpiNorFlash& flash)
-    : engine_(engine), clock_(clock), buttons_(buttons), flash_(flash) {
+    : FEngine(engine), FClock(clock), FButtons(buttons), FFlash(flash) {
     // Continued into at reset: the stock firmware would start here, which the model ends.
     Install(stock::ResetHandler, [this](const Call&) {
-        if (on_stock_start_) on_stock_start_();
-        engine_.Stop();
+        if (FOnStockStart) FOnStockStart();
+        FEngine.Stop();
     });
     Install(stock::DataInit, [this](const Call& call) { Return(call, std::nullopt); });
-    Install(stock::PassThrough, [this](const Call& call) { Return(call, results_.pass_through); });
+    Install(stock::PassThrough, [this](const Call& call) { Return(call, FResults.pass_through); });
     // Every input poll of the payload calls the service routine once, and the delay
     // routine once unless it scrolls fast; the button script moves on at the poll's end.
     Install(stock::Service, [this](const Call& call) {
         if (call.lr == TriggerSiteReturn)
-            poll_rules_.EndRun();
+            FPollRules.EndRun();
         else
-            poll_rules_.Service();
-        const bool poll_without_delay = !delayed_since_service_ && call.lr != TriggerSiteReturn;
-        delayed_since_service_ = false;
+            FPollRules.Service();
+        const bool poll_without_delay = !FDelayedSinceService && call.lr != TriggerSiteReturn;
+        FDelayedSinceService = false;
         EndPoll(call, poll_without_delay);
     });
     Install(stock::Delay, [this](const Call& call) {
-        poll_rules_.Delay(call.Argument(0));
-        clock_.Advance(std::uint64_t{call.Argument(0)} * 1'000'000);  // milliseconds
-        delayed_since_service_ = true;
+        FPollRules.Delay(call.Argument(0));
+        FClock.Advance(std::uint64_t{call.Argument(0)} * 1'000'000);  // milliseconds
+        FDelayedSinceService = true;
         EndPoll(call, true);
     });
     Install(stock::Print, [this](const Call& call) { Print(call); });
-    Install(stock::FlashInit, [this](const Call& call) { Return(call, Status(results_.flash_init)); });
+    Install(stock::FlashInit, [this](const Call& call) { Return(call, Status(FResults.flash_init)); });
     Install(stock::OspiCommand, [this](const Call& call) { OspiSend(call); });
     Install(stock::OspiReceive, [this](const Call& call) { OspiReceive(call); });
     Install(stock::OspiTransmit, [this](const Call& call) { OspiTransmit(call); });
     Install(stock::FlashStatusRead, [this](const Call& call) {
-        if (results_.status_read == 0) {
-            const std::uint8_t status[1] = {results_.status_byte};
-            engine_.WriteMemory(call.Argument(1), status);
+        if (FResults.status_read == 0) {
+            const std::uint8_t status[1] = {FResults.status_byte};
+            FEngine.WriteMemory(call.Argument(1), status);
         }
-        Return(call, Status(results_.status_read));
+        Return(call, Status(FResults.status_read));
     });
-    Install(stock::FlashStatusWrite, [this](const Call& call) { Return(call, Status(results_.status_write)); });
+    Install(stock::FlashStatusWrite, [this](const Call& call) { Return(call, Status(FResults.status_write)); });
 }
 
 void StockFirmware::Install(std::uint32_t routine, Action action) {
     const std::uint32_t address = routine & ~1u;
-    engine_.HookCode(address, address, [this, routine, action = std::move(action)](std::uint32_t) {
-        calls_.push_back(Capture(routine));
-        action(calls_.back());
+    FEngine.HookCode(address, address, [this, routine, action = std::move(action)](std::uint32_t) {
+        FCalls.push_back(Capture(routine));
+        action(FCalls.back());
     });
 }
 
 StockFirmware::Call StockFirmware::Capture(std::uint32_t routine) {
-    Call call{routine, {}, engine_.Reg(UC_ARM_REG_SP), engine_.Reg(UC_ARM_REG_LR), clock_.NowNs()};
-    for (int i = 0; i < 13; ++i) call.r[i] = engine_.Reg(UC_ARM_REG_R0 + i);
+    Call call{routine, {}, FEngine.Reg(UC_ARM_REG_SP), FEngine.Reg(UC_ARM_REG_LR), FClock.NowNs()};
+    for (int i = 0; i < 13; ++i) call.r[i] = FEngine.Reg(UC_ARM_REG_R0 + i);
     return call;
 }
 
 std::vector<StockFirmware::Call> StockFirmware::CallsOf(std::uint32_t routine) const {
     std::vector<Call> calls;
-    std::copy_if(calls_.begin(), calls_.end(), std::back_inserter(calls),
+    std::copy_if(FCalls.begin(), FCalls.end(), std::back_inserter(calls),
                  [routine](const Call& call) { return call.routine == routine; });
     return calls;
 }
@@ -82,22 +82,22 @@ void StockFirmware::Return(const Call& call, std::optional<std::uint32_t> result
     if (!(call.lr & 1))
         throw Error("stock routine " + Hex32(call.routine) + " called with return address " + Hex32(call.lr) +
                     " that is not a Thumb address");
-    engine_.SetReg(UC_ARM_REG_R0, result.value_or(Scrambled));
-    for (int reg : {UC_ARM_REG_R1, UC_ARM_REG_R2, UC_ARM_REG_R3, UC_ARM_REG_R12}) engine_.SetReg(reg, Scrambled);
-    engine_.SetReg(UC_ARM_REG_PC, call.lr);
+    FEngine.SetReg(UC_ARM_REG_R0, result.value_or(Scrambled));
+    for (int reg : {UC_ARM_REG_R1, UC_ARM_REG_R2, UC_ARM_REG_R3, UC_ARM_REG_R12}) FEngine.SetReg(reg, Scrambled);
+    FEngine.SetReg(UC_ARM_REG_PC, call.lr);
 }
 
 void StockFirmware::EndPoll(const Call& call, bool next_button_state) {
-    const bool pause = next_button_state && buttons_.NextPoll(clock_.NowNs());
+    const bool pause = next_button_state && FButtons.NextPoll(FClock.NowNs());
     Return(call, std::nullopt);
-    if (pause && on_pause_) on_pause_();
+    if (pause && FOnPause) FOnPause();
 }
 
 std::string StockFirmware::ReadString(std::uint32_t address) {
     std::string text;
     for (std::uint32_t at = address; text.size() < LongestString; ++at) {
         std::uint8_t c[1];
-        engine_.ReadMemory(at, c);
+        FEngine.ReadMemory(at, c);
         if (c[0] == 0) break;
         text += static_cast<char>(c[0]);
     }
@@ -111,7 +111,7 @@ void StockFirmware::Print(const Call& call) {
     const std::string text = FormatStock(
         ReadString(call.Argument(2)),
         [&] {
-            const std::uint32_t value = engine_.Read32(next_argument);
+            const std::uint32_t value = FEngine.Read32(next_argument);
             next_argument += 4;
             return value;
         },
@@ -120,32 +120,32 @@ void StockFirmware::Print(const Call& call) {
         // At most `size` bytes, the terminating NUL included.
         std::vector<std::uint8_t> bytes(text.begin(), text.begin() + std::min<std::size_t>(text.size(), size - 1));
         bytes.push_back(0);
-        engine_.WriteMemory(buffer, bytes);
+        FEngine.WriteMemory(buffer, bytes);
     }
     Return(call, static_cast<std::uint32_t>(text.size()));
 }
 
 void StockFirmware::OspiSend(const Call& call) {
     std::array<std::uint8_t, OspiCommand::RecordSize> record;
-    engine_.ReadMemory(call.Argument(1), record);
-    Return(call, Status(flash_.Send(OspiCommand::FromRecord(record), call.Argument(0), call.Argument(2))));
+    FEngine.ReadMemory(call.Argument(1), record);
+    Return(call, Status(FFlash.Send(OspiCommand::FromRecord(record), call.Argument(0), call.Argument(2))));
 }
 
 void StockFirmware::OspiReceive(const Call& call) {
-    if (flash_.PendingDataLength() > LongestData)
-        throw Error("OCTOSPI receive of " + std::to_string(flash_.PendingDataLength()) + " bytes");
+    if (FFlash.PendingDataLength() > LongestData)
+        throw Error("OCTOSPI receive of " + std::to_string(FFlash.PendingDataLength()) + " bytes");
     std::vector<std::uint8_t> data;
-    const int result = flash_.Receive(data, call.Argument(0), call.Argument(2));
-    if (result == SpiNorFlash::Ok) engine_.WriteMemory(call.Argument(1), data);
+    const int result = FFlash.Receive(data, call.Argument(0), call.Argument(2));
+    if (result == SpiNorFlash::Ok) FEngine.WriteMemory(call.Argument(1), data);
     Return(call, Status(result));
 }
 
 void StockFirmware::OspiTransmit(const Call& call) {
-    const std::uint32_t length = flash_.PendingDataLength();
+    const std::uint32_t length = FFlash.PendingDataLength();
     if (length > LongestData) throw Error("OCTOSPI transmit of " + std::to_string(length) + " bytes");
     std::vector<std::uint8_t> data(length);
-    engine_.ReadMemory(call.Argument(1), data);
-    Return(call, Status(flash_.Transmit(data, call.Argument(0), call.Argument(2))));
+    FEngine.ReadMemory(call.Argument(1), data);
+    Return(call, Status(FFlash.Transmit(data, call.Argument(0), call.Argument(2))));
 }
 
 }  // namespace quillmark::sim

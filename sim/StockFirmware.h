@@ -41,15 +41,15 @@ public:
     StockFirmware(Engine& engine, ModelClock& clock, Buttons& buttons, SpiNorFlash& flash);
 
     // The stock reset handler was entered; the device ends the run there.
-    void OnStockStart(std::function<void()> handler) { on_stock_start_ = std::move(handler); }
+    void OnStockStart(std::function<void()> handler) { FOnStockStart = std::move(handler); }
     // The button script asked to pause at the end of a poll; the device ends the run there.
-    void OnPause(std::function<void()> handler) { on_pause_ = std::move(handler); }
+    void OnPause(std::function<void()> handler) { FOnPause = std::move(handler); }
 
-    Results& Result() { return results_; }
-    PollRules& Polls() { return poll_rules_; }
-    const std::vector<Call>& Calls() const { return calls_; }
+    Results& Result() { return FResults; }
+    PollRules& Polls() { return FPollRules; }
+    const std::vector<Call>& Calls() const { return FCalls; }
     std::vector<Call> CallsOf(std::uint32_t routine) const;
-    void ClearCalls() { calls_.clear(); }
+    void ClearCalls() { FCalls.clear(); }
 
 private:
     // The service routine as the menu trigger site continues into it: no input poll.
@@ -71,16 +71,16 @@ private:
     void OspiReceive(const Call& call);
     void OspiTransmit(const Call& call);
 
-    Engine& engine_;
-    ModelClock& clock_;
-    Buttons& buttons_;
-    SpiNorFlash& flash_;
-    Results results_;
-    PollRules poll_rules_;
-    std::vector<Call> calls_;
-    std::function<void()> on_stock_start_;
-    std::function<void()> on_pause_;
-    bool delayed_since_service_ = false;
+    Engine& FEngine;
+    ModelClock& FClock;
+    Buttons& FButtons;
+    SpiNorFlash& FFlash;
+    Results FResults;
+    PollRules FPollRules;
+    std::vector<Call> FCalls;
+    std::function<void()> FOnStockStart;
+    std::function<void()> FOnPause;
+    bool FDelayedSinceService = false;
 };
 
 }  // namespace quillmark::sim

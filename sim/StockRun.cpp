@@ -11,17 +11,17 @@ void ExpectStop(const RunResult& result, RunResult::Stop stop, const char* what)
 }  // namespace
 
 void StockRun::StartUp() {
-    ExpectStop(device_.ResetAndRun(), RunResult::Stop::StockStart, "the reset");
-    ExpectStop(device_.EnterCallSite(DataInitSite), RunResult::Stop::Returned, "DataInitHook");
-    device_.SetUpRunningStockFirmware();
+    ExpectStop(FDevice.ResetAndRun(), RunResult::Stop::StockStart, "the reset");
+    ExpectStop(FDevice.EnterCallSite(DataInitSite), RunResult::Stop::Returned, "DataInitHook");
+    FDevice.SetUpRunningStockFirmware();
     CallerState caller;
     caller.r[0] = stock::OspiHandle;
-    ExpectStop(device_.EnterCallSite(FlashInitSite, caller), RunResult::Stop::Returned, "FlashInitHook");
+    ExpectStop(FDevice.EnterCallSite(FlashInitSite, caller), RunResult::Stop::Returned, "FlashInitHook");
 }
 
 RunResult StockRun::PassMenuTrigger(std::uint32_t button_word, std::uint64_t budget) {
-    device_.Write32(stock::ButtonWord, button_word);
-    return device_.EnterCallSite(MenuTriggerSite, {}, budget);
+    FDevice.Write32(stock::ButtonWord, button_word);
+    return FDevice.EnterCallSite(MenuTriggerSite, {}, budget);
 }
 
 RunResult StockRun::OpenMenu(std::uint64_t budget) {

@@ -16,7 +16,7 @@ public:
     static constexpr std::uint32_t MenuCombination = 0x51;
     static constexpr std::uint64_t MenuBudget = 500'000'000;
 
-    explicit StockRun(Device& device) : device_(device) {}
+    explicit StockRun(Device& device) : FDevice(device) {}
 
     // Reset into the stock firmware, then its start: DataInitHook, the set-up of its
     // peripherals (Device::SetUpRunningStockFirmware) and FlashInitHook.
@@ -30,7 +30,7 @@ public:
     RunResult OpenMenu(std::uint64_t budget = MenuBudget);
 
 private:
-    Device& device_;
+    Device& FDevice;
 };
 
 }  // namespace quillmark::sim

@@ -16,21 +16,21 @@ bool InWords(std::uint32_t offset, std::uint32_t first, unsigned words) {
 }  // namespace
 
 std::uint32_t SystemControl::Read(std::uint32_t offset) {
-    if (InWords(offset, Offset(NVIC_ISER0), 8)) return enabled_[(offset - Offset(NVIC_ISER0)) / 4];
-    if (InWords(offset, Offset(NVIC_ICER0), 8)) return enabled_[(offset - Offset(NVIC_ICER0)) / 4];
+    if (InWords(offset, Offset(NVIC_ISER0), 8)) return FEnabled[(offset - Offset(NVIC_ISER0)) / 4];
+    if (InWords(offset, Offset(NVIC_ICER0), 8)) return FEnabled[(offset - Offset(NVIC_ICER0)) / 4];
     switch (offset + Base) {
         case SCB_CPUID:
             return CpuidCortexM7r1p2;
         case SCB_VTOR:
-            return vtor_;
+            return FVtor;
         case SCB_AIRCR:
-            return AircrReadKey << 16 | priority_group_;
+            return AircrReadKey << 16 | FPriorityGroup;
         case SCB_CCR:
-            return ccr_;
+            return FCcr;
         case SCB_CSSELR:
-            return csselr_;
+            return FCsselr;
         case SCB_CCSIDR:
-            return (csselr_ & 1) ? InstructionCacheCcsidr : DataCacheCcsidr;
+            return (FCsselr & 1) ? InstructionCacheCcsidr : DataCacheCcsidr;
         default:
             ThrowUnmodelledRegister("system control", Base + offset, false);
     }
@@ -38,30 +38,30 @@ std::uint32_t SystemControl::Read(std::uint32_t offset) {
 
 void SystemControl::Write(std::uint32_t offset, std::uint32_t value) {
     if (InWords(offset, Offset(NVIC_ISER0), 8)) {
-        enabled_[(offset - Offset(NVIC_ISER0)) / 4] |= value;
+        FEnabled[(offset - Offset(NVIC_ISER0)) / 4] |= value;
         return;
     }
     if (InWords(offset, Offset(NVIC_ICER0), 8)) {
-        enabled_[(offset - Offset(NVIC_ICER0)) / 4] &= ~value;
+        FEnabled[(offset - Offset(NVIC_ICER0)) / 4] &= ~value;
         return;
     }
     switch (offset + Base) {
         case SCB_VTOR:
-            vtor_ = value & 0xFFFFFF80;
+            FVtor = value & 0xFFFFFF80;
             return;
         case SCB_AIRCR:
             if (value >> 16 != AircrWriteKey) return;  // writes without the key are ignored
-            priority_group_ = value & AircrPriorityGroup;
-            if ((value & AircrSysResetReq) && reset_request_) reset_request_();
+            FPriorityGroup = value & AircrPriorityGroup;
+            if ((value & AircrSysResetReq) && FResetRequest) FResetRequest();
             return;
         case SCB_CCR:
-            ccr_ = value;
+            FCcr = value;
             return;
         case SCB_CSSELR:
-            csselr_ = value & 0xF;
+            FCsselr = value & 0xF;
             return;
         case SCB_ICIALLU:
-            cache_operations_.push_back({offset + Base, value});
+            FCacheOperations.push_back({offset + Base, value});
             return;
         case SCB_DCIMVAC:
         case SCB_DCISW:
@@ -70,8 +70,8 @@ void SystemControl::Write(std::uint32_t offset, std::uint32_t value) {
         case SCB_DCCSW:
         case SCB_DCCIMVAC:
         case SCB_DCCISW:
-            cache_operations_.push_back({offset + Base, value});
-            if (data_cache_maintenance_) data_cache_maintenance_(offset + Base, value);
+            FCacheOperations.push_back({offset + Base, value});
+            if (FDataCacheMaintenance) FDataCacheMaintenance(offset + Base, value);
             return;
         default:
             ThrowUnmodelledRegister("system control", Base + offset, true);
@@ -79,11 +79,11 @@ void SystemControl::Write(std::uint32_t offset, std::uint32_t value) {
 }
 
 void SystemControl::Reset() {
-    enabled_.fill(0);
-    vtor_ = 0;
-    priority_group_ = 0;
-    ccr_ = CcrAtReset;
-    csselr_ = 0;
+    FEnabled.fill(0);
+    FVtor = 0;
+    FPriorityGroup = 0;
+    FCcr = CcrAtReset;
+    FCsselr = 0;
 }
 
 }  // namespace quillmark::sim

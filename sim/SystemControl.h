@@ -49,37 +49,37 @@ public:
     };
 
     // Called when software requests a system reset through AIRCR.
-    void OnResetRequest(std::function<void()> handler) { reset_request_ = std::move(handler); }
+    void OnResetRequest(std::function<void()> handler) { FResetRequest = std::move(handler); }
     // Called with the register and value of each data cache maintenance write.
     void OnDataCacheMaintenance(std::function<void(std::uint32_t reg, std::uint32_t value)> handler) {
-        data_cache_maintenance_ = std::move(handler);
+        FDataCacheMaintenance = std::move(handler);
     }
-    bool DataCacheOn() const { return ccr_ & CCR_DC; }
+    bool DataCacheOn() const { return FCcr & CCR_DC; }
 
     std::uint32_t Read(std::uint32_t offset) override;
     void Write(std::uint32_t offset, std::uint32_t value) override;
     void Reset() override;
 
-    std::uint32_t Vtor() const { return vtor_; }
-    std::uint32_t PriorityGroup() const { return priority_group_; }
-    void SetPriorityGroup(std::uint32_t bits) { priority_group_ = bits & 0x700; }
-    std::uint32_t Ccr() const { return ccr_; }
-    void SetCcr(std::uint32_t value) { ccr_ = value; }
-    std::uint32_t InterruptEnables(unsigned word) const { return enabled_.at(word); }
-    void SetInterruptEnables(unsigned word, std::uint32_t value) { enabled_.at(word) = value; }
+    std::uint32_t Vtor() const { return FVtor; }
+    std::uint32_t PriorityGroup() const { return FPriorityGroup; }
+    void SetPriorityGroup(std::uint32_t bits) { FPriorityGroup = bits & 0x700; }
+    std::uint32_t Ccr() const { return FCcr; }
+    void SetCcr(std::uint32_t value) { FCcr = value; }
+    std::uint32_t InterruptEnables(unsigned word) const { return FEnabled.at(word); }
+    void SetInterruptEnables(unsigned word, std::uint32_t value) { FEnabled.at(word) = value; }
 
-    const std::vector<CacheOperation>& CacheOperations() const { return cache_operations_; }
-    void ClearCacheOperations() { cache_operations_.clear(); }
+    const std::vector<CacheOperation>& CacheOperations() const { return FCacheOperations; }
+    void ClearCacheOperations() { FCacheOperations.clear(); }
 
 private:
-    std::array<std::uint32_t, 8> enabled_{};
-    std::uint32_t vtor_ = 0;
-    std::uint32_t priority_group_ = 0;
-    std::uint32_t ccr_ = CcrAtReset;
-    std::uint32_t csselr_ = 0;
-    std::vector<CacheOperation> cache_operations_;
-    std::function<void()> reset_request_;
-    std::function<void(std::uint32_t, std::uint32_t)> data_cache_maintenance_;
+    std::array<std::uint32_t, 8> FEnabled{};
+    std::uint32_t FVtor = 0;
+    std::uint32_t FPriorityGroup = 0;
+    std::uint32_t FCcr = CcrAtReset;
+    std::uint32_t FCsselr = 0;
+    std::vector<CacheOperation> FCacheOperations;
+    std::function<void()> FResetRequest;
+    std::function<void(std::uint32_t, std::uint32_t)> FDataCacheMaintenance;
 };
 
 }  // namespace quillmark::sim

@@ -39,14 +39,14 @@ Bytes ElfFile(std::uint32_t address, std::uint32_t size = 0x10, std::uint16_t ma
 class FsCommand : public testing::Test {
 protected:
     std::string Write(const std::string& name, const Bytes& bytes) const {
-        const std::string path = folder_.File(name);
+        const std::string path = FFolder.File(name);
         test::WriteBytes(path, bytes);
         return path;
     }
-    std::string File(const std::string& name) const { return folder_.File(name); }
+    std::string File(const std::string& name) const { return FFolder.File(name); }
 
 private:
-    test::TempFolder folder_;
+    test::TempFolder FFolder;
 };
 
 #ifdef QUILLMARK_CLI_GWX

@@ -37,20 +37,20 @@ class InfoCommandTest : public testing::Test {
 protected:
     // A patched image with all rows empty.
     Bytes EmptyPatchedImage() {
-        test::WriteBytes(image_, test::StockImage());
+        test::WriteBytes(FImage, test::StockImage());
         const auto result = RunCliWith(
-            {"patch", image_, image_, "--fs1-addr=", "--fs1-size=", "--fs2-addr=", "--fs2-size=", "--fw1-addr="});
+            {"patch", FImage, FImage, "--fs1-addr=", "--fs1-size=", "--fs2-addr=", "--fs2-size=", "--fw1-addr="});
         EXPECT_EQ(result.Status, 0) << result.Err;
-        return test::ReadBytes(image_);
+        return test::ReadBytes(FImage);
     }
 
     // The text info prints for the image, after its first line.
     std::string RowsOf(const Bytes& image) {
-        test::WriteBytes(image_, image);
-        const auto result = RunCliWith({"info", image_});
+        test::WriteBytes(FImage, image);
+        const auto result = RunCliWith({"info", FImage});
         EXPECT_EQ(result.Status, 0);
         EXPECT_EQ(result.Err, "");
-        EXPECT_EQ(FirstLine(result.Out), FactsOf(image_, image) + "an already patched image");
+        EXPECT_EQ(FirstLine(result.Out), FactsOf(FImage, image) + "an already patched image");
         return AfterFirstLine(result.Out);
     }
 
@@ -63,8 +63,8 @@ protected:
 
     // What info prints for the image, with the options.
     test::CliResult InfoOf(const Bytes& image, std::vector<std::string> options = {}) {
-        test::WriteBytes(image_, image);
-        options.insert(options.begin(), {"info", image_});
+        test::WriteBytes(FImage, image);
+        options.insert(options.begin(), {"info", FImage});
         return RunCliWith(options);
     }
 
@@ -74,8 +74,8 @@ protected:
         return FirstLine(result.Out);
     }
 
-    test::TempFolder folder_;
-    std::string image_ = folder_.File("image.bin");
+    test::TempFolder FFolder;
+    std::string FImage = FFolder.File("image.bin");
 };
 
 // What info says of inputs that are not the stock image: the verdict and its advice.
@@ -148,15 +148,15 @@ TEST_F(InfoCommandTest, TellsWhatANonStockInputMostLikelyIs) {
         SCOPED_TRACE(c.Name);
         const auto result = InfoOf(c.Image);
         EXPECT_EQ(result.Status, 0);
-        EXPECT_EQ(FirstLine(result.Out), FactsOf(image_, c.Image) + c.Finding);
+        EXPECT_EQ(FirstLine(result.Out), FactsOf(FImage, c.Image) + c.Finding);
         EXPECT_EQ(AfterFirstLine(result.Out), c.Advice);
     }
 }
 
 TEST_F(InfoCommandTest, ListsTheRowsOfAPatchedImage) {
-    test::WriteBytes(image_, test::StockImage());
-    const std::string patched = folder_.File("patched.bin");
-    ASSERT_EQ(RunCliWith({"patch", image_, patched, "--fw2-addr", "08100000", "--fw2-name", "MY FW", "--fw4-addr",
+    test::WriteBytes(FImage, test::StockImage());
+    const std::string patched = FFolder.File("patched.bin");
+    ASSERT_EQ(RunCliWith({"patch", FImage, patched, "--fw2-addr", "08100000", "--fw2-name", "MY FW", "--fw4-addr",
                           "08030000", "--fs4-addr", "08000004", "--fs4-size", "0x10"})
                   .Status,
               0);
@@ -280,7 +280,7 @@ TEST_F(InfoCommandTest, OnlyAWholePatchedImageOfThisBuildIsPatched) {
         SCOPED_TRACE(c.Name);
         const auto text = InfoOf(c.Image);
         EXPECT_EQ(text.Status, 0);
-        EXPECT_EQ(FirstLine(text.Out), FactsOf(image_, c.Image) + c.Finding);
+        EXPECT_EQ(FirstLine(text.Out), FactsOf(FImage, c.Image) + c.Finding);
         if (c.Advice.empty())
             EXPECT_EQ(AfterFirstLine(text.Out).rfind("FILE SYSTEM 1 ", 0), 0u) << text.Out;
         else
@@ -321,16 +321,16 @@ std::string JsonPath(const std::string& path) {
 }
 
 TEST_F(InfoCommandTest, JsonCarriesTheVerdictAndTheFlashMap) {
-    test::WriteBytes(image_, Bytes(131072, 0xFF));
-    EXPECT_EQ(RunCliWith({"info", image_, "--format", "json"}).Out,
-              "{\n  \"file\": \"" + JsonPath(image_) +
+    test::WriteBytes(FImage, Bytes(131072, 0xFF));
+    EXPECT_EQ(RunCliWith({"info", FImage, "--format", "json"}).Out,
+              "{\n  \"file\": \"" + JsonPath(FImage) +
                   "\",\n  \"bytes\": 131072,\n  \"crc32\": \"154803CC\",\n  \"verdict\": \"failed-read\",\n"
                   "  \"finding\": \"a failed read (every byte is FF)\",\n"
                   "  \"advice\": \"dump again and check the wiring\"\n}\n");
 
-    test::WriteBytes(image_, test::StockImage());
-    ASSERT_EQ(RunCliWith({"patch", image_, image_, "--fs3-addr", "90800000", "--fs3-size", "1 MB"}).Status, 0);
-    const std::string json = RunCliWith({"info", image_, "--format=json"}).Out;
+    test::WriteBytes(FImage, test::StockImage());
+    ASSERT_EQ(RunCliWith({"patch", FImage, FImage, "--fs3-addr", "90800000", "--fs3-size", "1 MB"}).Status, 0);
+    const std::string json = RunCliWith({"info", FImage, "--format=json"}).Out;
     EXPECT_NE(json.find("\n  \"verdict\": \"patched\",\n"), std::string::npos) << json;
     EXPECT_NE(
         json.find("\n    {\"name\": \"external flash\", \"first\": \"90000000\", \"size\": 67108864, \"areas\": [\n"
@@ -391,12 +391,12 @@ TEST_F(InfoCommandTest, JsonIsValidUtf8ForAnyFileName) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = folder_.File(c.fileName);
+        const std::string path = FFolder.File(c.fileName);
         test::WriteBytes(path, test::StockImage());
         const auto result =
             test::RunShellCommand("LC_ALL=C.UTF-8 " QUILLMARK_CLI " info '" + path + "' --format json | " + kReader);
         EXPECT_EQ(result.Status, 0);
-        EXPECT_EQ(result.Output, hex(folder_.File(c.shownName)) + " " + (c.keepsBytes ? hex(path) : "-") + "\n");
+        EXPECT_EQ(result.Output, hex(FFolder.File(c.shownName)) + " " + (c.keepsBytes ? hex(path) : "-") + "\n");
     }
 }
 #endif
@@ -432,27 +432,27 @@ TEST_F(InfoCommandTest, FilesThatPlainlyAreNoDumpAreNamedSo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        test::WriteBytes(image_, c.File);
-        const auto text = test::RunShellCommand(QUILLMARK_CLI " info " + image_);
+        test::WriteBytes(FImage, c.File);
+        const auto text = test::RunShellCommand(QUILLMARK_CLI " info " + FImage);
         EXPECT_EQ(text.Status, 0);
-        EXPECT_EQ(text.Output, FactsOf(image_, c.File) + "not a flash dump (" + c.Kind +
+        EXPECT_EQ(text.Output, FactsOf(FImage, c.File) + "not a flash dump (" + c.Kind +
                                    ")\nAdvice: give a dump of the device's internal flash from 08000000: the stock "
                                    "image is 131072 bytes with CRC-32 EFAAEFE6\n");
-        const auto json = test::RunShellCommand(QUILLMARK_CLI " info " + image_ + " --format json");
+        const auto json = test::RunShellCommand(QUILLMARK_CLI " info " + FImage + " --format json");
         EXPECT_NE(json.Output.find("\n  \"verdict\": \"not-a-dump\",\n"), std::string::npos) << json.Output;
     }
     // One byte throughout, printable or not, is still a failed read.
-    test::WriteBytes(image_, Bytes(131072, ' '));
-    EXPECT_NE(test::RunShellCommand(QUILLMARK_CLI " info " + image_).Output.find("a failed read (every byte is 20)"),
+    test::WriteBytes(FImage, Bytes(131072, ' '));
+    EXPECT_NE(test::RunShellCommand(QUILLMARK_CLI " info " + FImage).Output.find("a failed read (every byte is 20)"),
               std::string::npos);
 }
 #endif
 
 TEST_F(InfoCommandTest, UnreadableFileFailsWithItsMessage) {
-    const auto result = RunCliWith({"info", folder_.File("missing.bin")});
+    const auto result = RunCliWith({"info", FFolder.File("missing.bin")});
     EXPECT_EQ(result.Status, 1);
     EXPECT_EQ(result.Err,
-              "Cannot open file \"" + folder_.File("missing.bin") + "\". " + test::ReasonFileNotFound() + "\n");
+              "Cannot open file \"" + FFolder.File("missing.bin") + "\". " + test::ReasonFileNotFound() + "\n");
     EXPECT_EQ(result.Out, "");
 }
 

@@ -23,16 +23,16 @@ constexpr std::size_t kPayloadOffset = 0x1A000;
 
 class PatchCommandTest : public testing::Test {
 protected:
-    PatchCommandTest() { test::WriteBytes(input_, test::StockImage()); }
+    PatchCommandTest() { test::WriteBytes(FInput, test::StockImage()); }
 
     test::CliResult Patch(std::vector<std::string> options) {
-        options.insert(options.begin(), {"patch", input_, output_});
+        options.insert(options.begin(), {"patch", FInput, FOutput});
         return RunCliWith(options);
     }
 
     Bytes PatchOk(const std::vector<std::string>& options) {
         PatchOkRows(options);
-        return test::ReadBytes(output_);
+        return test::ReadBytes(FOutput);
     }
 
     // Patches and gives the rows its summary lists.
@@ -40,15 +40,15 @@ protected:
         const auto result = Patch(options);
         EXPECT_EQ(result.Status, 0) << result.Err;
         EXPECT_EQ(result.Err, "");
-        const std::string head = "PATCH ...\n\nDONE\n\nWrote " + output_ + " (131072 bytes, CRC-32 ";
+        const std::string head = "PATCH ...\n\nDONE\n\nWrote " + FOutput + " (131072 bytes, CRC-32 ";
         EXPECT_EQ(result.Out.rfind(head, 0), 0u) << result.Out;
         const std::size_t rows = result.Out.find('\n', head.size()) + 1;
         return result.Out.substr(rows, result.Out.find("\n\n", rows) - rows + 1);
     }
 
-    test::TempFolder folder_;
-    std::string input_ = folder_.File("stock.bin");
-    std::string output_ = folder_.File("patched.bin");
+    test::TempFolder FFolder;
+    std::string FInput = FFolder.File("stock.bin");
+    std::string FOutput = FFolder.File("patched.bin");
 };
 
 // The warning for a file system area above the stock device's 1 MB external flash chip.
@@ -161,7 +161,7 @@ TEST_F(PatchCommandTest, AFieldLeftEmptyBesideAGivenOneIsRefusedNamingItsRow) {
         const auto result = Patch(c.Options);
         EXPECT_EQ(result.Status, c.Status);
         EXPECT_EQ(result.Err, c.Err);
-        EXPECT_FALSE(std::filesystem::exists(output_));
+        EXPECT_FALSE(std::filesystem::exists(FOutput));
     }
 }
 
@@ -188,15 +188,15 @@ TEST_F(PatchCommandTest, RowsThatWouldBeDroppedOrCannotBeHeldAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Arguments);
-        const auto result = test::RunShellCommand("LC_ALL= LANG=C " QUILLMARK_CLI " patch " + input_ + " " + output_ +
+        const auto result = test::RunShellCommand("LC_ALL= LANG=C " QUILLMARK_CLI " patch " + FInput + " " + FOutput +
                                                   " " + c.Arguments + " 2>&1 >/dev/null");
         EXPECT_TRUE(WIFEXITED(result.Status) && WEXITSTATUS(result.Status) == c.Status) << result.Status;
         EXPECT_EQ(result.Output, c.Err);
-        EXPECT_FALSE(std::filesystem::exists(output_));
+        EXPECT_FALSE(std::filesystem::exists(FOutput));
     }
     // Emptying a row's address drops the name it had at first start without a word.
     EXPECT_EQ(
-        test::RunShellCommand(QUILLMARK_CLI " patch " + input_ + " " + output_ + " --fw1-addr '' >/dev/null").Status,
+        test::RunShellCommand(QUILLMARK_CLI " patch " + FInput + " " + FOutput + " --fw1-addr '' >/dev/null").Status,
         0);
 }
 #endif
@@ -209,7 +209,7 @@ TEST_F(PatchCommandTest, NameWithACharacterItsEncodingLacksIsRefused) {
                                "d\xC5\xBA"});  // "Łódź"
     EXPECT_EQ(result.Status, 1);
     EXPECT_EQ(result.Err.rfind("The name of Firmware 1 holds \"\xC5\x81\", which ", 0), 0u) << result.Err;
-    EXPECT_FALSE(std::filesystem::exists(output_));
+    EXPECT_FALSE(std::filesystem::exists(FOutput));
 }
 
 // Address options take an optional "0x", as the size options do.
@@ -237,14 +237,14 @@ TEST_F(PatchCommandTest, FailurePrintsTheMessageAndWritesNothing) {
     EXPECT_EQ(result.Status, 1);
     EXPECT_EQ(result.Err, "081403FF is not a valid file system address\n");
     EXPECT_EQ(result.Out, "PATCH ...\n") << "the message appears once, on standard error";
-    EXPECT_FALSE(std::filesystem::exists(output_));
-    EXPECT_EQ(folder_.Entries(), std::vector<std::string>{"stock.bin"});
+    EXPECT_FALSE(std::filesystem::exists(FOutput));
+    EXPECT_EQ(FFolder.Entries(), std::vector<std::string>{"stock.bin"});
 }
 
 // On a terminal (the pseudo-terminal of script(1)) both output streams land on one screen.
 TEST_F(PatchCommandTest, OnATerminalTheMessageShowsOnce) {
     if (!test::TerminalAvailable()) GTEST_SKIP() << "no script(1)";
-    const auto result = test::RunOnATerminal(QUILLMARK_CLI " patch " + input_ + " " + output_ + " --fs2-size 257KB");
+    const auto result = test::RunOnATerminal(QUILLMARK_CLI " patch " + FInput + " " + FOutput + " --fs2-size 257KB");
     EXPECT_EQ(result.Output, "PATCH ...\r\n081403FF is not a valid file system address\r\n");
 }
 
@@ -253,13 +253,13 @@ TEST_F(PatchCommandTest, OutputLinkToAnotherFolderStaysALink) {
     test::TempFolder elsewhere;
     const std::string target = elsewhere.File("patched.bin");
     test::WriteBytes(target, Bytes(10, 0x5A));
-    std::filesystem::create_symlink(target, output_);
+    std::filesystem::create_symlink(target, FOutput);
     const Bytes image = PatchOk({});
-    EXPECT_TRUE(std::filesystem::is_symlink(output_));
+    EXPECT_TRUE(std::filesystem::is_symlink(FOutput));
     EXPECT_EQ(test::ReadBytes(target), image);
     EXPECT_EQ(WordAt(image, 4), 0x0801A001u);
     EXPECT_EQ(elsewhere.Entries(), std::vector<std::string>{"patched.bin"});
-    EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"patched.bin", "stock.bin"}));
+    EXPECT_EQ(FFolder.Entries(), (std::vector<std::string>{"patched.bin", "stock.bin"}));
 }
 #endif
 
@@ -269,14 +269,14 @@ TEST_F(PatchCommandTest, OutputLinkToAnotherFolderStaysALink) {
 TEST_F(PatchCommandTest, StandardOutputTakesTheImage) {
     PatchOk({});
     const std::string patch =
-        std::string(QUILLMARK_CLI) + " patch " + input_ + " /dev/stdout 2>" + folder_.File("report");
-    const std::string copy = folder_.File("copy.bin");
+        std::string(QUILLMARK_CLI) + " patch " + FInput + " /dev/stdout 2>" + FFolder.File("report");
+    const std::string copy = FFolder.File("copy.bin");
     for (const std::string& command :
-         {patch + " | cmp - " + output_, patch + " > " + copy + " && cmp " + copy + " " + output_}) {
+         {patch + " | cmp - " + FOutput, patch + " > " + copy + " && cmp " + copy + " " + FOutput}) {
         SCOPED_TRACE(command);
         const auto result = test::RunShellCommand(command);
         EXPECT_EQ(result.Status, 0) << result.Output;
-        const Bytes report = test::ReadBytes(folder_.File("report"));
+        const Bytes report = test::ReadBytes(FFolder.File("report"));
         EXPECT_EQ(
             std::string(report.begin(), report.end()).rfind("PATCH ...\n\nDONE\n\nWrote /dev/stdout (131072 bytes", 0),
             0u);
@@ -287,11 +287,11 @@ TEST_F(PatchCommandTest, StandardOutputTakesTheImage) {
 // image behind the lines already there, whether OUTPUT names /dev/stdout or the file itself.
 TEST_F(PatchCommandTest, StandardOutputAppendingToAFileKeepsItsEarlierLines) {
     const Bytes image = PatchOk({});
-    const std::string log = folder_.File("app.log");
+    const std::string log = FFolder.File("app.log");
     for (const std::string& output : {std::string("/dev/stdout"), log}) {
         SCOPED_TRACE(output);
         test::WriteBytes(log, Bytes{'e', 'a', 'r', 'l', 'i', 'e', 'r', '\n'});
-        const auto result = test::RunShellCommand(std::string(QUILLMARK_CLI) + " patch " + input_ + " " + output +
+        const auto result = test::RunShellCommand(std::string(QUILLMARK_CLI) + " patch " + FInput + " " + output +
                                                   " >> " + log + " 2>/dev/null");
         EXPECT_EQ(result.Status, 0);
         Bytes expected{'e', 'a', 'r', 'l', 'i', 'e', 'r', '\n'};
@@ -303,10 +303,10 @@ TEST_F(PatchCommandTest, StandardOutputAppendingToAFileKeepsItsEarlierLines) {
 // A pipe whose writer is slower than the reader is read to its end, not refused because
 // nothing has arrived yet.
 TEST_F(PatchCommandTest, SlowPipeAsInputIsReadToItsEnd) {
-    const auto result = test::RunShellCommand("(sleep 0.3; cat " + input_ + ") | " + QUILLMARK_CLI +
-                                              " patch /dev/stdin " + output_ + " 2>&1");
+    const auto result = test::RunShellCommand("(sleep 0.3; cat " + FInput + ") | " + QUILLMARK_CLI +
+                                              " patch /dev/stdin " + FOutput + " 2>&1");
     EXPECT_EQ(result.Status, 0) << result.Output;
-    const Bytes piped = test::ReadBytes(output_);
+    const Bytes piped = test::ReadBytes(FOutput);
     EXPECT_EQ(piped, PatchOk({}));
 }
 
@@ -315,8 +315,8 @@ TEST_F(PatchCommandTest, SlowPipeAsInputIsReadToItsEnd) {
 TEST_F(PatchCommandTest, WholeBankDumpAdviceGivesAStockDump) {
     Bytes bank = test::StockImage();
     bank.resize(262144, 0xFF);
-    test::WriteBytes(folder_.File("bank.bin"), bank);
-    const std::string inFolder = "cd '" + folder_.File("") + "' && ";
+    test::WriteBytes(FFolder.File("bank.bin"), bank);
+    const std::string inFolder = "cd '" + FFolder.File("") + "' && ";
     const auto refused = test::RunShellCommand(inFolder + QUILLMARK_CLI " patch bank.bin out.bin 2>&1");
     EXPECT_NE(refused.Status, 0);
     const std::string lead =
@@ -330,19 +330,19 @@ TEST_F(PatchCommandTest, WholeBankDumpAdviceGivesAStockDump) {
     command.replace(command.find("DUMP"), 4, "bank.bin");
 
     ASSERT_EQ(test::RunShellCommand(inFolder + command).Status, 0) << command;
-    EXPECT_EQ(test::ReadBytes(folder_.File("stock-128k.bin")), test::StockImage());
+    EXPECT_EQ(test::ReadBytes(FFolder.File("stock-128k.bin")), test::StockImage());
     EXPECT_EQ(test::RunShellCommand(inFolder + QUILLMARK_CLI " patch stock-128k.bin out.bin").Status, 0);
 }
 
 TEST_F(PatchCommandTest, OutputThatIsTheInputKeepsTheStockDump) {
-    const auto result = RunCliWith({"patch", input_, input_});
+    const auto result = RunCliWith({"patch", FInput, FInput});
     EXPECT_EQ(result.Status, 0) << result.Err;
-    EXPECT_NE(result.Out.find(" bytes, CRC-32 " + Hex8(StreamCrc32(test::ReadBytes(input_))) +
-                              ")\nThe stock dump is kept as \"" + input_ + ".stock\".\nFILE SYSTEM 1"),
+    EXPECT_NE(result.Out.find(" bytes, CRC-32 " + Hex8(StreamCrc32(test::ReadBytes(FInput))) +
+                              ")\nThe stock dump is kept as \"" + FInput + ".stock\".\nFILE SYSTEM 1"),
               std::string::npos)
         << result.Out;
-    EXPECT_EQ(test::ReadBytes(input_ + ".stock"), test::StockImage());
-    EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"stock.bin", "stock.bin.stock"}));
+    EXPECT_EQ(test::ReadBytes(FInput + ".stock"), test::StockImage());
+    EXPECT_EQ(FFolder.Entries(), (std::vector<std::string>{"stock.bin", "stock.bin.stock"}));
 }
 #endif
 
@@ -361,13 +361,13 @@ TEST_F(PatchCommandTest, RefusesAnythingButTheStockImageAndSaysWhatItIs) {
         {Bytes(131072, 0xFF), "This file looks like a failed read (every byte is FF): dump again and check the wiring"},
     };
     for (const auto& c : cases) {
-        std::filesystem::remove(output_);
-        test::WriteBytes(input_, c.Input);
+        std::filesystem::remove(FOutput);
+        test::WriteBytes(FInput, c.Input);
         const auto result = Patch({});
         EXPECT_EQ(result.Status, 1);
         EXPECT_EQ(result.Err, "wrong firmware\n" + c.Hint + "\n");
         EXPECT_EQ(result.Out, "PATCH ...\n");
-        EXPECT_FALSE(std::filesystem::exists(output_));
+        EXPECT_FALSE(std::filesystem::exists(FOutput));
     }
 }
 
@@ -462,7 +462,7 @@ TEST_F(PatchCommandTest, CollidingAreasAreWrittenWithWarnings) {
         std::string warnings;
         for (const std::string& warning : c.Warnings) warnings += "Warning: " + warning + "\n";
         EXPECT_EQ(CollisionWarnings(result.Out), warnings);
-        EXPECT_TRUE(std::filesystem::exists(output_));
+        EXPECT_TRUE(std::filesystem::exists(FOutput));
     }
 }
 
@@ -501,7 +501,7 @@ TEST_F(PatchCommandTest, OverlongNameIsRefusedWithTheBytesItLacks) {
     EXPECT_EQ(result.Err, "The firmware names do not fit in the image by " + std::to_string(30001 - free) +
                               " bytes: they take 30001 bytes, and " + std::to_string(free) +
                               " bytes are free behind the homebrew menu\n");
-    EXPECT_FALSE(std::filesystem::exists(output_));
+    EXPECT_FALSE(std::filesystem::exists(FOutput));
 }
 
 }  // namespace

@@ -37,38 +37,38 @@ struct RunResult {
 class PatchProcedureTest : public testing::Test {
 protected:
     PatchProcedureTest() {
-        WriteBytes(input_, test::StockImage());
-        WriteBytes(output_, kOldOutput);
-        fields_.FileInput = input_;
-        fields_.FileOutput = output_;
+        WriteBytes(FInput, test::StockImage());
+        WriteBytes(FOutput, kOldOutput);
+        FFields.FileInput = FInput;
+        FFields.FileOutput = FOutput;
     }
 
     // The first-start rows of the window.
     void UseDefaultRows() {
-        fields_.FileSystemAddr = {"90100000", "08100000", "", ""};
-        fields_.FileSystemSize = {"15 MB", "256 KB", "", ""};
-        fields_.FirmwareAddr = {"08020000", "", "", ""};
-        fields_.FirmwareName = {"RETRO-GO", "", "", ""};
+        FFields.FileSystemAddr = {"90100000", "08100000", "", ""};
+        FFields.FileSystemSize = {"15 MB", "256 KB", "", ""};
+        FFields.FirmwareAddr = {"08020000", "", "", ""};
+        FFields.FirmwareName = {"RETRO-GO", "", "", ""};
     }
 
     RunResult RunPatch(const Bytes& payload = test::FakePayload(kPayloadLength)) {
         RecordingHost host;
         std::string message;
         try {
-            RunPatchProcedure(fields_, payload, host);
+            RunPatchProcedure(FFields, payload, host);
         } catch (const Error& error) {
             message = error.what();
         }
         return {message, host.Calls};
     }
 
-    Bytes Output() const { return ReadBytes(output_); }
+    Bytes Output() const { return ReadBytes(FOutput); }
 
     // Runs, expects success, and gives the output image.
     Bytes PatchOk(const Bytes& payload = test::FakePayload(kPayloadLength)) {
         const RunResult run = RunPatch(payload);
         EXPECT_EQ(run.Message, "");
-        EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"in.bin", "out.bin"}));
+        EXPECT_EQ(FFolder.Entries(), (std::vector<std::string>{"in.bin", "out.bin"}));
         return Output();
     }
 
@@ -79,13 +79,13 @@ protected:
         EXPECT_EQ(run.Calls, (std::vector<std::string>{"busy:1", "log:PATCH ...", "busy:0", "log:", "log:ERROR",
                                                        "log:", "log:" + message}));
         EXPECT_EQ(Output(), kOldOutput);
-        EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"in.bin", "out.bin"}));
+        EXPECT_EQ(FFolder.Entries(), (std::vector<std::string>{"in.bin", "out.bin"}));
     }
 
-    TempFolder folder_;
-    std::string input_ = folder_.File("in.bin");
-    std::string output_ = folder_.File("out.bin");
-    PatchFields fields_;
+    TempFolder FFolder;
+    std::string FInput = FFolder.File("in.bin");
+    std::string FOutput = FFolder.File("out.bin");
+    PatchFields FFields;
 };
 
 std::uint32_t FileSystemAddr(const Bytes& image, int row) {
@@ -150,10 +150,10 @@ TEST_F(PatchProcedureTest, EmptyRowsLeaveThePayloadAsBuilt) {
 }
 
 TEST_F(PatchProcedureTest, RowEdgeCases) {
-    fields_.FileSystemAddr = {"", "08000004", "0803F000", "08100000"};
-    fields_.FileSystemSize = {"", "1 KB", "773 KB", "256 KB"};
-    fields_.FirmwareAddr = {"", "08020000", "08100000", "0813FF00"};
-    fields_.FirmwareName = {"SKIPPED", "", "FW3", "FW4"};
+    FFields.FileSystemAddr = {"", "08000004", "0803F000", "08100000"};
+    FFields.FileSystemSize = {"", "1 KB", "773 KB", "256 KB"};
+    FFields.FirmwareAddr = {"", "08020000", "08100000", "0813FF00"};
+    FFields.FirmwareName = {"SKIPPED", "", "FW3", "FW4"};
     const Bytes image = PatchOk();
     EXPECT_EQ(FileSystemAddr(image, 1), 0u);
     EXPECT_EQ(EntryDataWord(image), 0u) << "only file system row 1 sets the data word";
@@ -176,8 +176,8 @@ TEST_F(PatchProcedureTest, RowEdgeCases) {
 // Under a multi-byte locale each character of a name takes one byte, as in Windows-1252.
 TEST_F(PatchProcedureTest, NamesUnderAMultiByteLocaleTakeOneBytePerCharacter) {
     test::ScopedLocale utf8("C.UTF-8");
-    fields_.FirmwareAddr = {"08020000", "08030000", "08038000", ""};
-    fields_.FirmwareName = {"M\xC3\xBCller", "\xE2\x82\xAC\xC5\xB8 \xC3\xBF", "B", ""};  // "Müller", "€Ÿ ÿ"
+    FFields.FirmwareAddr = {"08020000", "08030000", "08038000", ""};
+    FFields.FirmwareName = {"M\xC3\xBCller", "\xE2\x82\xAC\xC5\xB8 \xC3\xBF", "B", ""};  // "Müller", "€Ÿ ÿ"
     const Bytes image = PatchOk();
     EXPECT_EQ(TextAt(image, 0x0801C21C), "M\xFCller");
     EXPECT_EQ(TextAt(image, 0x0801C21C + 7), "\x80\x9F \xFF");
@@ -186,18 +186,18 @@ TEST_F(PatchProcedureTest, NamesUnderAMultiByteLocaleTakeOneBytePerCharacter) {
 
 TEST_F(PatchProcedureTest, NameCharacterWithoutAByteIsRefusedNamingItsRow) {
     test::ScopedLocale utf8("C.UTF-8");
-    fields_.FirmwareAddr = {"08020000", "08030000", "", ""};
-    fields_.FirmwareName = {"RETRO-GO", "\xCE\xA9mega \xE2\x9C\x93", "", ""};  // "Ωmega ✓"
+    FFields.FirmwareAddr = {"08020000", "08030000", "", ""};
+    FFields.FirmwareName = {"RETRO-GO", "\xCE\xA9mega \xE2\x9C\x93", "", ""};  // "Ωmega ✓"
     ExpectFailure("The name of Firmware 2 holds \"\xCE\xA9\", which Windows-1252 cannot hold");
-    fields_.FirmwareAddr[1] = "0803000G";
+    FFields.FirmwareAddr[1] = "0803000G";
     ExpectFailure("\"0803000G\" is not a valid firmware address");
 
     // A single-byte locale keeps the system's encoding, and what it lacks is refused too,
     // not stored as "?".
     test::ScopedLocale ascii("C");
-    fields_.FirmwareAddr[1] = "08030000";
+    FFields.FirmwareAddr[1] = "08030000";
     ExpectFailure("The name of Firmware 2 holds \"\xCE\xA9\", which ANSI_X3.4-1968 cannot hold");
-    fields_.FirmwareName[1] = "mega?";
+    FFields.FirmwareName[1] = "mega?";
     const Bytes image = PatchOk();
     EXPECT_EQ(TextAt(image, FirmwareNameAddr(image, 2)), "mega?");
 }
@@ -228,9 +228,9 @@ TEST_F(PatchProcedureTest, RowFailuresInTheirOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);
-        fields_.FileSystemAddr = c.FsAddr;
-        fields_.FileSystemSize = c.FsSize;
-        fields_.FirmwareAddr = c.FwAddr;
+        FFields.FileSystemAddr = c.FsAddr;
+        FFields.FileSystemSize = c.FsSize;
+        FFields.FirmwareAddr = c.FwAddr;
         ExpectFailure(c.Message);
     }
 }
@@ -243,7 +243,7 @@ TEST_F(PatchProcedureTest, OnlyTheStockImageIsAccepted) {
     const Bytes truncated(stock.begin(), stock.end() - 1);
     const std::string shortRead = ": dump again and check the wiring";
     UseDefaultRows();
-    fields_.FirmwareAddr[0] = "bad";  // the identity check comes before the fields
+    FFields.FirmwareAddr[0] = "bad";  // the identity check comes before the fields
     const struct {
         Bytes Input;
         std::string Hint;
@@ -256,14 +256,14 @@ TEST_F(PatchProcedureTest, OnlyTheStockImageIsAccepted) {
         {Bytes{}, "This file looks like a failed read (0 bytes, less than the 131072 of a whole dump)" + shortRead},
     };
     for (const auto& c : cases) {
-        WriteBytes(input_, c.Input);
+        WriteBytes(FInput, c.Input);
         ExpectFailure("wrong firmware\n" + c.Hint);
     }
-    fields_.FirmwareAddr[0] = "08020000";
-    WriteBytes(input_, stock);
+    FFields.FirmwareAddr[0] = "08020000";
+    WriteBytes(FInput, stock);
     const Bytes patched = PatchOk();
-    WriteBytes(input_, patched);
-    WriteBytes(output_, kOldOutput);
+    WriteBytes(FInput, patched);
+    WriteBytes(FOutput, kOldOutput);
     ExpectFailure(
         "wrong firmware\nThis file looks like an already patched image: use the stock dump, not a patched image");
 }
@@ -271,9 +271,9 @@ TEST_F(PatchProcedureTest, OnlyTheStockImageIsAccepted) {
 // The log lines stay as they are; the closing box names each collision on a line of its own.
 TEST_F(PatchProcedureTest, DoneBoxListsTheCollidingAreas) {
     UseDefaultRows();
-    fields_.FirmwareAddr[1] = "08120000";
-    fields_.FileSystemAddr[2] = "90800000";
-    fields_.FileSystemSize[2] = "1 MB";
+    FFields.FirmwareAddr[1] = "08120000";
+    FFields.FileSystemAddr[2] = "90800000";
+    FFields.FileSystemSize[2] = "1 MB";
     const RunResult run = RunPatch();
     EXPECT_EQ(run.Calls, (std::vector<std::string>{
                              "busy:1", "log:PATCH ...", "log:", "log:DONE", "busy:0",
@@ -286,14 +286,14 @@ TEST_F(PatchProcedureTest, DoneBoxListsTheCollidingAreas) {
 }
 
 TEST_F(PatchProcedureTest, UnreadableInputNamesTheFile) {
-    fields_.FileInput = folder_.File("missing.bin");
-    ExpectFailure("Cannot open file \"" + fields_.FileInput + "\". " + test::ReasonFileNotFound());
+    FFields.FileInput = FFolder.File("missing.bin");
+    ExpectFailure("Cannot open file \"" + FFields.FileInput + "\". " + test::ReasonFileNotFound());
 }
 
 TEST_F(PatchProcedureTest, UnwritableOutputNamesTheFile) {
-    fields_.FileOutput = folder_.File("no-folder/out.bin");
+    FFields.FileOutput = FFolder.File("no-folder/out.bin");
     const RunResult run = RunPatch();
-    EXPECT_EQ(run.Message, "Cannot create file \"" + fields_.FileOutput + "\". " + test::ReasonPathNotFound());
+    EXPECT_EQ(run.Message, "Cannot create file \"" + FFields.FileOutput + "\". " + test::ReasonPathNotFound());
     EXPECT_EQ(run.Calls.back(), "log:" + run.Message);
 }
 
@@ -308,23 +308,23 @@ TEST_F(PatchProcedureTest, OutputThatIsTheInputKeepsTheStockDumpBesideIt) {
         bool earlierCopy;
         std::string copy;
     } cases[] = {
-        {"the same path", input_, false, input_ + ".stock"},
-        {"another path to the same file", folder_.File("./in.bin"), false, input_ + ".stock"},
-        {"a copy from before stays", input_, true, input_ + ".stock-2"},
+        {"the same path", FInput, false, FInput + ".stock"},
+        {"another path to the same file", FFolder.File("./in.bin"), false, FInput + ".stock"},
+        {"a copy from before stays", FInput, true, FInput + ".stock-2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteBytes(input_, test::StockImage());
-        std::filesystem::remove(input_ + ".stock");
-        std::filesystem::remove(input_ + ".stock-2");
-        if (c.earlierCopy) WriteBytes(input_ + ".stock", kOldOutput);
-        fields_.FileOutput = c.output;
+        WriteBytes(FInput, test::StockImage());
+        std::filesystem::remove(FInput + ".stock");
+        std::filesystem::remove(FInput + ".stock-2");
+        if (c.earlierCopy) WriteBytes(FInput + ".stock", kOldOutput);
+        FFields.FileOutput = c.output;
         const RunResult run = RunPatch();
         EXPECT_EQ(run.Message, "");
-        EXPECT_EQ(ReadBytes(input_), expected);
+        EXPECT_EQ(ReadBytes(FInput), expected);
         EXPECT_EQ(ReadBytes(c.copy), test::StockImage());
         if (c.earlierCopy) {
-            EXPECT_EQ(ReadBytes(input_ + ".stock"), kOldOutput);
+            EXPECT_EQ(ReadBytes(FInput + ".stock"), kOldOutput);
         }
         EXPECT_EQ(run.Calls.back(), "info:DONE\nThe stock dump is kept as \"" + c.copy + "\".\n" + kLargerChipNeeded);
     }
@@ -332,35 +332,35 @@ TEST_F(PatchProcedureTest, OutputThatIsTheInputKeepsTheStockDumpBesideIt) {
 
 #ifndef _WIN32  // a file size limit makes the write fail
 TEST_F(PatchProcedureTest, FailedWriteOverTheInputLeavesTheStockDump) {
-    fields_.FileOutput = input_;
+    FFields.FileOutput = FInput;
     std::string message;
     {
         test::ScopedFileSizeLimit limit(4096);
         message = RunPatch().Message;
     }
     // The copy of the stock dump is made first, and its failure ends the run.
-    EXPECT_EQ(message, "Cannot create file \"" + input_ + ".stock\". File too large");
-    EXPECT_EQ(ReadBytes(input_), test::StockImage());
-    EXPECT_EQ(folder_.Entries(), (std::vector<std::string>{"in.bin", "out.bin"}));
+    EXPECT_EQ(message, "Cannot create file \"" + FInput + ".stock\". File too large");
+    EXPECT_EQ(ReadBytes(FInput), test::StockImage());
+    EXPECT_EQ(FFolder.Entries(), (std::vector<std::string>{"in.bin", "out.bin"}));
 }
 #endif
 
 TEST_F(PatchProcedureTest, NamesMustFitInTheImage) {
     // The payload leaves exactly five bytes behind it.
     const Bytes payload = test::FakePayload(0x20000 - kPayloadOffset - 5);
-    fields_.FirmwareAddr = {"08020000", "", "", ""};
-    fields_.FirmwareName = {"ABCD", "", "", ""};
+    FFields.FirmwareAddr = {"08020000", "", "", ""};
+    FFields.FirmwareName = {"ABCD", "", "", ""};
     EXPECT_EQ(TextAt(PatchOk(payload), 0x0801FFFB), "ABCD");
 
-    WriteBytes(output_, kOldOutput);
-    fields_.FirmwareName[0] = "ABCDE";
+    WriteBytes(FOutput, kOldOutput);
+    FFields.FirmwareName[0] = "ABCDE";
     const RunResult run = RunPatch(payload);
     EXPECT_EQ(run.Message,
               "The firmware names do not fit in the image by 1 byte: they take 6 bytes, and 5 bytes are free behind "
               "the homebrew menu");
     EXPECT_EQ(Output(), kOldOutput);
 
-    fields_.FirmwareName[0] = "";
+    FFields.FirmwareName[0] = "";
     EXPECT_EQ(RunPatch(test::FakePayload(0x20000 - kPayloadOffset + 1)).Message,
               "The input file is too short for the patch: 131072 bytes, 131073 needed");
 }

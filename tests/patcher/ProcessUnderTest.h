@@ -36,31 +36,31 @@ public:
         posix_spawnattr_init(&attributes);
         posix_spawnattr_setpgroup(&attributes, 0);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        const int started = ::posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
+        const int started = ::posix_spawn(&FPid, program.c_str(), &actions, &attributes, argv.data(), environ);
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         ::close(err[1]);
-        out_ = out[0];
-        err_ = err[0];
+        FOut = out[0];
+        FErr = err[0];
         if (started != 0) throw std::runtime_error("cannot start " + program);
     }
     ~ProcessUnderTest() {
-        if (pid_ > 0) {
-            ::kill(-pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
+        if (FPid > 0) {
+            ::kill(-FPid, SIGKILL);
+            ::waitpid(FPid, nullptr, 0);
         }
-        ::close(out_);
-        ::close(err_);
+        ::close(FOut);
+        ::close(FErr);
     }
     ProcessUnderTest(const ProcessUnderTest&) = delete;
     ProcessUnderTest& operator=(const ProcessUnderTest&) = delete;
 
-    void Signal(int signal) const { ::kill(-pid_, signal); }
+    void Signal(int signal) const { ::kill(-FPid, signal); }
     // Reads standard output or error until the text has come (true) or the time passed.
     bool ReadUntil(bool fromError, const std::string& text, std::chrono::seconds limit = std::chrono::seconds(10)) {
         std::string& got = fromError ? err : out;
-        const int fd = fromError ? err_ : out_;
+        const int fd = fromError ? FErr : FOut;
         const auto end = std::chrono::steady_clock::now() + limit;
         while (got.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
             pollfd ready{fd, POLLIN, 0};
@@ -75,7 +75,7 @@ public:
     // Reads both pipes until the process closes them or the time passed, then waits.
     int Finish(std::chrono::seconds limit = std::chrono::seconds(60)) {
         const auto end = std::chrono::steady_clock::now() + limit;
-        pollfd pipes[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+        pollfd pipes[2] = {{FOut, POLLIN, 0}, {FErr, POLLIN, 0}};
         std::string* texts[2] = {&out, &err};
         while ((pipes[0].fd >= 0 || pipes[1].fd >= 0) && std::chrono::steady_clock::now() < end) {
             if (::poll(pipes, 2, 100) <= 0) continue;
@@ -97,24 +97,24 @@ public:
     int Wait(std::chrono::seconds limit = std::chrono::seconds(60)) {
         int status = 0;
         const auto end = std::chrono::steady_clock::now() + limit;
-        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+        while (::waitpid(FPid, &status, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() >= end) {
-                ::kill(-pid_, SIGKILL);
-                ::waitpid(pid_, &status, 0);
+                ::kill(-FPid, SIGKILL);
+                ::waitpid(FPid, &status, 0);
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        pid_ = -1;
+        FPid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     std::string out;
     std::string err;
 
 private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    int err_ = -1;
+    pid_t FPid = -1;
+    int FOut = -1;
+    int FErr = -1;
 };
 
 }  // namespace quillmark::test

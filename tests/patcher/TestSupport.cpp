@@ -25,19 +25,19 @@ TempFolder::TempFolder() {
     std::mt19937_64 random(seed());
     const auto temporary = std::filesystem::temp_directory_path();
     do {
-        path_ = temporary / ("quillmark-test-" + std::to_string(random()));
-    } while (!std::filesystem::create_directory(path_));
+        FPath = temporary / ("quillmark-test-" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(FPath));
 }
 
 TempFolder::~TempFolder() {
     std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::permissions(FPath, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(FPath, ignored);
 }
 
 std::vector<std::string> TempFolder::Entries() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_))
+    for (const auto& entry : std::filesystem::directory_iterator(FPath))
         names.push_back(Utf8FromPath(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;

@@ -24,13 +24,13 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     ~TempFolder();
-    std::string Path() const { return Utf8FromPath(path_); }
-    std::string File(const std::string& name) const { return Utf8FromPath(path_ / PathFromUtf8(name)); }
+    std::string Path() const { return Utf8FromPath(FPath); }
+    std::string File(const std::string& name) const { return Utf8FromPath(FPath / PathFromUtf8(name)); }
     // The names of the entries in the folder, sorted.
     std::vector<std::string> Entries() const;
 
 private:
-    std::filesystem::path path_;
+    std::filesystem::path FPath;
 };
 
 Bytes ReadBytes(const std::string& path);

@@ -17,29 +17,29 @@ namespace quillmark::test {
 std::string ReasonFileNotFound() { return std::strerror(ENOENT); }
 std::string ReasonPathNotFound() { return std::strerror(ENOENT); }
 
-ScopedEnvironment::ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-    if (const char* previous = ::getenv(name)) previous_ = previous;
+ScopedEnvironment::ScopedEnvironment(const char* name, const std::string& value) : FName(name) {
+    if (const char* previous = ::getenv(name)) FPrevious = previous;
     ::setenv(name, value.c_str(), 1);
 }
 
 ScopedEnvironment::~ScopedEnvironment() {
-    if (previous_)
-        ::setenv(name_.c_str(), previous_->c_str(), 1);
+    if (FPrevious)
+        ::setenv(FName.c_str(), FPrevious->c_str(), 1);
     else
-        ::unsetenv(name_.c_str());
+        ::unsetenv(FName.c_str());
 }
 
 ScopedFileSizeLimit::ScopedFileSizeLimit(std::uint64_t limit) {
-    previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit lowered = previous_;
+    FPreviousHandler = ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &FPrevious);
+    rlimit lowered = FPrevious;
     lowered.rlim_cur = limit;
     ::setrlimit(RLIMIT_FSIZE, &lowered);
 }
 
 ScopedFileSizeLimit::~ScopedFileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &previous_);
-    ::signal(SIGXFSZ, previousHandler_);
+    ::setrlimit(RLIMIT_FSIZE, &FPrevious);
+    ::signal(SIGXFSZ, FPreviousHandler);
 }
 
 std::optional<Account> NobodyAccount() {

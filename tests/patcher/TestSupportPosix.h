@@ -22,8 +22,8 @@ public:
     ~ScopedEnvironment();
 
 private:
-    std::string name_;
-    std::optional<std::string> previous_;
+    std::string FName;
+    std::optional<std::string> FPrevious;
 };
 
 // Sets LC_ALL for the life of the object, so the system encoding follows it.
@@ -41,8 +41,8 @@ public:
     ~ScopedFileSizeLimit();
 
 private:
-    rlimit previous_{};
-    sighandler_t previousHandler_;
+    rlimit FPrevious{};
+    sighandler_t FPreviousHandler;
 };
 
 // The user and group ids of the unprivileged account "nobody", if the system has it.

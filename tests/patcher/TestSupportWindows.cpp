@@ -13,11 +13,11 @@ std::string ReasonFileNotFound() { return windows::SystemMessage(ERROR_FILE_NOT_
 std::string ReasonPathNotFound() { return windows::SystemMessage(ERROR_PATH_NOT_FOUND); }
 
 HeldFile::HeldFile(const std::string& path, unsigned long access, unsigned long shareMode)
-    : handle_(CreateFileW(windows::WideFromUtf8(path).c_str(), access, shareMode, nullptr, OPEN_EXISTING,
+    : FHandle(CreateFileW(windows::WideFromUtf8(path).c_str(), access, shareMode, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr)) {
-    if (handle_ == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot hold " + path);
+    if (FHandle == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot hold " + path);
 }
 
-HeldFile::~HeldFile() { CloseHandle(handle_); }
+HeldFile::~HeldFile() { CloseHandle(FHandle); }
 
 }  // namespace quillmark::test

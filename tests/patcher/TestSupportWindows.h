@@ -14,7 +14,7 @@ public:
     ~HeldFile();
 
 private:
-    void* handle_;
+    void* FHandle;
 };
 
 }  // namespace quillmark::test

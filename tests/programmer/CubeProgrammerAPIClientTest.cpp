@@ -23,26 +23,26 @@ public:
         std::vector<int> calls;
         bool stopped = false;
     };
-    ScriptedHelper(std::string replies, Seen& seen) : replies_(std::move(replies)), seen_(seen) {}
+    ScriptedHelper(std::string replies, Seen& seen) : FReplies(std::move(replies)), FSeen(seen) {}
 
     std::size_t ReadSome(char* buffer, std::size_t size) override {
-        if (seen_.stopped) return 0;
-        const std::size_t taken = std::min(size, replies_.size() - at_);
-        replies_.copy(buffer, taken, at_);
-        at_ += taken;
+        if (FSeen.stopped) return 0;
+        const std::size_t taken = std::min(size, FReplies.size() - FAt);
+        FReplies.copy(buffer, taken, FAt);
+        FAt += taken;
         return taken;
     }
     bool WriteAll(std::string_view bytes) override {
-        if (seen_.stopped) return false;
-        seen_.calls.push_back(static_cast<unsigned char>(bytes[4]));
+        if (FSeen.stopped) return false;
+        FSeen.calls.push_back(static_cast<unsigned char>(bytes[4]));
         return true;
     }
-    void Stop() override { seen_.stopped = true; }
+    void Stop() override { FSeen.stopped = true; }
 
 private:
-    std::string replies_;
-    std::size_t at_ = 0;
-    Seen& seen_;
+    std::string FReplies;
+    std::size_t FAt = 0;
+    Seen& FSeen;
 };
 
 RecordBuilder Builder(HelperReply kind) { return RecordBuilder(static_cast<std::uint8_t>(kind)); }

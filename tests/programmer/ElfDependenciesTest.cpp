@@ -21,7 +21,7 @@ constexpr std::uint64_t kLoadAddress = 0x10000;
 // segment with DT_NEEDED, DT_STRTAB, DT_STRSZ and DT_NULL, and the string table.
 class ElfImage {
 public:
-    ElfImage(bool is64, bool bigEndian, const std::vector<std::string>& needed) : is64_(is64), bigEndian_(bigEndian) {
+    ElfImage(bool is64, bool bigEndian, const std::vector<std::string>& needed) : FIs64(is64), FBigEndian(bigEndian) {
         const std::uint64_t word = is64 ? 8 : 4;
         const std::uint64_t headerSize = is64 ? 64 : 52;
         const std::uint64_t segmentSize = is64 ? 56 : 32;
@@ -34,19 +34,19 @@ public:
         }
         const std::uint64_t dynamic = (strings + table.size() + 7) / 8 * 8;
         const std::uint64_t dynamicSize = (needed.size() + 3) * 2 * word;
-        bytes_.assign(dynamic + dynamicSize, '\0');
+        FBytes.assign(dynamic + dynamicSize, '\0');
 
-        bytes_.replace(0, 4,
+        FBytes.replace(0, 4,
                        "\x7F"
                        "ELF");
-        bytes_[4] = is64 ? 2 : 1;
-        bytes_[5] = bigEndian ? 2 : 1;
+        FBytes[4] = is64 ? 2 : 1;
+        FBytes[5] = bigEndian ? 2 : 1;
         Put(is64 ? 32 : 28, headerSize, word);                          // e_phoff
         Put(is64 ? 54 : 42, segmentSize, 2);                            // e_phentsize
         Put(is64 ? 56 : 44, 2, 2);                                      // e_phnum
-        PutSegment(headerSize, 1, 0, bytes_.size());                    // PT_LOAD
+        PutSegment(headerSize, 1, 0, FBytes.size());                    // PT_LOAD
         PutSegment(headerSize + segmentSize, 2, dynamic, dynamicSize);  // PT_DYNAMIC
-        bytes_.replace(strings, table.size(), table);
+        FBytes.replace(strings, table.size(), table);
 
         std::uint64_t at = dynamic;
         const auto putEntry = [&](std::uint64_t tag, std::uint64_t value) {
@@ -59,26 +59,26 @@ public:
         putEntry(10, table.size());                                          // DT_STRSZ
     }
 
-    std::string Bytes() const { return bytes_; }
+    std::string Bytes() const { return FBytes; }
 
 private:
     void Put(std::uint64_t offset, std::uint64_t value, std::uint64_t width) {
         for (std::uint64_t i = 0; i < width; ++i) {
-            const std::uint64_t shift = 8 * (bigEndian_ ? width - 1 - i : i);
-            bytes_[offset + i] = static_cast<char>(value >> shift);
+            const std::uint64_t shift = 8 * (FBigEndian ? width - 1 - i : i);
+            FBytes[offset + i] = static_cast<char>(value >> shift);
         }
     }
     void PutSegment(std::uint64_t at, std::uint32_t type, std::uint64_t offset, std::uint64_t size) {
-        const std::uint64_t word = is64_ ? 8 : 4;
+        const std::uint64_t word = FIs64 ? 8 : 4;
         Put(at, type, 4);
-        Put(at + (is64_ ? 8 : 4), offset, word);                  // p_offset
-        Put(at + (is64_ ? 16 : 8), kLoadAddress + offset, word);  // p_vaddr
-        Put(at + (is64_ ? 32 : 16), size, word);                  // p_filesz
+        Put(at + (FIs64 ? 8 : 4), offset, word);                  // p_offset
+        Put(at + (FIs64 ? 16 : 8), kLoadAddress + offset, word);  // p_vaddr
+        Put(at + (FIs64 ? 32 : 16), size, word);                  // p_filesz
     }
 
-    bool is64_;
-    bool bigEndian_;
-    std::string bytes_;
+    bool FIs64;
+    bool FBigEndian;
+    std::string FBytes;
 };
 
 std::vector<std::string> Needed(const std::string& bytes) {

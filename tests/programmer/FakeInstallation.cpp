@@ -59,16 +59,16 @@ std::string LibraryPathUnder(const std::string& folder) {
 // The folder as the system names it once it is current, so that it compares equal with
 // the current directories the double logs.
 FakeInstallation::FakeInstallation(const std::string& doubleLibrary)
-    : temporary_(std::make_unique<TempFolder>()),
-      folder_(Utf8FromPath(fs::canonical(PathFromUtf8(temporary_->Path())))),
-      scenarioPath_(FilePath("scenario.txt")),
-      logPath_(FilePath("calls.log")) {
+    : FTemporary(std::make_unique<TempFolder>()),
+      FFolder(Utf8FromPath(fs::canonical(PathFromUtf8(FTemporary->Path())))),
+      FScenarioPath(FilePath("scenario.txt")),
+      FLogPath(FilePath("calls.log")) {
     fs::create_directories(PathFromUtf8(FilePath("lib")));
     fs::create_directories(PathFromUtf8(FilePath("bin")));
     fs::copy_file(PathFromUtf8(doubleLibrary), PathFromUtf8(LibraryPath()));
     fs::copy_file(PathFromUtf8(CUBEPROG_DOUBLE_SIBLING), PathFromUtf8(SiblingPath()));
-    std::ofstream(PathFromUtf8(scenarioPath_)) << "log " << logPath_ << '\n';
-    SetEnvironment("QUILLMARK_CUBEPROG_DOUBLE", scenarioPath_);
+    std::ofstream(PathFromUtf8(FScenarioPath)) << "log " << FLogPath << '\n';
+    SetEnvironment("QUILLMARK_CUBEPROG_DOUBLE", FScenarioPath);
     // Backups of uploads go into this folder, never the user's own.
 #ifdef _WIN32
     SetEnvironment("LOCALAPPDATA", FilePath("data"));
@@ -87,38 +87,38 @@ FakeInstallation::FakeInstallation(const SiblingLayout& layout) : FakeInstallati
 
 FakeInstallation::~FakeInstallation() { ClearEnvironment("QUILLMARK_CUBEPROG_DOUBLE"); }
 
-std::string FakeInstallation::ParentFolder() const { return Utf8FromPath(PathFromUtf8(folder_).parent_path()); }
+std::string FakeInstallation::ParentFolder() const { return Utf8FromPath(PathFromUtf8(FFolder).parent_path()); }
 
-std::string FakeInstallation::Name() const { return Utf8FromPath(PathFromUtf8(folder_).filename()); }
+std::string FakeInstallation::Name() const { return Utf8FromPath(PathFromUtf8(FFolder).filename()); }
 
-std::string FakeInstallation::FolderWithDelimiter() const { return folder_ + kPathDelimiter; }
+std::string FakeInstallation::FolderWithDelimiter() const { return FFolder + kPathDelimiter; }
 
-std::string FakeInstallation::FilePath(const std::string& name) const { return folder_ + kPathDelimiter + name; }
+std::string FakeInstallation::FilePath(const std::string& name) const { return FFolder + kPathDelimiter + name; }
 
 std::string FakeInstallation::InLibraryFolder(const std::string& name) const {
     return LibraryFolder() + kPathDelimiter + name;
 }
 
 void FakeInstallation::Set(const std::string& key, const std::string& value) {
-    std::ofstream(PathFromUtf8(scenarioPath_), std::ios::app) << key << ' ' << value << '\n';
+    std::ofstream(PathFromUtf8(FScenarioPath), std::ios::app) << key << ' ' << value << '\n';
 }
 
 std::vector<std::string> FakeInstallation::Calls() const {
     std::vector<std::string> calls;
-    std::ifstream log(PathFromUtf8(logPath_));
+    std::ifstream log(PathFromUtf8(FLogPath));
     for (std::string line; std::getline(log, line);) calls.push_back(line);
     return calls;
 }
 
-void FakeInstallation::ClearCalls() { std::ofstream(PathFromUtf8(logPath_), std::ios::trunc); }
+void FakeInstallation::ClearCalls() { std::ofstream(PathFromUtf8(FLogPath), std::ios::trunc); }
 
-ScopedCurrentFolder::ScopedCurrentFolder(const std::string& folder) : saved_(Utf8FromPath(fs::current_path())) {
+ScopedCurrentFolder::ScopedCurrentFolder(const std::string& folder) : FSaved(Utf8FromPath(fs::current_path())) {
     fs::current_path(PathFromUtf8(folder));
 }
 
 ScopedCurrentFolder::~ScopedCurrentFolder() {
     std::error_code ignored;
-    fs::current_path(PathFromUtf8(saved_), ignored);
+    fs::current_path(PathFromUtf8(FSaved), ignored);
 }
 
 void WriteFile(const std::string& path, std::size_t size) {

@@ -61,7 +61,7 @@ public:
     FakeInstallation& operator=(const FakeInstallation&) = delete;
 
     // The installation folder, without and with its trailing delimiter.
-    std::string Folder() const { return folder_; }
+    std::string Folder() const { return FFolder; }
     // The folder that holds the installation folder, and the installation folder's name
     // in it: the relative path from there.
     std::string ParentFolder() const;
@@ -91,10 +91,10 @@ public:
     std::string BackupFolder() const;
 
 private:
-    std::unique_ptr<TempFolder> temporary_;
-    std::string folder_;
-    std::string scenarioPath_;
-    std::string logPath_;
+    std::unique_ptr<TempFolder> FTemporary;
+    std::string FFolder;
+    std::string FScenarioPath;
+    std::string FLogPath;
 };
 
 // Makes a folder the current directory for its lifetime.
@@ -106,7 +106,7 @@ public:
     ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
 
 private:
-    std::string saved_;
+    std::string FSaved;
 };
 
 // Writes a file of `size` bytes.

@@ -11,18 +11,18 @@ namespace {
 // A stream over bytes received, handing them out a few at a time as a pipe may.
 class BytesStream : public ByteStream {
 public:
-    explicit BytesStream(std::string bytes) : bytes_(std::move(bytes)) {}
+    explicit BytesStream(std::string bytes) : FBytes(std::move(bytes)) {}
     std::size_t ReadSome(char* buffer, std::size_t size) override {
-        const std::size_t taken = std::min({size, bytes_.size() - at_, std::size_t{3}});
-        bytes_.copy(buffer, taken, at_);
-        at_ += taken;
+        const std::size_t taken = std::min({size, FBytes.size() - FAt, std::size_t{3}});
+        FBytes.copy(buffer, taken, FAt);
+        FAt += taken;
         return taken;
     }
     bool WriteAll(std::string_view) override { return false; }
 
 private:
-    std::string bytes_;
-    std::size_t at_ = 0;
+    std::string FBytes;
+    std::size_t FAt = 0;
 };
 
 std::optional<Record> Read(std::string bytes, std::size_t maxLength) {

@@ -56,33 +56,33 @@ TEST(VendorLibraryLocation, FirstFolderThatHoldsTheLibraryElseTheFirst) {
 class DefaultFolderTest : public ::testing::Test {
 protected:
     // Its temporary folder serves as the home folder.
-    test::FakeInstallation home_;
-    const test::ScopedEnvironment homeHere_{"HOME", home_.Folder()};
-    const std::string perUser_ = home_.Folder() + "/STMicroelectronics/STM32Cube/STM32CubeProgrammer/";
-    const std::string systemWide_ = "/usr/local/STMicroelectronics/STM32Cube/STM32CubeProgrammer/";
+    test::FakeInstallation FHome;
+    const test::ScopedEnvironment FHomeHere{"HOME", FHome.Folder()};
+    const std::string FPerUser = FHome.Folder() + "/STMicroelectronics/STM32Cube/STM32CubeProgrammer/";
+    const std::string FSystemWide = "/usr/local/STMicroelectronics/STM32Cube/STM32CubeProgrammer/";
 };
 
 TEST_F(DefaultFolderTest, PerUserInstallWhenItHoldsTheLibrary) {
-    std::filesystem::create_directories(perUser_ + "lib");
-    std::filesystem::copy_file(home_.LibraryPath(), perUser_ + "lib/libCubeProgrammer_API.so");
-    EXPECT_EQ(DefaultCubeProgPath(), perUser_);
+    std::filesystem::create_directories(FPerUser + "lib");
+    std::filesystem::copy_file(FHome.LibraryPath(), FPerUser + "lib/libCubeProgrammer_API.so");
+    EXPECT_EQ(DefaultCubeProgPath(), FPerUser);
 }
 
 TEST_F(DefaultFolderTest, WithoutPerUserInstallTheSystemWideOneWhenItHoldsTheLibrary) {
-    const bool systemWideInstalled = platform::IsExistingFile(VendorLibraryPath(systemWide_));
-    for (const std::string& home : {home_.Folder(), home_.FolderWithDelimiter()}) {
+    const bool systemWideInstalled = platform::IsExistingFile(VendorLibraryPath(FSystemWide));
+    for (const std::string& home : {FHome.Folder(), FHome.FolderWithDelimiter()}) {
         setenv("HOME", home.c_str(), 1);
-        EXPECT_EQ(DefaultCubeProgPath(), systemWideInstalled ? systemWide_ : perUser_) << home;
+        EXPECT_EQ(DefaultCubeProgPath(), systemWideInstalled ? FSystemWide : FPerUser) << home;
     }
 }
 
 // A relative HOME, or no home folder at all, never makes the default a relative folder: a
 // library planted under the current directory is not loaded from there.
 TEST_F(DefaultFolderTest, WithoutAnAbsoluteHomeThereIsNoPerUserCandidate) {
-    const std::string planted = home_.Folder() + "/home/STMicroelectronics/STM32Cube/STM32CubeProgrammer/";
+    const std::string planted = FHome.Folder() + "/home/STMicroelectronics/STM32Cube/STM32CubeProgrammer/";
     std::filesystem::create_directories(planted + "lib");
-    std::filesystem::copy_file(home_.LibraryPath(), planted + "lib/libCubeProgrammer_API.so");
-    const test::ScopedCurrentFolder inHome(home_.Folder());
+    std::filesystem::copy_file(FHome.LibraryPath(), planted + "lib/libCubeProgrammer_API.so");
+    const test::ScopedCurrentFolder inHome(FHome.Folder());
     setenv("HOME", "home", 1);
     EXPECT_EQ(DefaultCubeProgPath().front(), '/') << DefaultCubeProgPath();
 
@@ -92,7 +92,7 @@ TEST_F(DefaultFolderTest, WithoutAnAbsoluteHomeThereIsNoPerUserCandidate) {
         unsetenv("HOME");
         return test::BecomeAccount(unknownUser) ? DefaultCubeProgPath() : "(cannot change user)";
     });
-    EXPECT_EQ(withoutHome, systemWide_);
+    EXPECT_EQ(withoutHome, FSystemWide);
 }
 #endif
 

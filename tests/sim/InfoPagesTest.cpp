@@ -22,20 +22,20 @@ protected:
     // Starts the stock firmware, lets `prepare` set the device up, opens the menu and the page.
     void OpenPage(Page page, const DeviceSetup& setup = {}, std::array<std::uint8_t, 3> jedec_id = Macronix1MB,
                   const std::function<void(Device&)>& prepare = {}) {
-        session_ = std::make_unique<MenuSession>(setup, jedec_id);
-        if (prepare) prepare(session_->Model());
-        session_->Open();
-        for (unsigned i = 0; i < static_cast<unsigned>(page); ++i) ASSERT_TRUE(session_->Click(KeyDown));
-        ASSERT_TRUE(session_->Click(KeySelect));
+        FSession = std::make_unique<MenuSession>(setup, jedec_id);
+        if (prepare) prepare(FSession->Model());
+        FSession->Open();
+        for (unsigned i = 0; i < static_cast<unsigned>(page); ++i) ASSERT_TRUE(FSession->Click(KeyDown));
+        ASSERT_TRUE(FSession->Click(KeySelect));
     }
     // The text that starts at (x, y); empty when none does.
     std::string TextAt(unsigned x, unsigned y) {
-        for (const auto& line : session_->Lines())
+        for (const auto& line : FSession->Lines())
             if (line.x == x && line.y == y) return line.text;
         return {};
     }
-    Device& Model() { return session_->Model(); }
-    std::unique_ptr<MenuSession> session_;
+    Device& Model() { return FSession->Model(); }
+    std::unique_ptr<MenuSession> FSession;
 };
 
 // --- SYSTEM INFO ---
@@ -54,7 +54,7 @@ protected:
     std::vector<std::string> RowValues() {
         std::vector<std::string> values;
         for (unsigned row = 0; row < 8; ++row) {
-            std::string value = session_->Read(ValueX, FirstRowY + 12 * row, 33);
+            std::string value = FSession->Read(ValueX, FirstRowY + 12 * row, 33);
             value.erase(value.find_last_not_of(' ') + 1);
             values.push_back(value);
         }
@@ -63,7 +63,7 @@ protected:
     // Lets polls pass until the page has drawn itself again with a new second.
     void WaitForTheNextSecond() {
         const std::string shown = TextAt(ValueX, RtcY);
-        for (int i = 0; i < 30 && TextAt(ValueX, RtcY) == shown; ++i) ASSERT_TRUE(session_->Hold(0, 10));
+        for (int i = 0; i < 30 && TextAt(ValueX, RtcY) == shown; ++i) ASSERT_TRUE(FSession->Hold(0, 10));
         ASSERT_NE(TextAt(ValueX, RtcY), shown) << "no redraw within 300 polls";
     }
 };
@@ -159,12 +159,12 @@ TEST_F(SystemInfo, RedrawsOncePerSecondWithTheClockRunning) {
     });
     EXPECT_EQ(TextAt(ValueX, RtcY), "2021/03/07 09:05:02");
     const unsigned reloads = Model().Display().Reloads();
-    ASSERT_TRUE(session_->Hold(0, 50));
+    ASSERT_TRUE(FSession->Hold(0, 50));
     EXPECT_EQ(Model().Display().Reloads(), reloads) << "no new frame within the second";
     WaitForTheNextSecond();
     EXPECT_EQ(TextAt(ValueX, RtcY), "2021/03/07 09:05:03");
-    ASSERT_TRUE(session_->Click(KeyBack));
-    EXPECT_EQ(session_->Read(8, 38, 13), "> SYSTEM INFO") << "back on the main list";
+    ASSERT_TRUE(FSession->Click(KeyBack));
+    EXPECT_EQ(FSession->Read(8, 38, 13), "> SYSTEM INFO") << "back on the main list";
 }
 
 // --- MEMORY VIEWER: the region list ---
@@ -175,7 +175,7 @@ class MemoryRegions : public Pages {
 protected:
     std::vector<std::string> Entries() {
         std::vector<std::string> names;
-        for (const auto& line : session_->Lines())
+        for (const auto& line : FSession->Lines())
             if (line.y >= ListRowY0) names.push_back(line.x == 8 ? line.text.substr(2) : line.text);
         return names;
     }
@@ -235,17 +235,17 @@ class Viewer : public Pages {
 protected:
     void OpenViewer(const Region& region, const std::function<void(Device&)>& prepare = {}) {
         OpenPage(Page::MemoryViewer, {}, Macronix1MB, prepare);
-        for (unsigned i = 0; i < region.entry; ++i) ASSERT_TRUE(session_->Click(KeyDown));
-        ASSERT_TRUE(session_->Click(KeySelect));
+        for (unsigned i = 0; i < region.entry; ++i) ASSERT_TRUE(FSession->Click(KeyDown));
+        ASSERT_TRUE(FSession->Click(KeySelect));
         ASSERT_EQ(TextAt(6, 9), "MEMORY VIEWER");
     }
     // The address of the first line shown.
     std::uint32_t Shown() {
-        return static_cast<std::uint32_t>(std::stoul(session_->Read(AddressX, LineY0, 8), nullptr, 16));
+        return static_cast<std::uint32_t>(std::stoul(FSession->Read(AddressX, LineY0, 8), nullptr, 16));
     }
     // Clicks `key` `times` times; the test ends at the first click that leaves the viewer.
     void Press(std::uint16_t key, unsigned times = 1) {
-        for (unsigned i = 0; i < times; ++i) ASSERT_TRUE(session_->Click(key));
+        for (unsigned i = 0; i < times; ++i) ASSERT_TRUE(FSession->Click(key));
     }
 };
 
@@ -257,14 +257,14 @@ TEST_F(Viewer, ShowsTwentyLinesOfAddressHexAndCharacters) {
         std::copy(std::begin(odd), std::end(odd), bytes.begin() + 10);
         device.WriteBytes(0x00000000, bytes);
     });
-    EXPECT_EQ(session_->Read(AddressX, LineY0, 8), "00000000");
-    EXPECT_EQ(session_->Read(HexX, LineY0, 29), "41 42 43 44 45 46 47 48 49 4A");
-    EXPECT_EQ(session_->Read(CharsX, LineY0, 10), "ABCDEFGHIJ");
-    EXPECT_EQ(session_->Read(HexX, LineY0 + LineStep, 17), "7F 80 1F 20 0A FF");
-    EXPECT_EQ(session_->Read(CharsX, LineY0 + LineStep, 6), "\x7F.. ..") << "0x7F has its glyph; 0x80 and 0x1F do not";
+    EXPECT_EQ(FSession->Read(AddressX, LineY0, 8), "00000000");
+    EXPECT_EQ(FSession->Read(HexX, LineY0, 29), "41 42 43 44 45 46 47 48 49 4A");
+    EXPECT_EQ(FSession->Read(CharsX, LineY0, 10), "ABCDEFGHIJ");
+    EXPECT_EQ(FSession->Read(HexX, LineY0 + LineStep, 17), "7F 80 1F 20 0A FF");
+    EXPECT_EQ(FSession->Read(CharsX, LineY0 + LineStep, 6), "\x7F.. ..") << "0x7F has its glyph; 0x80 and 0x1F do not";
     const unsigned last = LineY0 + LineStep * (Lines - 1);
-    EXPECT_EQ(session_->Read(AddressX, last, 8), "000000BE");
-    EXPECT_EQ(session_->Read(CharsX, last, 10), "IJKLMNOPQR");
+    EXPECT_EQ(FSession->Read(AddressX, last, 8), "000000BE");
+    EXPECT_EQ(FSession->Read(CharsX, last, 10), "IJKLMNOPQR");
 }
 
 TEST_F(Viewer, PagesBy200AndBy4KBWithoutLeavingTheRegion) {
@@ -305,7 +305,7 @@ TEST_F(Viewer, ReachesTheLastPageOfItcm) {
     EXPECT_EQ(Shown(), 0x0000FED8u);
     Press(KeyDown);
     EXPECT_EQ(Shown(), 0x0000FF38u) << "96 bytes before the last page: to the last page";
-    EXPECT_EQ(session_->Read(AddressX, LineY0 + LineStep * (Lines - 1), 8), "0000FFF6");
+    EXPECT_EQ(FSession->Read(AddressX, LineY0 + LineStep * (Lines - 1), 8), "0000FFF6");
 }
 
 TEST_F(Viewer, WithSelectHeldStepsAtEveryPollWithoutTheDelay) {
@@ -314,21 +314,21 @@ TEST_F(Viewer, WithSelectHeldStepsAtEveryPollWithoutTheDelay) {
     // SELECT and DOWN held for five poll periods: every poll that reads them steps a page
     // without waiting. Only the poll after the pause, which reads no button, waits;
     // releasing DOWN steps once more.
-    ASSERT_TRUE(session_->Hold(KeySelect | KeyDown, 5));
-    ASSERT_TRUE(session_->Hold(KeySelect, 1));
+    ASSERT_TRUE(FSession->Hold(KeySelect | KeyDown, 5));
+    ASSERT_TRUE(FSession->Hold(KeySelect, 1));
     EXPECT_EQ(Model().Stock().CallsOf(stock::Delay).size(), 1u);
     EXPECT_GE(Shown(), 6 * 200u);
     EXPECT_EQ(Shown() % 200, 0u);
 
     // 4 KB steps up to the last page, and no further.
-    ASSERT_TRUE(session_->Hold(KeySelect | KeyRight, 20));
-    ASSERT_TRUE(session_->Hold(KeySelect, 1));
+    ASSERT_TRUE(FSession->Hold(KeySelect | KeyRight, 20));
+    ASSERT_TRUE(FSession->Hold(KeySelect, 1));
     EXPECT_EQ(Shown(), 0x0000FF38u);
 
     // There nothing is drawn, so the polls are quick: a state holds for its period of model
     // time, however many polls read it.
     Model().Stock().ClearCalls();
-    ASSERT_TRUE(session_->Hold(KeySelect | KeyDown, 1));
+    ASSERT_TRUE(FSession->Hold(KeySelect | KeyDown, 1));
     EXPECT_GT(Model().Stock().CallsOf(stock::Service).size(), 100u);
     EXPECT_EQ(Shown(), 0x0000FF38u);
 }
@@ -336,17 +336,17 @@ TEST_F(Viewer, WithSelectHeldStepsAtEveryPollWithoutTheDelay) {
 TEST_F(Viewer, ReadsTheBytesAgainOnlyWhileRefreshIsHeld) {
     OpenViewer(Itcm, [](Device& device) { device.WriteBytes(0, std::vector<std::uint8_t>(10, 'a')); });
     Model().WriteBytes(0, std::vector<std::uint8_t>(10, 'b'));
-    ASSERT_TRUE(session_->Hold(0, 3));
-    EXPECT_EQ(session_->Read(CharsX, LineY0, 10), "aaaaaaaaaa");
-    ASSERT_TRUE(session_->Hold(KeyRefresh, 2));
-    EXPECT_EQ(session_->Read(CharsX, LineY0, 10), "bbbbbbbbbb");
+    ASSERT_TRUE(FSession->Hold(0, 3));
+    EXPECT_EQ(FSession->Read(CharsX, LineY0, 10), "aaaaaaaaaa");
+    ASSERT_TRUE(FSession->Hold(KeyRefresh, 2));
+    EXPECT_EQ(FSession->Read(CharsX, LineY0, 10), "bbbbbbbbbb");
 }
 
 TEST_F(Viewer, BackReturnsToTheRegionList) {
     OpenViewer(Bank1Plus128K);
     Press(KeyBack);
     EXPECT_EQ(TextAt(20, 8), "MEMORY VIEWER");
-    EXPECT_EQ(session_->Read(8, ListRowY0 + 2 * 12, 10), "> 08020000");
+    EXPECT_EQ(FSession->Read(8, ListRowY0 + 2 * 12, 10), "> 08020000");
 }
 
 // --- Poll timing ---
@@ -354,13 +354,13 @@ TEST_F(Viewer, BackReturnsToTheRegionList) {
 TEST_F(Pages, EachScreenCallsTheServiceAndDelayRoutinesOncePerPollInItsOrder) {
     const auto expect_polls = [this](const std::string& order, const char* screen) {
         Model().Stock().Polls().ClearPolls();
-        ASSERT_TRUE(session_->Hold(0, 4));
+        ASSERT_TRUE(FSession->Hold(0, 4));
         const std::vector<std::string>& polls = Model().Stock().Polls().Polls();
         ASSERT_GE(polls.size(), 3u) << screen;
         EXPECT_EQ(polls, std::vector<std::string>(polls.size(), order)) << screen;
     };
-    session_ = std::make_unique<MenuSession>();
-    session_->Open();
+    FSession = std::make_unique<MenuSession>();
+    FSession->Open();
     expect_polls("SD", "main list: service, then delay");
     for (const auto& [page, order, screen] :
          {std::tuple{Page::SystemInfo, "DS", "SYSTEM INFO"}, std::tuple{Page::MemoryViewer, "SD", "region list"},
@@ -369,7 +369,7 @@ TEST_F(Pages, EachScreenCallsTheServiceAndDelayRoutinesOncePerPollInItsOrder) {
         expect_polls(order, screen);
     }
     OpenPage(Page::MemoryViewer);
-    ASSERT_TRUE(session_->Click(KeySelect));
+    ASSERT_TRUE(FSession->Click(KeySelect));
     expect_polls("DS", "viewer");
 }
 
@@ -378,15 +378,15 @@ TEST_F(Pages, EachScreenCallsTheServiceAndDelayRoutinesOncePerPollInItsOrder) {
 TEST_F(Pages, AboutShowsTheVersionAndTheContactLines) {
     OpenPage(Page::About);
     EXPECT_EQ(TextAt(6, 9), "ABOUT");
-    EXPECT_EQ(session_->Read(6, 27, 14), "VERSION  " QUILLMARK_VERSION_TEXT);
-    EXPECT_EQ(session_->Read(6, 45, 9), "AUTHOR   ");
-    EXPECT_EQ(session_->Read(6, 63, 9), "E-MAIL   ");
-    EXPECT_EQ(session_->Read(6, 81, 9), "WEBSITE  ");
-    for (const unsigned y : {45u, 63u, 81u}) EXPECT_NE(session_->Read(60, y, 1), " ") << "a value behind the label";
-    ASSERT_TRUE(session_->Hold(KeyBack, 5));
+    EXPECT_EQ(FSession->Read(6, 27, 14), "VERSION  " QUILLMARK_VERSION_TEXT);
+    EXPECT_EQ(FSession->Read(6, 45, 9), "AUTHOR   ");
+    EXPECT_EQ(FSession->Read(6, 63, 9), "E-MAIL   ");
+    EXPECT_EQ(FSession->Read(6, 81, 9), "WEBSITE  ");
+    for (const unsigned y : {45u, 63u, 81u}) EXPECT_NE(FSession->Read(60, y, 1), " ") << "a value behind the label";
+    ASSERT_TRUE(FSession->Hold(KeyBack, 5));
     EXPECT_EQ(TextAt(6, 9), "ABOUT") << "held BACK does nothing until released";
-    ASSERT_TRUE(session_->Click(KeyBack));
-    EXPECT_EQ(session_->Read(8, ListRowY0 + 3 * 12, 7), "> ABOUT");
+    ASSERT_TRUE(FSession->Click(KeyBack));
+    EXPECT_EQ(FSession->Read(8, ListRowY0 + 3 * 12, 7), "> ABOUT");
 }
 
 }  // namespace

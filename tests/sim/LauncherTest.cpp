@@ -58,21 +58,21 @@ void WriteVectorTable(Device& device, std::uint32_t at, std::uint32_t sp, std::u
 class Launcher : public testing::Test {
 protected:
     void OpenLauncher(const DeviceSetup& setup) {
-        session_ = std::make_unique<MenuSession>(setup, Winbond16MB);
-        Prepare(session_->Model());
-        session_->Open();
-        ASSERT_TRUE(session_->Click(KeySelect));
-        ASSERT_EQ(session_->Read(20, 8, 8), "LAUNCHER");
+        FSession = std::make_unique<MenuSession>(setup, Winbond16MB);
+        Prepare(FSession->Model());
+        FSession->Open();
+        ASSERT_TRUE(FSession->Click(KeySelect));
+        ASSERT_EQ(FSession->Read(20, 8, 8), "LAUNCHER");
     }
     virtual void Prepare(Device&) {}
     // The entry names in the rows on screen, without the cursor.
     std::vector<std::string> Entries() {
         std::vector<std::string> names;
-        for (const auto& line : session_->Lines())
+        for (const auto& line : FSession->Lines())
             if (line.y >= RowY(0)) names.push_back(line.x == 8 ? line.text.substr(2) : line.text);
         return names;
     }
-    std::unique_ptr<MenuSession> session_;
+    std::unique_ptr<MenuSession> FSession;
 };
 
 // --- What is listed ---
@@ -110,25 +110,25 @@ TEST_F(LauncherListing, FirmwareRowsThenTheFilesThatPassEveryTest) {
 
     EXPECT_EQ(Entries(), (std::vector<std::string>{"RETRO-GO", "BANK TWO FW", "FW @ 08120000", "game.elf",
                                                    "two.dots.gwx", "edge.gwx"}));
-    EXPECT_EQ(session_->Read(8, RowY(0), 1), ">");
+    EXPECT_EQ(FSession->Read(8, RowY(0), 1), ">");
 }
 
 TEST_F(Launcher, ListsAtMost100Entries) {
     OpenLauncher(SetupWith(BuildFileSystemImage(NumberedFiles(101))));
-    ASSERT_TRUE(session_->Click(KeyUp)) << "from the first entry to the last";
-    EXPECT_EQ(session_->Read(8, RowY(Rows - 1), 10), "> f099.elf");
+    ASSERT_TRUE(FSession->Click(KeyUp)) << "from the first entry to the last";
+    EXPECT_EQ(FSession->Read(8, RowY(Rows - 1), 10), "> f099.elf");
 }
 
 TEST_F(Launcher, FirmwareRowsTakeTheirPlacesAmongThe100) {
     MenuConfigRows rows;
     for (unsigned i = 0; i < 4; ++i) rows.Firmwares[i] = FirmwareRow{0x08020000, "FW " + std::to_string(i + 1)};
-    session_ = std::make_unique<MenuSession>(SetupWith(BuildFileSystemImage(NumberedFiles(100)), rows), Winbond16MB);
-    WriteVectorTable(session_->Model(), 0x08020000, 0x20020000, 0x08020101);
-    session_->Open();
-    ASSERT_TRUE(session_->Click(KeySelect));
+    FSession = std::make_unique<MenuSession>(SetupWith(BuildFileSystemImage(NumberedFiles(100)), rows), Winbond16MB);
+    WriteVectorTable(FSession->Model(), 0x08020000, 0x20020000, 0x08020101);
+    FSession->Open();
+    ASSERT_TRUE(FSession->Click(KeySelect));
     EXPECT_EQ(Entries().front(), "FW 1");
-    ASSERT_TRUE(session_->Click(KeyUp));
-    EXPECT_EQ(session_->Read(8, RowY(Rows - 1), 10), "> f095.elf");
+    ASSERT_TRUE(FSession->Click(KeyUp));
+    EXPECT_EQ(FSession->Read(8, RowY(Rows - 1), 10), "> f095.elf");
 }
 
 TEST_F(Launcher, WithNothingToListShowsEmptyWithoutACursor) {
@@ -136,11 +136,11 @@ TEST_F(Launcher, WithNothingToListShowsEmptyWithoutACursor) {
     rows.FileSystems[0] = FileSystemRow{0x08100000, 0x40000};  // erased flash: no chain
     OpenLauncher(SetupWith(BuildFileSystemImage({}), rows));
     const std::vector<ScreenReader::Text> empty = {{20, 8, "LAUNCHER"}, {20, RowY(0), "(EMPTY)"}};
-    EXPECT_EQ(session_->Lines(), empty);
-    ASSERT_TRUE(session_->Click(KeySelect));
-    EXPECT_EQ(session_->Lines(), empty);
-    ASSERT_TRUE(session_->Click(KeyBack));
-    EXPECT_EQ(session_->Read(8, RowY(0), 10), "> LAUNCHER");
+    EXPECT_EQ(FSession->Lines(), empty);
+    ASSERT_TRUE(FSession->Click(KeySelect));
+    EXPECT_EQ(FSession->Lines(), empty);
+    ASSERT_TRUE(FSession->Click(KeyBack));
+    EXPECT_EQ(FSession->Read(8, RowY(0), 10), "> LAUNCHER");
 }
 
 // The start routine reads a vector table by words, so one at an address that is not a
@@ -160,9 +160,9 @@ TEST_F(LauncherUnalignedTable, IsNotListed) {
 TEST_F(Launcher, SkipsAnAreaBeyondTheConfiguredFlashWindowThoughTheChipHoldsIt) {
     // The probe takes the chip for 1 MB: a read of the area would be a bus error.
     constexpr std::array<std::uint8_t, 3> Macronix1MB = {0xC2, 0x25, 0x34};
-    session_ = std::make_unique<MenuSession>(SetupWith(BuildFileSystemImage(NumberedFiles(3))), Macronix1MB);
-    session_->Open();
-    ASSERT_TRUE(session_->Click(KeySelect));
+    FSession = std::make_unique<MenuSession>(SetupWith(BuildFileSystemImage(NumberedFiles(3))), Macronix1MB);
+    FSession->Open();
+    ASSERT_TRUE(FSession->Click(KeySelect));
     EXPECT_EQ(Entries(), std::vector<std::string>{"(EMPTY)"});
 }
 
@@ -175,31 +175,31 @@ TEST_F(Launcher, ScrollsToKeepTheSelectionOnScreenAndWrapsAtBothEnds) {
         first_page.push_back("f0" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".elf");
     EXPECT_EQ(Entries(), first_page);
 
-    for (int i = 0; i < 16; ++i) ASSERT_TRUE(session_->Click(KeyDown));
-    EXPECT_EQ(session_->Read(8, RowY(16), 10), "> f016.elf");
+    for (int i = 0; i < 16; ++i) ASSERT_TRUE(FSession->Click(KeyDown));
+    EXPECT_EQ(FSession->Read(8, RowY(16), 10), "> f016.elf");
     EXPECT_EQ(Entries().front(), "f000.elf");
-    ASSERT_TRUE(session_->Click(KeyDown));
-    EXPECT_EQ(session_->Read(8, RowY(16), 10), "> f017.elf") << "one row down";
+    ASSERT_TRUE(FSession->Click(KeyDown));
+    EXPECT_EQ(FSession->Read(8, RowY(16), 10), "> f017.elf") << "one row down";
     EXPECT_EQ(Entries().front(), "f001.elf");
 
-    ASSERT_TRUE(session_->Click(KeyDown));
-    ASSERT_TRUE(session_->Click(KeyDown));
-    ASSERT_TRUE(session_->Click(KeyDown)) << "from the last entry to the first";
-    EXPECT_EQ(session_->Read(8, RowY(0), 10), "> f000.elf");
+    ASSERT_TRUE(FSession->Click(KeyDown));
+    ASSERT_TRUE(FSession->Click(KeyDown));
+    ASSERT_TRUE(FSession->Click(KeyDown)) << "from the last entry to the first";
+    EXPECT_EQ(FSession->Read(8, RowY(0), 10), "> f000.elf");
     EXPECT_EQ(Entries().back(), "f016.elf");
 
-    ASSERT_TRUE(session_->Click(KeyUp)) << "from the first entry to the last";
-    EXPECT_EQ(session_->Read(8, RowY(16), 10), "> f019.elf");
+    ASSERT_TRUE(FSession->Click(KeyUp)) << "from the first entry to the last";
+    EXPECT_EQ(FSession->Read(8, RowY(16), 10), "> f019.elf");
     EXPECT_EQ(Entries().front(), "f003.elf");
 }
 
 TEST_F(Launcher, ShowsAtMost48CharactersAndRightAlignsThePartAfterATilde) {
     const std::string long_name = std::string(56, 'n') + ".elf";  // 60 characters
     OpenLauncher(SetupWith(BuildFileSystemImage(std::vector<FileEntry>{{long_name, {1}}, {"LEFT~right.gwx", {2}}})));
-    EXPECT_EQ(session_->Lines().at(1).text, "> " + long_name.substr(0, 48));
-    EXPECT_EQ(session_->Read(20, RowY(1), 4), "LEFT");
+    EXPECT_EQ(FSession->Lines().at(1).text, "> " + long_name.substr(0, 48));
+    EXPECT_EQ(FSession->Read(20, RowY(1), 4), "LEFT");
     const unsigned right_x = 8 + 304 - (6 * 9 - 1);  // last pixel column 311
-    EXPECT_EQ(session_->Read(right_x, RowY(1), 9), "right.gwx");
+    EXPECT_EQ(FSession->Read(right_x, RowY(1), 9), "right.gwx");
 }
 
 // --- Starting what was chosen ---
@@ -211,17 +211,17 @@ std::vector<std::uint8_t> LaunchTargetFile(const std::string& name) {
 TEST_F(Launcher, ARefusedFileLeavesTheListAsItWasAndCanBeChosenAgain) {
     OpenLauncher(SetupWith(BuildFileSystemImage(std::vector<FileEntry>{
         {"broken.elf", {'n', 'o', 't', ' ', 'E', 'L', 'F'}}, {"broken.gwx", {'G', 'W', 'Y', 0}}})));
-    const unsigned resets = session_->Model().SystemResets();
-    for (const std::uint16_t key : {KeySelect, KeyDown, KeySelect, KeySelect}) ASSERT_TRUE(session_->Click(key));
-    EXPECT_EQ(session_->Model().SystemResets(), resets);
-    EXPECT_EQ(session_->Read(8, RowY(1), 12), "> broken.gwx");
-    EXPECT_EQ(session_->Model().Display().Active(0, Ltdc::PFCR) & 7, 5u) << "the menu's screen stays";
+    const unsigned resets = FSession->Model().SystemResets();
+    for (const std::uint16_t key : {KeySelect, KeyDown, KeySelect, KeySelect}) ASSERT_TRUE(FSession->Click(key));
+    EXPECT_EQ(FSession->Model().SystemResets(), resets);
+    EXPECT_EQ(FSession->Read(8, RowY(1), 12), "> broken.gwx");
+    EXPECT_EQ(FSession->Model().Display().Active(0, Ltdc::PFCR) & 7, 5u) << "the menu's screen stays";
 }
 
 TEST_F(Launcher, AChosenElfFileStartsThroughTheSystemReset) {
     OpenLauncher(
         SetupWith(BuildFileSystemImage(std::vector<FileEntry>{{"target.elf", LaunchTargetFile("LaunchTarget.elf")}})));
-    Device& device = session_->Model();
+    Device& device = FSession->Model();
     device.AddStopAddress(
         ElfSymbols::FromFile(std::string(QUILLMARK_LAUNCH_TARGET_DIR) + "/LaunchTarget.elf")["Done"].value);
     device.Keys().Click(KeySelect);
@@ -234,12 +234,12 @@ TEST_F(Launcher, AChosenElfFileStartsThroughTheSystemReset) {
 TEST_F(Launcher, AChosenFirmwareRowStartsThroughTheSystemReset) {
     MenuConfigRows rows;
     rows.Firmwares[0] = FirmwareRow{0x08020000, "TINY"};
-    session_ = std::make_unique<MenuSession>(SetupWith(BuildFileSystemImage({}), rows), Winbond16MB);
-    Device& device = session_->Model();
+    FSession = std::make_unique<MenuSession>(SetupWith(BuildFileSystemImage({}), rows), Winbond16MB);
+    Device& device = FSession->Model();
     const TinyProgram program = PlaceTinyProgram(device, 0x08020000, 0x20020000);
     device.AddStopAddress(program.done);
-    session_->Open();
-    ASSERT_TRUE(session_->Click(KeySelect));
+    FSession->Open();
+    ASSERT_TRUE(FSession->Click(KeySelect));
     device.Keys().Click(KeySelect);
 
     EXPECT_EQ(device.Continue(StockRun::MenuBudget).stop, RunResult::Stop::StopAddress);

@@ -21,8 +21,8 @@ public:
     // The stock firmware started (the probe sees `jedec_id`), nothing opened yet.
     explicit MenuSession(const DeviceSetup& setup = {}, std::array<std::uint8_t, 3> jedec_id = {0xC2, 0x25, 0x34});
 
-    Device& Model() { return *device_; }
-    StockRun& Stock() { return stock_; }
+    Device& Model() { return *FDevice; }
+    StockRun& Stock() { return FStock; }
 
     // Passes the trigger site with the combination, then with no button: the menu opens
     // and the run pauses at its first poll. Fails the test unless it does.
@@ -35,14 +35,14 @@ public:
 
     std::vector<ScreenReader::Text> Lines();
     std::string Read(unsigned x, unsigned y, unsigned count);
-    IndexedFrame Frame() { return Screen(*device_).Indexed(); }
+    IndexedFrame Frame() { return Screen(*FDevice).Indexed(); }
 
 private:
     bool ContinueToPause();
     const ScreenReader& Reader();
 
-    std::unique_ptr<Device> device_;
-    StockRun stock_;
+    std::unique_ptr<Device> FDevice;
+    StockRun FStock;
 };
 
 }  // namespace quillmark::sim::test

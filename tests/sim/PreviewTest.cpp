@@ -93,7 +93,7 @@ std::vector<std::string> TextOf(const IndexedFrame& frame) {
 
 class PreviewCommand : public testing::Test {
 protected:
-    PreviewCommand() { quillmark::test::WriteBytes(image_, PatchedImage(DefaultRows())); }
+    PreviewCommand() { quillmark::test::WriteBytes(FImage, PatchedImage(DefaultRows())); }
 
     // The window's first-start rows: file system 1 at 90100000, firmware 1 "RETRO-GO" at 08020000.
     static MenuConfigRows DefaultRows() {
@@ -103,9 +103,9 @@ protected:
         return rows;
     }
 
-    TempFolder folder_;
-    std::string image_ = folder_.File("patched.bin");
-    std::string picture_ = folder_.File("menu.png");
+    TempFolder FFolder;
+    std::string FImage = FFolder.File("patched.bin");
+    std::string FPicture = FFolder.File("menu.png");
 };
 
 TEST_F(PreviewCommand, ShowsTheFilesOfTheExternalFlashInTheLauncher) {
@@ -113,23 +113,23 @@ TEST_F(PreviewCommand, ShowsTheFilesOfTheExternalFlashInTheLauncher) {
     const auto area = fsimage::BuildFileSystemImage(files).bytes;
     std::vector<std::uint8_t> flash(0x100000 + area.size(), 0xFF);
     std::copy(area.begin(), area.end(), flash.begin() + 0x100000);
-    quillmark::test::WriteBytes(folder_.File("ext.bin"), flash);
+    quillmark::test::WriteBytes(FFolder.File("ext.bin"), flash);
 
     const auto result = RunCliWith(
-        {"preview", image_, "--extflash", folder_.File("ext.bin"), "--keys", "combo,select", "--screenshot", picture_});
+        {"preview", FImage, "--extflash", FFolder.File("ext.bin"), "--keys", "combo,select", "--screenshot", FPicture});
 
     ASSERT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(result.Out,
               "step 1 \"combo\": the menu is open\n"
               "step 2 \"select\": the menu is open\n"
               "wrote " +
-                  picture_ + "\n");
-    EXPECT_EQ(TextOf(ReadPicture(picture_)), (std::vector<std::string>{"LAUNCHER", "> doom.elf", "zelda3.gwx"}));
+                  FPicture + "\n");
+    EXPECT_EQ(TextOf(ReadPicture(FPicture)), (std::vector<std::string>{"LAUNCHER", "> doom.elf", "zelda3.gwx"}));
 }
 
 TEST_F(PreviewCommand, WritesOnePictureAfterEachStep) {
-    const std::string steps = folder_.File("steps");
-    const auto result = RunCliWith({"preview", image_, "--keys", "combo,down:3,back", "--steps", steps});
+    const std::string steps = FFolder.File("steps");
+    const auto result = RunCliWith({"preview", FImage, "--keys", "combo,down:3,back", "--steps", steps});
 
     ASSERT_EQ(result.Status, 0) << result.Err;
     EXPECT_NE(result.Out.find("step 3 \"back\": the stock firmware runs without the menu\n"), std::string::npos);
@@ -144,10 +144,10 @@ TEST_F(PreviewCommand, HoldsTheButtonsOfAStepForItsPolls) {
     // In the ITCM viewer, SELECT held with RIGHT steps 4 KB at every poll of the ten poll
     // periods, at least once in each; releasing RIGHT steps once more.
     const auto result = RunCliWith(
-        {"preview", image_, "--keys", "combo,down,down,select,select,select+right:10", "--screenshot", picture_});
+        {"preview", FImage, "--keys", "combo,down,down,select,select,select+right:10", "--screenshot", FPicture});
 
     ASSERT_EQ(result.Status, 0) << result.Err;
-    const std::vector<std::string> lines = TextOf(ReadPicture(picture_));
+    const std::vector<std::string> lines = TextOf(ReadPicture(FPicture));
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "MEMORY VIEWER");
     EXPECT_GE(std::stoul(lines[1].substr(0, 8), nullptr, 16), 0xB000u) << lines[1];
@@ -161,37 +161,37 @@ TEST_F(PreviewCommand, EndsWhereTheMenuStartsAProgram) {
     AppendWord(image, 0x08020041);  // reset handler
     image.resize(0x20040, 0);
     image.insert(image.end(), {0xFE, 0xE7});  // b .
-    quillmark::test::WriteBytes(image_, image);
+    quillmark::test::WriteBytes(FImage, image);
 
-    const auto result = RunCliWith({"preview", image_, "--keys", "combo,select,select,down", "--screenshot", picture_});
+    const auto result = RunCliWith({"preview", FImage, "--keys", "combo,select,select,down", "--screenshot", FPicture});
 
     ASSERT_EQ(result.Status, 0) << result.Err;
     EXPECT_NE(result.Out.find("step 3 \"select\": the menu started a program; the preview ends here\n"),
               std::string::npos)
         << result.Out;
     EXPECT_EQ(result.Out.find("step 4"), std::string::npos);
-    EXPECT_EQ(TextOf(ReadPicture(picture_))[0], "LAUNCHER") << "the last screen the menu showed";
+    EXPECT_EQ(TextOf(ReadPicture(FPicture))[0], "LAUNCHER") << "the last screen the menu showed";
 }
 
 TEST_F(PreviewCommand, PlacesTheAreasItIsGivenAndRunsTheProgramTheMenuStarts) {
     MenuConfigRows rows = DefaultRows();
     rows.FileSystems[1] = FileSystemRow{0x08100000, 0x40000};
-    quillmark::test::WriteBytes(image_, PatchedImage(rows));
-    const std::string external = folder_.File("external.bin");
+    quillmark::test::WriteBytes(FImage, PatchedImage(rows));
+    const std::string external = FFolder.File("external.bin");
     quillmark::test::WriteBytes(external, fsimage::BuildFileSystemImage({{{"doom.elf", {1, 2, 3}}}}).bytes);
-    const std::string internal = folder_.File("internal.bin");
+    const std::string internal = FFolder.File("internal.bin");
     ASSERT_EQ(RunCliWith({"fs", "build", internal, "hello.elf=" QUILLMARK_HELLO_ELF}).Status, 0);
     const std::vector<std::string> areas = {"--area", "90100000=" + external, "--area", "08100000=" + internal};
 
-    std::vector<std::string> listing = {"preview", image_, "--keys", "combo,select", "--screenshot", picture_};
+    std::vector<std::string> listing = {"preview", FImage, "--keys", "combo,select", "--screenshot", FPicture};
     listing.insert(listing.end(), areas.begin(), areas.end());
     const auto listed = RunCliWith(listing);
     ASSERT_EQ(listed.Status, 0) << listed.Err;
-    EXPECT_EQ(TextOf(ReadPicture(picture_)), (std::vector<std::string>{"LAUNCHER", "> doom.elf", "hello.elf"}))
+    EXPECT_EQ(TextOf(ReadPicture(FPicture)), (std::vector<std::string>{"LAUNCHER", "> doom.elf", "hello.elf"}))
         << "file system 1 in the external flash, then file system 2 in bank 2";
 
-    std::vector<std::string> running = {"preview", image_, "--keys",       "combo,select,down,select",
-                                        "--run",   "10",   "--screenshot", picture_};
+    std::vector<std::string> running = {"preview", FImage, "--keys",       "combo,select,down,select",
+                                        "--run",   "10",   "--screenshot", FPicture};
     running.insert(running.end(), areas.begin(), areas.end());
     const auto ran = RunCliWith(running);
     ASSERT_EQ(ran.Status, 0) << ran.Err;
@@ -199,13 +199,13 @@ TEST_F(PreviewCommand, PlacesTheAreasItIsGivenAndRunsTheProgramTheMenuStarts) {
                            "ran the started program for 10 polls\n"),
               std::string::npos)
         << ran.Out;
-    const IndexedFrame screen = ReadPicture(picture_);
+    const IndexedFrame screen = ReadPicture(FPicture);
     EXPECT_EQ(*std::max_element(screen.pixels.begin(), screen.pixels.end()), 1) << "the program's two colours";
     EXPECT_NE(screen.At(73, 99), screen.At(0, 0)) << "the H's top left corner on the background";
 }
 
 TEST_F(PreviewCommand, SaysWhenItSavesNoPicture) {
-    const auto result = RunCliWith({"preview", image_});
+    const auto result = RunCliWith({"preview", FImage});
     ASSERT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(result.Out,
               "step 1 \"combo\": the menu is open\n"
@@ -225,50 +225,50 @@ TEST_F(PreviewCommand, RefusesStepsTheMenuCannotTakeAndImagesItCannotRun) {
         int status;
         std::string error;
     };
-    const std::string stock = folder_.File("stock.bin");
+    const std::string stock = FFolder.File("stock.bin");
     quillmark::test::WriteBytes(stock, StockImage());
     const Case cases[] = {
         {{"--keys", "down"}, 2, Refusal("step 1 \"down\": the menu is not open; open it with \"combo\" first")},
         {{"--keys", "combo,back,up"}, 2, Refusal("step 3 \"up\": the menu is not open; open it with \"combo\" first")},
         {{"--keys", "combo,combo"}, 2, Refusal("step 2 \"combo\": the menu is open already")},
         {{"--keys", "combo,,up"}, 2, Refusal("step 2 \"\": the step is empty")},
-        {{"--extflash", folder_.File("missing.bin")}, 1, "Cannot open file \"" + folder_.File("missing.bin")},
+        {{"--extflash", FFolder.File("missing.bin")}, 1, "Cannot open file \"" + FFolder.File("missing.bin")},
         {{"--area", "08100000"}, 2, Usage("--area \"08100000\" is not ADDRESS=FILE")},
-        {{"--area", "08010000=" + image_},
+        {{"--area", "08010000=" + FImage},
          2,
          Usage("--area at 08010000 lies in the image area (08000000-0801FFFF), which IMAGE fills")},
-        {{"--area", "9000000=" + image_}, 2, Usage("09000000 is not a valid file system address")},
-        {{"--area", "0803F000=" + image_},
+        {{"--area", "9000000=" + FImage}, 2, Usage("09000000 is not a valid file system address")},
+        {{"--area", "0803F000=" + FImage},
          1,
-         "--area 0803F000=" + image_ + " of 131072 bytes runs past the end of its flash (0803FFFF)\n"},
-        {{"--area", "08100000=" + image_, "--area", "08110000=" + image_},
+         "--area 0803F000=" + FImage + " of 131072 bytes runs past the end of its flash (0803FFFF)\n"},
+        {{"--area", "08100000=" + FImage, "--area", "08110000=" + FImage},
          1,
-         "--area 08110000=" + image_ + " overlaps --area 08100000=" + image_ + "\n"},
+         "--area 08110000=" + FImage + " overlaps --area 08100000=" + FImage + "\n"},
         {{"--run", "0"}, 2, Usage("--run \"0\" is not a number of polls from 1 to 6000")},
         {{"--run", "6001"}, 2, Usage("--run \"6001\" is not a number of polls from 1 to 6000")},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> arguments = {"preview", image_};
+        std::vector<std::string> arguments = {"preview", FImage};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         const auto result = RunCliWith(arguments);
         EXPECT_EQ(result.Status, c.status) << c.arguments.back();
         EXPECT_EQ(result.Err.rfind(c.error, 0), 0u) << result.Err;
     }
-    const auto unpatched = RunCliWith({"preview", stock, "--screenshot", picture_});
+    const auto unpatched = RunCliWith({"preview", stock, "--screenshot", FPicture});
     EXPECT_EQ(unpatched.Status, 1);
     EXPECT_EQ(unpatched.Err, "\"" + stock + "\" is not a patched image; the preview needs the output of \"patch\".\n");
-    EXPECT_FALSE(std::filesystem::exists(picture_));
+    EXPECT_FALSE(std::filesystem::exists(FPicture));
 }
 
 // A picture named like IMAGE or the external flash file, directly or as a step picture,
 // is a wrong command line, refused before anything is written.
 TEST_F(PreviewCommand, NeverWritesAPictureOverWhatItPreviews) {
-    const std::string ext = folder_.File("ext.bin");
-    const std::string steps = folder_.File("steps");
+    const std::string ext = FFolder.File("ext.bin");
+    const std::string steps = FFolder.File("steps");
     std::filesystem::create_directory(steps);
     const std::string stepImage = steps + "/01-combo.png";
     quillmark::test::WriteBytes(ext, std::vector<std::uint8_t>(0x1000, 0xFF));
-    quillmark::test::WriteBytes(stepImage, quillmark::test::ReadBytes(image_));
+    quillmark::test::WriteBytes(stepImage, quillmark::test::ReadBytes(FImage));
     const auto usage = [](const std::string& problem) {
         return "quillmark-cli preview: " + problem + " (see quillmark-cli preview --help)\n";
     };
@@ -277,10 +277,10 @@ TEST_F(PreviewCommand, NeverWritesAPictureOverWhatItPreviews) {
         std::string Options;
         std::string Err;
     } cases[] = {
-        {image_, "--screenshot " + image_,
-         usage("--screenshot would write the picture " + image_ + " over IMAGE " + image_)},
-        {image_, "--extflash " + ext + " --screenshot " + folder_.File("./ext.bin"),
-         usage("--screenshot would write the picture " + folder_.File("./ext.bin") + " over --extflash " + ext)},
+        {FImage, "--screenshot " + FImage,
+         usage("--screenshot would write the picture " + FImage + " over IMAGE " + FImage)},
+        {FImage, "--extflash " + ext + " --screenshot " + FFolder.File("./ext.bin"),
+         usage("--screenshot would write the picture " + FFolder.File("./ext.bin") + " over --extflash " + ext)},
         {stepImage, "--steps " + steps,
          usage("--steps would write the picture " + stepImage + " over IMAGE " + stepImage)},
     };

@@ -40,26 +40,26 @@ DeviceSetup WalkSetup() {
 
 class Walk {
 public:
-    explicit Walk(std::vector<StackUseStep>& steps) : session_(WalkSetup(), {0xEF, 0x40, 0x18}), steps_(steps) {
-        Device& device = session_.Model();
+    explicit Walk(std::vector<StackUseStep>& steps) : FSession(WalkSetup(), {0xEF, 0x40, 0x18}), FSteps(steps) {
+        Device& device = FSession.Model();
         device.AddStopAddress(PlaceTinyProgram(device, Firmware, 0x20020000).done);
         device.AddStopAddress(
             ElfSymbols::FromFile(std::string(QUILLMARK_LAUNCH_TARGET_DIR) + "/LaunchTarget.elf")["Done"].value);
-        session_.Open();
+        FSession.Open();
         Note("main list");
     }
 
     void Click(std::uint16_t buttons, const char* step = nullptr) {
-        if (!session_.Click(buttons))
+        if (!FSession.Click(buttons))
             throw Error(std::string("the menu was left before: ") + (step ? step : "a click"));
         if (step) Note(step);
     }
-    void Hold(unsigned polls) { session_.Hold(0, polls); }
+    void Hold(unsigned polls) { FSession.Hold(0, polls); }
 
     void Launch(unsigned entry, const char* step) {
         Click(KeySelect, "launcher");
         for (unsigned i = 0; i < entry; ++i) Click(KeyDown);
-        Device& device = session_.Model();
+        Device& device = FSession.Model();
         device.Keys().Click(KeySelect);
         if (device.Continue(StockRun::MenuBudget).stop != RunResult::Stop::StopAddress)
             throw Error(std::string("the launch did not start its program: ") + step);
@@ -67,10 +67,10 @@ public:
     }
 
 private:
-    void Note(const char* step) { steps_.push_back({step, session_.Model().DeepestStackUse()}); }
+    void Note(const char* step) { FSteps.push_back({step, FSession.Model().DeepestStackUse()}); }
 
-    MenuSession session_;
-    std::vector<StackUseStep>& steps_;
+    MenuSession FSession;
+    std::vector<StackUseStep>& FSteps;
 };
 
 }  // namespace

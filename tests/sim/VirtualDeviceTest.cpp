@@ -43,23 +43,23 @@ struct Ended {
 
 class VirtualDeviceTest : public ::testing::Test {
 protected:
-    VirtualDeviceTest() { quillmark::test::WriteBytes(image_, PatchedImage()); }
+    VirtualDeviceTest() { quillmark::test::WriteBytes(FImage, PatchedImage()); }
 
     // The model with the stock image in its flash (or `flash`), serving on a free port;
     // its interface file for OpenOCD names that port, with `settings` after it.
     void StartModel(const std::vector<std::string>& options = {}, const Bytes& flash = StockImage(),
                     const std::string& settings = "") {
-        quillmark::test::WriteBytes(flash_, flash);
-        std::vector<std::string> arguments = {"virtual-device", "--port", "0", "--flash", flash_};
+        quillmark::test::WriteBytes(FFlash, flash);
+        std::vector<std::string> arguments = {"virtual-device", "--port", "0", "--flash", FFlash};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        model_ = std::make_unique<ProcessUnderTest>(QUILLMARK_CLI, arguments);
-        ASSERT_TRUE(model_->ReadUntil(false, "; end with Ctrl-C\n")) << model_->out << model_->err;
-        const std::size_t at = model_->out.find("port ") + 5;
-        WriteInterface(std::stoi(model_->out.substr(at)), settings);
+        FModel = std::make_unique<ProcessUnderTest>(QUILLMARK_CLI, arguments);
+        ASSERT_TRUE(FModel->ReadUntil(false, "; end with Ctrl-C\n")) << FModel->out << FModel->err;
+        const std::size_t at = FModel->out.find("port ") + 5;
+        WriteInterface(std::stoi(FModel->out.substr(at)), settings);
     }
 
     void WriteInterface(int port, const std::string& settings) {
-        std::ofstream(interface_) << "adapter driver remote_bitbang\nremote_bitbang host 127.0.0.1\n"
+        std::ofstream(FInterface) << "adapter driver remote_bitbang\nremote_bitbang host 127.0.0.1\n"
                                   << "remote_bitbang port " << port << "\n"
                                   << "gdb_port disabled\ntelnet_port disabled\ntcl_port disabled\n"
                                   << settings;
@@ -67,15 +67,15 @@ protected:
 
     // Ends the model as Ctrl-C would; returns its flash as it wrote it back.
     Bytes EndModel() {
-        model_->Signal(SIGTERM);
-        const int status = model_->Finish();
-        EXPECT_EQ(status, 0) << model_->out << model_->err;
-        EXPECT_THAT(model_->out, HasSubstr("wrote " + flash_ + "\n"));
-        return quillmark::test::ReadBytes(flash_);
+        FModel->Signal(SIGTERM);
+        const int status = FModel->Finish();
+        EXPECT_EQ(status, 0) << FModel->out << FModel->err;
+        EXPECT_THAT(FModel->out, HasSubstr("wrote " + FFlash + "\n"));
+        return quillmark::test::ReadBytes(FFlash);
     }
 
     ProcessUnderTest StartUpload(const std::vector<std::string>& more = {}) {
-        std::vector<std::string> arguments = {"upload", "--programmer", "openocd", "--interface", interface_, image_};
+        std::vector<std::string> arguments = {"upload", "--programmer", "openocd", "--interface", FInterface, FImage};
         arguments.insert(arguments.end(), more.begin(), more.end());
         return ProcessUnderTest(QUILLMARK_CLI, arguments);
     }
@@ -90,25 +90,25 @@ protected:
     std::vector<std::string> Backups() const {
         std::vector<std::string> names;
         std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(backups_, error))
+        for (const auto& entry : std::filesystem::directory_iterator(FBackups, error))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
 
-    quillmark::test::TempFolder folder_;
-    const std::string image_ = folder_.File("patched.bin");
-    const std::string flash_ = folder_.File("flash.bin");
-    const std::string interface_ = folder_.File("virtual-device.cfg");
+    quillmark::test::TempFolder FFolder;
+    const std::string FImage = FFolder.File("patched.bin");
+    const std::string FFlash = FFolder.File("flash.bin");
+    const std::string FInterface = FFolder.File("virtual-device.cfg");
     // The uploads keep their backups in a data folder of the test's own.
-    const std::string data_ = folder_.File("data");
-    const std::string backups_ = data_ + "/quillmark/backups";
-    const quillmark::test::ScopedEnvironment dataHome_{"XDG_DATA_HOME", data_};
-    std::unique_ptr<ProcessUnderTest> model_;
+    const std::string FData = FFolder.File("data");
+    const std::string FBackups = FData + "/quillmark/backups";
+    const quillmark::test::ScopedEnvironment FDataHome{"XDG_DATA_HOME", FData};
+    std::unique_ptr<ProcessUnderTest> FModel;
 };
 
 TEST_F(VirtualDeviceTest, UploadWritesTheFlashWhichThenBootsIntoTheMenu) {
-    const std::string external = folder_.File("external.bin");
+    const std::string external = FFolder.File("external.bin");
     const Bytes externalFlash = {'e', 'x', 't', 0xFF, 0};
     quillmark::test::WriteBytes(external, externalFlash);
     StartModel({"--extflash", external});
@@ -117,7 +117,7 @@ TEST_F(VirtualDeviceTest, UploadWritesTheFlashWhichThenBootsIntoTheMenu) {
     EXPECT_THAT(upload.out, HasSubstr("Programming Finished\nVerify Started\nVerified OK\nResetting Target\n\nDONE\n"));
     const Bytes flash = EndModel();
     ASSERT_EQ(flash, PatchedImage()) << "the model's flash holds the image byte for byte";
-    EXPECT_THAT(model_->out, HasSubstr("flash read protection off"));
+    EXPECT_THAT(FModel->out, HasSubstr("flash read protection off"));
 
     EXPECT_EQ(quillmark::test::ReadBytes(external), externalFlash) << "written back as it was";
 
@@ -137,7 +137,7 @@ TEST_F(VirtualDeviceTest, OpenOcdWritesAndVerifiesWithAndWithoutTheWorkArea) {
         SCOPED_TRACE(workArea ? "work area" : "no work area");
         StartModel({}, StockImage(), workArea ? "" : "set WORKAREASIZE 0\n");
         std::string output;
-        const ChildEnding ending = RunChildProcess(program, OpenOcdArguments(interface_, image_), kUploadLimit,
+        const ChildEnding ending = RunChildProcess(program, OpenOcdArguments(FInterface, FImage), kUploadLimit,
                                                    [&](std::string_view piece) { output += piece; });
         EXPECT_EQ(ending.How, ChildEnding::Kind::Exited);
         EXPECT_EQ(ending.Code, 0) << output;
@@ -161,7 +161,7 @@ TEST_F(VirtualDeviceTest, ReadProtectedDeviceIsLeftAsItWas) {
     EXPECT_THAT(upload.err, HasSubstr("The device is read-protected: its flash can be neither read nor written "
                                       "while it is, and nothing was changed."));
     EXPECT_EQ(EndModel(), StockImage());
-    EXPECT_THAT(model_->out, HasSubstr("flash read protection on"));
+    EXPECT_THAT(FModel->out, HasSubstr("flash read protection on"));
     EXPECT_TRUE(Backups().empty());
 }
 
@@ -169,8 +169,8 @@ TEST_F(VirtualDeviceTest, ReadProtectedDeviceIsLeftAsItWas) {
 // the first, the patched image before the next; "backups" lists them with what they are.
 TEST_F(VirtualDeviceTest, UploadKeepsABackupOfWhatTheDeviceHeld) {
     StartModel();
-    const std::string stockBackup = backups_ + "/flash-08000000-" + Hex8(StreamCrc32(StockImage())) + ".bin";
-    const std::string patchedBackup = backups_ + "/flash-08000000-" + Hex8(StreamCrc32(PatchedImage())) + ".bin";
+    const std::string stockBackup = FBackups + "/flash-08000000-" + Hex8(StreamCrc32(StockImage())) + ".bin";
+    const std::string patchedBackup = FBackups + "/flash-08000000-" + Hex8(StreamCrc32(PatchedImage())) + ".bin";
     const Ended first = Upload();
     ASSERT_EQ(first.status, 0) << first.out << first.err;
     EXPECT_THAT(first.out, HasSubstr("READ 08000000 - 0801FFFF ...\nThe device holds the known stock image\nBACKUP " +
@@ -195,14 +195,14 @@ TEST_F(VirtualDeviceTest, UploadKeepsABackupOfWhatTheDeviceHeld) {
 // whole image verified: a renamed firmware row changes one sector, the same image again
 // none, and --all writes all sixteen.
 TEST_F(VirtualDeviceTest, UploadWritesOnlyTheSectorsThatDiffer) {
-    const std::string stock = folder_.File("stock.bin");
+    const std::string stock = FFolder.File("stock.bin");
     quillmark::test::WriteBytes(stock, StockImage());
     const auto patched = [&](const std::vector<std::string>& rows) {
-        std::vector<std::string> arguments = {"patch", stock, image_};
+        std::vector<std::string> arguments = {"patch", stock, FImage};
         arguments.insert(arguments.end(), rows.begin(), rows.end());
         ProcessUnderTest patch(QUILLMARK_CLI, arguments);
         EXPECT_EQ(patch.Finish(std::chrono::seconds(10)), 0) << patch.out << patch.err;
-        return quillmark::test::ReadBytes(image_);
+        return quillmark::test::ReadBytes(FImage);
     };
     const Bytes before = patched({});
     const Bytes renamed = patched({"--fw1-name", "MY FW"});
@@ -231,7 +231,7 @@ TEST_F(VirtualDeviceTest, UploadWritesOnlyTheSectorsThatDiffer) {
             EXPECT_THAT(upload.out, HasSubstr("Verified OK\n"));
         }
         EXPECT_EQ(EndModel(), renamed);
-        EXPECT_THAT(model_->out, HasSubstr("; " + std::to_string(c.erased) + " sectors erased, "));
+        EXPECT_THAT(FModel->out, HasSubstr("; " + std::to_string(c.erased) + " sectors erased, "));
     }
 }
 
@@ -250,7 +250,7 @@ TEST_F(VirtualDeviceTest, UnknownDeviceContentIsWrittenOnlyWhenForcedAndKept) {
 
     const Ended forced = Upload({"--force"});
     EXPECT_EQ(forced.status, 0) << forced.out << forced.err;
-    const std::string kept = backups_ + "/flash-08000000-" + Hex8(StreamCrc32(other)) + ".bin";
+    const std::string kept = FBackups + "/flash-08000000-" + Hex8(StreamCrc32(other)) + ".bin";
     EXPECT_THAT(forced.out, HasSubstr("BACKUP " + kept + "\n"));
     EXPECT_EQ(quillmark::test::ReadBytes(kept), other);
     EXPECT_EQ(EndModel(), PatchedImage());
@@ -274,8 +274,8 @@ TEST_F(VirtualDeviceTest, AtWritesBank1BeyondTheReportedSizeAndBank2) {
     MenuConfigRows rows;
     rows.Firmwares[0] = FirmwareRow{0x08020000, "ONE"};
     rows.Firmwares[1] = FirmwareRow{0x08104000, "TWO"};
-    quillmark::test::WriteBytes(image_, PatchedImage(rows));
-    const std::string bank2 = folder_.File("bank2.bin");
+    quillmark::test::WriteBytes(FImage, PatchedImage(rows));
+    const std::string bank2 = FFolder.File("bank2.bin");
     const Bytes bank2Before(Flash::Bank2.size, 0x5A);
     const struct {
         std::uint32_t address;
@@ -285,11 +285,11 @@ TEST_F(VirtualDeviceTest, AtWritesBank1BeyondTheReportedSizeAndBank2) {
         SCOPED_TRACE(Hex8(c.address));
         quillmark::test::WriteBytes(bank2, bank2Before);
         StartModel({"--bank2", bank2});
-        const std::string file = folder_.File("firmware.bin");
+        const std::string file = FFolder.File("firmware.bin");
         const Bytes firmware = FirmwareImage(c.address, c.length);
         quillmark::test::WriteBytes(file, firmware);
-        const std::vector<std::string> at = {"--at", Hex8(c.address), "--image", image_};
-        std::vector<std::string> arguments = {"upload", "--programmer", "openocd", "--interface", interface_, file};
+        const std::vector<std::string> at = {"--at", Hex8(c.address), "--image", FImage};
+        std::vector<std::string> arguments = {"upload", "--programmer", "openocd", "--interface", FInterface, file};
         arguments.insert(arguments.end(), at.begin(), at.end());
         ProcessUnderTest upload(QUILLMARK_CLI, arguments);
         EXPECT_EQ(upload.Finish(kUploadLimit), 0) << upload.out << upload.err;
@@ -318,17 +318,17 @@ TEST_F(VirtualDeviceTest, AtWritesBank1BeyondTheReportedSizeAndBank2) {
         }
         const Bytes held = inBank2 ? Bytes(c.length, 0x5A) : Bytes(c.length, 0xFF);
         EXPECT_EQ(
-            quillmark::test::ReadBytes(backups_ + "/flash-" + Hex8(c.address) + "-" + Hex8(StreamCrc32(held)) + ".bin"),
+            quillmark::test::ReadBytes(FBackups + "/flash-" + Hex8(c.address) + "-" + Hex8(StreamCrc32(held)) + ".bin"),
             held)
             << "what the row held is kept";
     }
 
     quillmark::test::WriteBytes(bank2, bank2Before);
     StartModel({"--bank2", bank2, "--flip-bit", "08104010"});
-    const std::string file = folder_.File("firmware.bin");
+    const std::string file = FFolder.File("firmware.bin");
     quillmark::test::WriteBytes(file, FirmwareImage(0x08104000, 64));
-    ProcessUnderTest faulty(QUILLMARK_CLI, {"upload", "--programmer", "openocd", "--interface", interface_, file,
-                                            "--at", "08104000", "--image", image_});
+    ProcessUnderTest faulty(QUILLMARK_CLI, {"upload", "--programmer", "openocd", "--interface", FInterface, file,
+                                            "--at", "08104000", "--image", FImage});
     EXPECT_EQ(faulty.Finish(kUploadLimit), 1);
     EXPECT_THAT(faulty.err, HasSubstr("Verify failed: the device's flash does not hold the image"));
     EndModel();
@@ -336,7 +336,7 @@ TEST_F(VirtualDeviceTest, AtWritesBank1BeyondTheReportedSizeAndBank2) {
 
 // Without --image the rows are those of the image the device holds, read first.
 TEST_F(VirtualDeviceTest, AtWithoutImageChecksTheRowsTheDeviceHolds) {
-    const std::string file = folder_.File("firmware.bin");
+    const std::string file = FFolder.File("firmware.bin");
     const Bytes firmware = FirmwareImage(0x08020000, 100);
     quillmark::test::WriteBytes(file, firmware);
     MenuConfigRows rows;
@@ -352,7 +352,7 @@ TEST_F(VirtualDeviceTest, AtWithoutImageChecksTheRowsTheDeviceHolds) {
     for (const auto& c : cases) {
         StartModel({}, c.held);
         ProcessUnderTest upload(
-            QUILLMARK_CLI, {"upload", "--programmer", "openocd", "--interface", interface_, file, "--at", "08020000"});
+            QUILLMARK_CLI, {"upload", "--programmer", "openocd", "--interface", FInterface, file, "--at", "08020000"});
         EXPECT_EQ(upload.Finish(kUploadLimit), c.status) << upload.out << upload.err;
         EXPECT_THAT(upload.out + upload.err, HasSubstr(c.message));
         const Bytes flash = EndModel();
@@ -404,9 +404,9 @@ TEST_F(VirtualDeviceTest, FailuresGiveTheirMessages) {
 // The dump reads what the model's flash holds and tells what it is; a read-protected
 // model is told as such, nothing written and the protection kept.
 TEST_F(VirtualDeviceTest, DumpReadsTheFlashAndTellsWhatItHolds) {
-    const std::string dump = folder_.File("dump.bin");
+    const std::string dump = FFolder.File("dump.bin");
     StartModel();
-    ProcessUnderTest read(QUILLMARK_CLI, {"dump", dump, "--programmer", "openocd", "--interface", interface_});
+    ProcessUnderTest read(QUILLMARK_CLI, {"dump", dump, "--programmer", "openocd", "--interface", FInterface});
     EXPECT_EQ(read.Finish(kUploadLimit), 0) << read.out << read.err;
     EXPECT_THAT(read.out, HasSubstr("READ 08000000 - 0801FFFF ...\n"));
     EXPECT_THAT(read.out, HasSubstr("): the known stock image\n"));
@@ -415,19 +415,19 @@ TEST_F(VirtualDeviceTest, DumpReadsTheFlashAndTellsWhatItHolds) {
 
     StartModel({"--read-protected"});
     ProcessUnderTest refused(
-        QUILLMARK_CLI, {"dump", folder_.File("refused.bin"), "--programmer", "openocd", "--interface", interface_});
+        QUILLMARK_CLI, {"dump", FFolder.File("refused.bin"), "--programmer", "openocd", "--interface", FInterface});
     EXPECT_EQ(refused.Finish(kUploadLimit), 1);
     EXPECT_THAT(refused.err, HasSubstr("The device is read-protected: its flash can be neither read nor written"));
-    EXPECT_EQ(folder_.Entries(),
+    EXPECT_EQ(FFolder.Entries(),
               (std::vector<std::string>{"dump.bin", "flash.bin", "patched.bin", "virtual-device.cfg"}));
     EXPECT_EQ(EndModel(), StockImage());
-    EXPECT_THAT(model_->out, HasSubstr("flash read protection on"));
+    EXPECT_THAT(FModel->out, HasSubstr("flash read protection on"));
 }
 
 // Wrong command lines and files the model cannot take end before it serves, the files intact.
 TEST_F(VirtualDeviceTest, BadOptionsAndFilesAreRefused) {
     const Bytes tooLarge(Flash::Bank1.size + 1, 0xFF);
-    quillmark::test::WriteBytes(flash_, tooLarge);
+    quillmark::test::WriteBytes(FFlash, tooLarge);
     const struct {
         std::vector<std::string> arguments;
         int status;
@@ -437,8 +437,8 @@ TEST_F(VirtualDeviceTest, BadOptionsAndFilesAreRefused) {
         {{"--port", "65536"}, 2, "\"65536\" is not a port from 0 to 65535"},
         {{"--port", "0", "--write-protect", "32"}, 2, "\"32\" is not a sector from 0 to 31"},
         {{"--port", "0", "--flip-bit", "08040000"}, 2, "\"08040000\" is not an address of the internal flash"},
-        {{"--port", "0", "--flash", flash_}, 1, "more than the 256 KB of flash bank 1"},
-        {{"--port", "0", "--bank2", flash_}, 1, "more than the 256 KB of flash bank 2"},
+        {{"--port", "0", "--flash", FFlash}, 1, "more than the 256 KB of flash bank 1"},
+        {{"--port", "0", "--bank2", FFlash}, 1, "more than the 256 KB of flash bank 2"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {"virtual-device"};
@@ -447,7 +447,7 @@ TEST_F(VirtualDeviceTest, BadOptionsAndFilesAreRefused) {
         EXPECT_EQ(model.Finish(std::chrono::seconds(10)), c.status) << c.message;
         EXPECT_THAT(model.err, HasSubstr(c.message));
     }
-    EXPECT_EQ(quillmark::test::ReadBytes(flash_), tooLarge);
+    EXPECT_EQ(quillmark::test::ReadBytes(FFlash), tooLarge);
 }
 
 // Ctrl-C while OpenOCD writes: the write goes on to its end and the device is reset, then

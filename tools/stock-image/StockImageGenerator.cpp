@@ -81,24 +81,24 @@ public:
         for (std::uint32_t n = 0; n < 256; ++n) {
             std::uint32_t c = n;
             for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >> 1) : c >> 1;
-            table_[n] = c;
+            FTable[n] = c;
             // The table's top bytes are all different, so the top byte names the index.
-            indexOfTopByte_[c >> 24] = static_cast<std::uint8_t>(n);
+            FIndexOfTopByte[c >> 24] = static_cast<std::uint8_t>(n);
         }
     }
 
     std::uint32_t Forward(std::uint32_t state, std::uint8_t byte) const {
-        return (state >> 8) ^ table_[(state ^ byte) & 0xFF];
+        return (state >> 8) ^ FTable[(state ^ byte) & 0xFF];
     }
 
     std::uint32_t Backward(std::uint32_t state, std::uint8_t byte) const {
-        const std::uint8_t index = indexOfTopByte_[state >> 24];
-        return ((state ^ table_[index]) << 8) | static_cast<std::uint8_t>(index ^ byte);
+        const std::uint8_t index = FIndexOfTopByte[state >> 24];
+        return ((state ^ FTable[index]) << 8) | static_cast<std::uint8_t>(index ^ byte);
     }
 
 private:
-    std::array<std::uint32_t, 256> table_{};
-    std::array<std::uint8_t, 256> indexOfTopByte_{};
+    std::array<std::uint32_t, 256> FTable{};
+    std::array<std::uint8_t, 256> FIndexOfTopByte{};
 };
 
 // Chooses the four bytes at the offset so that the whole image's CRC-32 is the target.
