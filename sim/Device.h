@@ -145,7 +145,7 @@ public:
         std::uint32_t address;
         std::uint32_t value;
         bool write;
-        bool interrupts_masked;
+        bool interruptsMasked;
         std::uint64_t instructions;
     };
     void TraceRegisterAccesses(bool on) { FTracing = on; }

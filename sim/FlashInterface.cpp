@@ -55,8 +55,8 @@ std::uint32_t FlashInterface::ReadBank(Bank& bank, std::uint32_t offset) {
         case CR:
             return bank.cr;
         case SR: {
-            const std::uint32_t busy = bank.busy_reads > 0 ? SR_QW | SR_BSY : 0;
-            if (bank.busy_reads > 0) --bank.busy_reads;
+            const std::uint32_t busy = bank.busyReads > 0 ? SR_QW | SR_BSY : 0;
+            if (bank.busyReads > 0) --bank.busyReads;
             return bank.sr | busy;
         }
         default:
@@ -113,11 +113,11 @@ void FlashInterface::WriteBank(Bank& bank, std::uint32_t offset, std::uint32_t v
     switch (offset) {
         case KEYR:
             // The two keys in order unlock CR; anything else locks it until the next reset.
-            if (!(bank.cr & CR_LOCK) || bank.keys_refused) return;
-            if (value == (bank.key_step == 0 ? Key1 : Key2)) {
-                if (++bank.key_step == 2) bank.cr &= ~CR_LOCK, bank.key_step = 0;
+            if (!(bank.cr & CR_LOCK) || bank.keysRefused) return;
+            if (value == (bank.keyStep == 0 ? Key1 : Key2)) {
+                if (++bank.keyStep == 2) bank.cr &= ~CR_LOCK, bank.keyStep = 0;
             } else {
-                bank.keys_refused = true;
+                bank.keysRefused = true;
             }
             return;
         case CR:
@@ -142,11 +142,11 @@ void FlashInterface::Reset() {
 void FlashInterface::ResetBank(Bank& bank) {
     bank.cr = CR_LOCK;
     bank.sr = 0;
-    bank.key_step = 0;
-    bank.keys_refused = false;
-    bank.busy_reads = 0;
-    bank.buffer_word.reset();
-    bank.buffer_filled = 0;
+    bank.keyStep = 0;
+    bank.keysRefused = false;
+    bank.busyReads = 0;
+    bank.bufferWord.reset();
+    bank.bufferFilled = 0;
 }
 
 void FlashInterface::WriteControl(Bank& bank, std::uint32_t value) {
@@ -156,7 +156,7 @@ void FlashInterface::WriteControl(Bank& bank, std::uint32_t value) {
         return;
     }
     bank.cr = value & ControlBits & ~(CR_START | CR_FW);
-    if ((value & CR_FW) && bank.buffer_word) QueueFlashWord(bank);
+    if ((value & CR_FW) && bank.bufferWord) QueueFlashWord(bank);
     if (value & CR_START) StartErase(bank, value);
 }
 
@@ -218,31 +218,31 @@ void FlashInterface::Store(std::uint32_t address, unsigned size, std::uint32_t v
         return;
     }
     const std::uint32_t word = address & ~(FlashWordSize - 1);
-    if (bank.buffer_word && *bank.buffer_word != word) {
+    if (bank.bufferWord && *bank.bufferWord != word) {
         // A store to another flash word before this one was complete.
         bank.sr |= SR_INCERR;
-        bank.buffer_word.reset();
-        bank.buffer_filled = 0;
+        bank.bufferWord.reset();
+        bank.bufferFilled = 0;
         return;
     }
-    if (!bank.buffer_word) {
-        bank.buffer_word = word;
+    if (!bank.bufferWord) {
+        bank.bufferWord = word;
         bank.buffer.fill(Erased);
-        bank.buffer_filled = 0;
+        bank.bufferFilled = 0;
     }
     for (unsigned i = 0; i < size; ++i) {
         const std::uint32_t at = (address - word) + i;
         bank.buffer[at] = static_cast<std::uint8_t>(value >> 8 * i);
-        bank.buffer_filled |= 1u << at;
+        bank.bufferFilled |= 1u << at;
     }
-    if (bank.buffer_filled == 0xFFFF) QueueFlashWord(bank);
+    if (bank.bufferFilled == 0xFFFF) QueueFlashWord(bank);
 }
 
 void FlashInterface::QueueFlashWord(Bank& bank) {
-    bank.queued_word = *bank.buffer_word;
+    bank.queuedWord = *bank.bufferWord;
     bank.queued = bank.buffer;
-    bank.buffer_word.reset();
-    bank.buffer_filled = 0;
+    bank.bufferWord.reset();
+    bank.bufferFilled = 0;
 }
 
 void FlashInterface::AcceptCoreStores() {
@@ -274,9 +274,9 @@ void FlashInterface::Settle() {
 }
 
 void FlashInterface::SettleBank(Bank& bank) {
-    if (bank.queued_word) {
-        Program(*bank.queued_word, bank.queued);
-        bank.queued_word.reset();
+    if (bank.queuedWord) {
+        Program(*bank.queuedWord, bank.queued);
+        bank.queuedWord.reset();
         bank.sr |= SR_EOP;
     }
     if (bank.erase) {

@@ -105,15 +105,15 @@ private:
         MemoryWindow flash;
         std::uint32_t cr = CR_LOCK;
         std::uint32_t sr = 0;
-        unsigned key_step = 0;      // KEYR values accepted in order so far
-        bool keys_refused = false;  // a wrong key locks the controller until reset
-        unsigned busy_reads = 0;    // status reads that still show the operation under way
+        unsigned keyStep = 0;      // KEYR values accepted in order so far
+        bool keysRefused = false;  // a wrong key locks the controller until reset
+        unsigned busyReads = 0;    // status reads that still show the operation under way
         // The write buffer: the flash word being collected and which of its bytes were stored.
-        std::optional<std::uint32_t> buffer_word;
+        std::optional<std::uint32_t> bufferWord;
         std::array<std::uint8_t, FlashWordSize> buffer{};
-        std::uint16_t buffer_filled = 0;
+        std::uint16_t bufferFilled = 0;
         // Work for the next Settle(): a flash word to program, a range to erase.
-        std::optional<std::uint32_t> queued_word;
+        std::optional<std::uint32_t> queuedWord;
         std::array<std::uint8_t, FlashWordSize> queued{};
         std::optional<MemoryWindow> erase;
     };
@@ -132,7 +132,7 @@ private:
     bool SectorWriteProtected(const Bank& bank, std::uint32_t sector) const;
     // Marks an operation under way for the next status read. Programming a flash word is
     // over before a debugger's next read could arrive; an erase shows QW once.
-    static void Busy(Bank& bank) { bank.busy_reads = 1; }
+    static void Busy(Bank& bank) { bank.busyReads = 1; }
 
     Engine& FEngine;
     Bank FBank1{Bank1};

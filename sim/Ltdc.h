@@ -108,10 +108,10 @@ private:
     std::uint32_t FSscr = 0, FBpcr = 0, FAwcr = 0, FTwcr = 0, FGcr = 0, FBccr = 0, FIer = 0, FLipcr = 0;
     struct PolledStatus {
         std::uint32_t value = 0;
-        std::uint64_t read_at_ns = 0;
+        std::uint64_t readAtNs = 0;
         bool valid = false;
         bool Unchanged(std::uint32_t now_value, std::uint64_t now_ns) const {
-            return valid && now_value == value && now_ns - read_at_ns < PollWindowNs;
+            return valid && now_value == value && now_ns - readAtNs < PollWindowNs;
         }
     };
     // Reads a polled status, skipping time to `next_change` when software is waiting on it.

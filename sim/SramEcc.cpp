@@ -82,7 +82,7 @@ void SramEcc::AccessWord(bool store, std::size_t block, std::uint32_t word, std:
     const bool full = bytes == static_cast<std::uint8_t>((1u << word_size) - 1);
     std::optional<Pending>& buffer = FBuffers[block];
     if (!store) {
-        if (full && buffer && buffer->word == word) buffer->read_whole = true;
+        if (full && buffer && buffer->word == word) buffer->readWhole = true;
         return;
     }
     if (buffer && buffer->word != word) {
@@ -97,12 +97,12 @@ void SramEcc::AccessWord(bool store, std::size_t block, std::uint32_t word, std:
         else
             FEngine.ReadMemory(word, std::span(buffer->before.data(), word_size));
     }
-    if (full && buffer->read_whole) {
+    if (full && buffer->readWhole) {
         buffer.reset();  // read aligned, then rewritten whole: in the RAM now
         return;
     }
     buffer->written |= bytes;
-    buffer->read_whole = false;
+    buffer->readWhole = false;
 }
 
 std::vector<SramEcc::Pending> SramEcc::PendingWrites() {

@@ -47,7 +47,7 @@ public:
         std::uint32_t word;                    // address of the ECC word
         std::uint8_t written = 0;              // bit i: byte i of the word stored while waiting
         std::array<std::uint8_t, 8> before{};  // what the RAM holds of the word
-        bool read_whole = false;               // read whole and aligned since its last partial store
+        bool readWhole = false;                // read whole and aligned since its last partial store
         std::string Describe() const;
         unsigned WrittenBytes() const;
     };

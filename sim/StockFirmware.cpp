@@ -24,7 +24,7 @@ StockFirmware::StockFirmware(Engine& engine, ModelClock& clock, Buttons& buttons
         FEngine.Stop();
     });
     Install(stock::DataInit, [this](const Call& call) { Return(call, std::nullopt); });
-    Install(stock::PassThrough, [this](const Call& call) { Return(call, FResults.pass_through); });
+    Install(stock::PassThrough, [this](const Call& call) { Return(call, FResults.passThrough); });
     // Every input poll of the payload calls the service routine once, and the delay
     // routine once unless it scrolls fast; the button script moves on at the poll's end.
     Install(stock::Service, [this](const Call& call) {
@@ -43,18 +43,18 @@ StockFirmware::StockFirmware(Engine& engine, ModelClock& clock, Buttons& buttons
         EndPoll(call, true);
     });
     Install(stock::Print, [this](const Call& call) { Print(call); });
-    Install(stock::FlashInit, [this](const Call& call) { Return(call, Status(FResults.flash_init)); });
+    Install(stock::FlashInit, [this](const Call& call) { Return(call, Status(FResults.flashInit)); });
     Install(stock::OspiCommand, [this](const Call& call) { OspiSend(call); });
     Install(stock::OspiReceive, [this](const Call& call) { OspiReceive(call); });
     Install(stock::OspiTransmit, [this](const Call& call) { OspiTransmit(call); });
     Install(stock::FlashStatusRead, [this](const Call& call) {
-        if (FResults.status_read == 0) {
-            const std::uint8_t status[1] = {FResults.status_byte};
+        if (FResults.statusRead == 0) {
+            const std::uint8_t status[1] = {FResults.statusByte};
             FEngine.WriteMemory(call.Argument(1), status);
         }
-        Return(call, Status(FResults.status_read));
+        Return(call, Status(FResults.statusRead));
     });
-    Install(stock::FlashStatusWrite, [this](const Call& call) { Return(call, Status(FResults.status_write)); });
+    Install(stock::FlashStatusWrite, [this](const Call& call) { Return(call, Status(FResults.statusWrite)); });
 }
 
 void StockFirmware::Install(std::uint32_t routine, Action action) {

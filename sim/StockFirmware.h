@@ -25,17 +25,17 @@ public:
         std::array<std::uint32_t, 13> r;  // r0-r12 on entry
         std::uint32_t sp;
         std::uint32_t lr;
-        std::uint64_t time_ns;
+        std::uint64_t timeNs;
         std::uint32_t Argument(unsigned i) const { return r.at(i); }
     };
 
     // Results the modelled routines give; a test changes them to script failures.
     struct Results {
-        int flash_init = 0;
-        int status_read = 0;
-        int status_write = 0;
-        std::uint8_t status_byte = 0;  // what the stock status read stores
-        std::uint32_t pass_through = 0;
+        int flashInit = 0;
+        int statusRead = 0;
+        int statusWrite = 0;
+        std::uint8_t statusByte = 0;  // what the stock status read stores
+        std::uint32_t passThrough = 0;
     };
 
     StockFirmware(Engine& engine, ModelClock& clock, Buttons& buttons, SpiNorFlash& flash);

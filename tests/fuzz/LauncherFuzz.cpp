@@ -111,8 +111,8 @@ std::string Hex(std::uint64_t value) { return Hex32(static_cast<std::uint32_t>(v
 
 test::DeviceSetup Setup(const std::vector<std::uint8_t>& flash, std::optional<std::uint32_t> firmware) {
     test::DeviceSetup setup;
-    setup.external_flash_size = kChipSize;
-    setup.external_flash = flash;
+    setup.externalFlashSize = kChipSize;
+    setup.externalFlash = flash;
     setup.rows.FileSystems[0] = quillmark::FileSystemRow{kImage, kChipSize};
     if (firmware) setup.rows.Firmwares[0] = quillmark::FirmwareRow{*firmware, ""};
     return setup;

@@ -23,7 +23,7 @@ struct FailingRunCase {
 class FailingRun : public testing::TestWithParam<FailingRunCase> {};
 
 TEST_P(FailingRun, EndsWithAClearFailureNamingTheReasonAndThePc) {
-    auto device = MakeDevice({.external_flash_size = 0x1000000});
+    auto device = MakeDevice({.externalFlashSize = 0x1000000});
     std::vector<std::uint8_t> code = GetParam().code;
     device->WriteBytes(Code, code);
     try {

@@ -19,7 +19,6 @@ constexpr std::uint32_t StatusReadSites[] = {0x08004F98, 0x08004FF6};
 constexpr std::uint32_t StatusWriteSite = 0x08004FD8;
 
 constexpr std::uint32_t InstructionOneLine = 1;
-constexpr std::uint32_t AddressOneLine = 0x100;
 constexpr std::uint32_t Address24Bit = 0x2000;
 constexpr std::uint32_t Address32Bit = 0x3000;
 constexpr std::uint32_t DataOneLine = 0x01000000;
@@ -29,15 +28,15 @@ constexpr std::uint32_t StockDcr1 = 0x01130200;  // DEVSIZE 0x13 with other fiel
 constexpr std::uint32_t Failure = 0xFFFFFFFF;    // -1
 
 struct FlashInfo {
-    std::array<std::uint8_t, 3> jedec_id;
-    std::uint8_t spare, use_32bit_address, extra_dummy_cycles, two_register_status, replace_38_with_32;
+    std::array<std::uint8_t, 3> jedecId;
+    std::uint8_t spare, use32bitAddress, extraDummyCycles, twoRegisterStatus, replace38With32;
     bool operator==(const FlashInfo&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const FlashInfo& info) {
-    return out << Hex32(info.jedec_id[0] << 16 | info.jedec_id[1] << 8 | info.jedec_id[2]) << " spare "
-               << int(info.spare) << " flags " << int(info.use_32bit_address) << int(info.extra_dummy_cycles)
-               << int(info.two_register_status) << int(info.replace_38_with_32);
+    return out << Hex32(info.jedecId[0] << 16 | info.jedecId[1] << 8 | info.jedecId[2]) << " spare " << int(info.spare)
+               << " flags " << int(info.use32bitAddress) << int(info.extraDummyCycles) << int(info.twoRegisterStatus)
+               << int(info.replace38With32);
 }
 
 FlashInfo ReadFlashInfo(Device& device) {
@@ -72,11 +71,11 @@ OspiCommand Command(std::uint32_t instruction, std::uint32_t data_bytes) {
 
 struct ProbeCase {
     const char* name;
-    std::array<std::uint8_t, 3> jedec_id;
-    bool fail_b7;
+    std::array<std::uint8_t, 3> jedecId;
+    bool failB7;
     FlashInfo expected;
-    std::uint32_t expected_dcr1;
-    bool sends_b7;
+    std::uint32_t expectedDcr1;
+    bool sendsB7;
 };
 
 class Probe : public testing::TestWithParam<ProbeCase> {};
@@ -85,8 +84,8 @@ TEST_P(Probe, SetsTheFlagsAndDeviceSizeFromTheJedecId) {
     const ProbeCase& c = GetParam();
     for (const std::uint32_t site : FlashInitSites) {
         auto device = MakeDevice();
-        device->ExternalFlashChip().SetJedecId(c.jedec_id);
-        if (c.fail_b7) device->ExternalFlashChip().FailCommand(0xB7);
+        device->ExternalFlashChip().SetJedecId(c.jedecId);
+        if (c.failB7) device->ExternalFlashChip().FailCommand(0xB7);
         device->WriteBytes(PayloadSymbol("FlashInfo"), std::vector<std::uint8_t>(8, 0xAA));
         CallerState caller;
         caller.r = {0x0BADCAFE, 0x11, 0x22, 0x33};
@@ -98,11 +97,11 @@ TEST_P(Probe, SetsTheFlagsAndDeviceSizeFromTheJedecId) {
         ASSERT_EQ(inits.size(), 1u);
         EXPECT_EQ(inits[0].Argument(0), 0x0BADCAFEu);
         EXPECT_EQ(ReadFlashInfo(*device), c.expected) << Hex32(site);
-        EXPECT_EQ(device->FlashController().Dcr1(), c.expected_dcr1);
+        EXPECT_EQ(device->FlashController().Dcr1(), c.expectedDcr1);
 
         std::vector<std::pair<Step, OspiCommand>> expected_steps = {{Step::Command, Command(0x9F, 3)},
                                                                     {Step::Receive, Command(0x9F, 3)}};
-        if (c.sends_b7) expected_steps.push_back({Step::Command, Command(0xB7, 0)});
+        if (c.sendsB7) expected_steps.push_back({Step::Command, Command(0xB7, 0)});
         std::vector<std::pair<Step, OspiCommand>> steps;
         for (const SpiNorFlash::Operation& op : device->ExternalFlashChip().Operations()) {
             steps.emplace_back(op.step, op.command);
@@ -151,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProbeFailures, AFailedStockInitialisationIsPassedBackAndNothingIsProbed) {
     auto device = MakeDevice();
     device->ExternalFlashChip().SetJedecId({0xEF, 0x40, 0x19});
-    device->Stock().Result().flash_init = 1;
+    device->Stock().Result().flashInit = 1;
     device->WriteBytes(PayloadSymbol("FlashInfo"), std::vector<std::uint8_t>(8, 0xAA));
 
     device->EnterCallSite(FlashInitSites[0]);
@@ -176,8 +175,8 @@ TEST(ProbeFailures, AFailedIdentificationLeavesEveryFlagClear) {
 
         EXPECT_EQ(device->Reg(UC_ARM_REG_R0), 0u);
         const FlashInfo info = ReadFlashInfo(*device);
-        EXPECT_EQ(std::vector<std::uint8_t>({info.spare, info.use_32bit_address, info.extra_dummy_cycles,
-                                             info.two_register_status, info.replace_38_with_32}),
+        EXPECT_EQ(std::vector<std::uint8_t>({info.spare, info.use32bitAddress, info.extraDummyCycles,
+                                             info.twoRegisterStatus, info.replace38With32}),
                   std::vector<std::uint8_t>(5, 0));
         EXPECT_EQ(device->FlashController().Dcr1(), StockDcr1);
         EXPECT_EQ(device->ExternalFlashChip().Operations().size(), fail_receive ? 2u : 1u);
@@ -292,8 +291,8 @@ TEST(FlashStatusReadHook, OneRegisterChipsUseTheStockRoutine) {
         for (const int stock_result : {0, 1}) {
             auto device = MakeDevice();
             WriteFlags(*device, true, true, false, true);
-            device->Stock().Result().status_read = stock_result;
-            device->Stock().Result().status_byte = 0x5C;
+            device->Stock().Result().statusRead = stock_result;
+            device->Stock().Result().statusByte = 0x5C;
             CallerState caller;
             caller.r = {0x20010C40, StatusByte};
 
@@ -366,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Registers, FlashStatusReadTwoRegisters,
 TEST(FlashStatusWriteHook, OneRegisterChipsUseTheStockRoutine) {
     auto device = MakeDevice();
     WriteFlags(*device, true, true, false, true);
-    device->Stock().Result().status_write = 3;
+    device->Stock().Result().statusWrite = 3;
     CallerState caller;
     caller.r = {0x20010C40, 0x40};
 
@@ -429,7 +428,7 @@ INSTANTIATE_TEST_SUITE_P(Values, FlashStatusWriteTwoRegisters,
 // commands that reached the chip, and how often the stock status routines were called.
 struct DriverTraffic {
     std::vector<OspiCommand> commands;
-    std::size_t stock_status_calls;
+    std::size_t stockStatusCalls;
     bool operator==(const DriverTraffic&) const = default;
 };
 
@@ -437,7 +436,7 @@ std::ostream& operator<<(std::ostream& out, const DriverTraffic& traffic) {
     for (const OspiCommand& c : traffic.commands)
         out << Hex32(c.Instruction) << "/" << Hex32(c.AddressMode) << "/" << Hex32(c.AddressSize) << "/"
             << c.DummyCycles << " ";
-    return out << "stock status calls " << traffic.stock_status_calls;
+    return out << "stock status calls " << traffic.stockStatusCalls;
 }
 
 const std::vector<std::uint8_t> DriverRecords[] = {
@@ -478,7 +477,7 @@ TEST(PowerOn, NoDriverCommandIsChangedBeforeTheProbeAndTheProbedFlagsActAfterItA
         {Sent(0xEB, 0x300, Address24Bit, 4), Sent(0x6B, 0x100, Address24Bit, 8), Sent(0x38, 0x300, Address24Bit, 0)},
         2};
     struct Chip {
-        std::array<std::uint8_t, 3> jedec_id;
+        std::array<std::uint8_t, 3> jedecId;
         DriverTraffic adapted;
     };
     const Chip chips[] = {
@@ -494,8 +493,8 @@ TEST(PowerOn, NoDriverCommandIsChangedBeforeTheProbeAndTheProbedFlagsActAfterItA
     for (std::uint64_t seed = 1; seed <= 32; ++seed) {
         SCOPED_TRACE(testing::Message() << "power-on seed " << seed);
         const Chip& chip = chips[seed % 2];
-        auto device = MakeDevice({.stock_running = false});
-        device->ExternalFlashChip().SetJedecId(chip.jedec_id);
+        auto device = MakeDevice({.stockRunning = false});
+        device->ExternalFlashChip().SetJedecId(chip.jedecId);
 
         ASSERT_EQ(device->PowerOnAndRun(seed).stop, RunResult::Stop::StockStart);
         ASSERT_EQ(device->EnterCallSite(StockRun::DataInitSite).stop, RunResult::Stop::Returned);

@@ -93,24 +93,24 @@ TEST_F(SystemInfo, ShowsTheConfiguredRows) {
 
 struct InfoCase {
     const char* name;
-    std::uint32_t core_clock;
-    std::array<std::uint8_t, 3> jedec_id;
+    std::uint32_t coreClock;
+    std::array<std::uint8_t, 3> jedecId;
     unsigned devsize;  // 0: as the flash probe set it
     CalendarTime time;
     std::uint16_t adc;
     bool pe7;  // the level on the pin
-    const char* clock_text;
-    const char* flash_text;
-    const char* time_text;
-    const char* battery_text;  // once a conversion has been read
+    const char* clockText;
+    const char* flashText;
+    const char* timeText;
+    const char* batteryText;  // once a conversion has been read
 };
 
 class SystemInfoValues : public SystemInfo, public testing::WithParamInterface<InfoCase> {};
 
 TEST_P(SystemInfoValues, ShowsClockFlashTimeAndBattery) {
     const InfoCase& c = GetParam();
-    OpenPage(Page::SystemInfo, {}, c.jedec_id, [&](Device& device) {
-        device.Write32(stock::CoreClockWord, c.core_clock);
+    OpenPage(Page::SystemInfo, {}, c.jedecId, [&](Device& device) {
+        device.Write32(stock::CoreClockWord, c.coreClock);
         if (c.devsize) SetFlashSize(device, c.devsize);
         device.RealTimeClock().Set(c.time);
         device.BatteryAdc().SetReading(c.adc);
@@ -120,12 +120,12 @@ TEST_P(SystemInfoValues, ShowsClockFlashTimeAndBattery) {
         gpio.SetExternalLevel('E', Gpio::ChargingPin, c.pe7);
         gpio.SetOutput('E', (gpio.Output('E') & ~0x80u) | (c.pe7 ? 0 : 0x80u));
     });
-    EXPECT_EQ(TextAt(ValueX, ClockY), c.clock_text);
-    EXPECT_EQ(TextAt(ValueX, FlashY), c.flash_text);
-    EXPECT_EQ(TextAt(ValueX, RtcY), c.time_text);
+    EXPECT_EQ(TextAt(ValueX, ClockY), c.clockText);
+    EXPECT_EQ(TextAt(ValueX, FlashY), c.flashText);
+    EXPECT_EQ(TextAt(ValueX, RtcY), c.timeText);
 
     WaitForTheNextSecond();
-    EXPECT_EQ(TextAt(ValueX, BatteryY), c.battery_text);
+    EXPECT_EQ(TextAt(ValueX, BatteryY), c.batteryText);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SystemInfoValues,
@@ -199,7 +199,7 @@ std::vector<std::string> Plus(std::vector<std::string> entries, std::initializer
 
 TEST_F(MemoryRegions, ListTheExtraFlashEntriesTheChipIsLargeEnoughFor) {
     const struct {
-        std::array<std::uint8_t, 3> jedec_id;
+        std::array<std::uint8_t, 3> jedecId;
         unsigned devsize;
         std::vector<std::string> entries;
     } cases[] = {
@@ -210,12 +210,12 @@ TEST_F(MemoryRegions, ListTheExtraFlashEntriesTheChipIsLargeEnoughFor) {
     };
     for (const auto& c : cases) {
         DeviceSetup setup;
-        setup.external_flash_size = 0x2000000;
-        OpenPage(Page::MemoryViewer, setup, c.jedec_id, [&](Device& device) {
+        setup.externalFlashSize = 0x2000000;
+        OpenPage(Page::MemoryViewer, setup, c.jedecId, [&](Device& device) {
             if (c.devsize) SetFlashSize(device, c.devsize);
         });
         EXPECT_EQ(TextAt(20, 8), "MEMORY VIEWER");
-        EXPECT_EQ(Entries(), c.entries) << "JEDEC capacity " << unsigned{c.jedec_id[2]};
+        EXPECT_EQ(Entries(), c.entries) << "JEDEC capacity " << unsigned{c.jedecId[2]};
     }
 }
 

@@ -25,7 +25,6 @@ using gwx::CompressedSection;
 using gwx::GwxSection;
 using gwx::StoredSection;
 
-constexpr std::uint32_t LaunchStackTop = 0x240FFFF8;
 constexpr std::uint32_t FileAddress = 0x90010000;  // where the tests put files in external flash
 constexpr std::uint8_t Untouched = 0xEE;
 
@@ -62,8 +61,8 @@ std::vector<std::uint8_t> Text(std::size_t size) {
 // SRAM filled with a marker byte, so that every byte a launch writes shows.
 std::unique_ptr<Device> DeviceWithFile(const std::vector<std::uint8_t>& file, std::uint32_t address = FileAddress) {
     DeviceSetup setup;
-    setup.external_flash.assign(address - ExternalFlashBase, 0xFF);
-    setup.external_flash.insert(setup.external_flash.end(), file.begin(), file.end());
+    setup.externalFlash.assign(address - ExternalFlashBase, 0xFF);
+    setup.externalFlash.insert(setup.externalFlash.end(), file.begin(), file.end());
     auto device = MakeDevice(setup);
     device->WriteBytes(AxiSram.base, std::vector<std::uint8_t>(AxiSram.size, Untouched));
     return device;
@@ -112,7 +111,7 @@ TEST(Quiesce, MasksInterruptsThenStopsDisplayAndPe3ThenTurnsCachesOffCleaningThe
 
     std::vector<Access> actual;
     for (const Device::RegisterAccess& access : device->RegisterAccesses()) {
-        EXPECT_TRUE(access.interrupts_masked) << "access to " << Hex32(access.address) << " before CPSID";
+        EXPECT_TRUE(access.interruptsMasked) << "access to " << Hex32(access.address) << " before CPSID";
         if (access.write || access.address == SystemControl::SCB_CCSIDR)
             actual.emplace_back(access.address, access.value, access.write);
     }
@@ -226,7 +225,7 @@ struct GwxCase {
     std::vector<GwxSection> sections;  // at most one, written to `dest`
     std::uint32_t dest;
     std::vector<std::uint8_t> expected;  // at dest afterwards
-    std::uint32_t section_size;          // nothing is written from dest + section_size on
+    std::uint32_t sectionSize;           // nothing is written from dest + sectionSize on
 };
 
 class LaunchGwxSections : public testing::TestWithParam<GwxCase> {};
@@ -241,7 +240,7 @@ TEST_P(LaunchGwxSections, WriteExactlyWhatTheSectionsHold) {
 
     ExpectStartedThroughReset(*device, FlashBank2.base);
     EXPECT_EQ(device->ReadBytes(c.dest, c.expected.size()), c.expected);
-    EXPECT_TRUE(AllEqual(device->ReadBytes(c.dest + c.section_size, 64), Untouched))
+    EXPECT_TRUE(AllEqual(device->ReadBytes(c.dest + c.sectionSize, 64), Untouched))
         << "nothing written behind the section";
     EXPECT_TRUE(AllEqual(device->ReadBytes(AxiSram.base, c.dest - AxiSram.base), Untouched))
         << "nothing written before the section";
@@ -288,8 +287,7 @@ TEST(LaunchGwxEdges, SectionsEndingOnTheLastByteOfTheFlashAtEveryAlignment) {
             const GwxSection section = c.compressed ? CompressedSection(dest, c.bytes) : StoredSection(dest, c.bytes);
             ASSERT_EQ(section.Stored.size() < c.bytes.size(), c.compressed);
             const std::vector<std::uint8_t> image = BuildGwxImage(FlashBank2.base, std::vector<GwxSection>{section});
-            const std::uint32_t at =
-                ExternalFlashBase + DeviceSetup{}.external_flash_size - std::uint32_t(image.size());
+            const std::uint32_t at = ExternalFlashBase + DeviceSetup{}.externalFlashSize - std::uint32_t(image.size());
             auto device = DeviceWithFile(image, at);
             device->AddStopAddress(PlaceTinyProgram(*device, FlashBank2.base, 0x20010000).done);
 
@@ -702,7 +700,7 @@ TEST(Lz4UnpackBounds, CorruptedLibraryBlocksStayInsideTheBlockAndTheSection) {
     const ByteVector inputs[] = {Text(3000), Fixture("LaunchTarget-code.bin")};
     DeviceSetup setup;
     auto device = MakeDevice(setup);
-    const std::uint32_t flashEnd = ExternalFlashBase + setup.external_flash_size;
+    const std::uint32_t flashEnd = ExternalFlashBase + setup.externalFlashSize;
     std::mt19937 random(7);
     for (int i = 0; i < 400; ++i) {
         const ByteVector& data = inputs[i % 2];
@@ -727,10 +725,10 @@ TEST(Lz4UnpackBounds, NeverReadsPastTheBlock) {
     // ends at the last byte of the external flash, so any read past it faults.
     const std::vector<std::uint8_t> block = {0xF0, 200 - 15, 'a', 'b', 'c'};
     DeviceSetup setup;
-    setup.external_flash.assign(setup.external_flash_size - block.size(), 0xFF);
-    setup.external_flash.insert(setup.external_flash.end(), block.begin(), block.end());
+    setup.externalFlash.assign(setup.externalFlashSize - block.size(), 0xFF);
+    setup.externalFlash.insert(setup.externalFlash.end(), block.begin(), block.end());
     auto device = MakeDevice(setup);
-    const std::uint32_t at = ExternalFlashBase + setup.external_flash_size - std::uint32_t(block.size());
+    const std::uint32_t at = ExternalFlashBase + setup.externalFlashSize - std::uint32_t(block.size());
     device->WriteBytes(Destination, std::vector<std::uint8_t>(256, Untouched));
 
     EXPECT_NO_THROW(device->Call(PayloadSymbol("Lz4Unpack"), {at, std::uint32_t(block.size()), Destination, 256}));

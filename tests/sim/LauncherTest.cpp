@@ -30,9 +30,9 @@ void PutWord(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t val
 
 DeviceSetup SetupWith(const FileSystemImage& area, MenuConfigRows rows = {}) {
     DeviceSetup setup;
-    setup.external_flash_size = ChipSize;
-    setup.external_flash.assign(Area - ExternalFlashBase, 0xFF);
-    setup.external_flash.insert(setup.external_flash.end(), area.bytes.begin(), area.bytes.end());
+    setup.externalFlashSize = ChipSize;
+    setup.externalFlash.assign(Area - ExternalFlashBase, 0xFF);
+    setup.externalFlash.insert(setup.externalFlash.end(), area.bytes.begin(), area.bytes.end());
     if (!rows.FileSystems[0]) rows.FileSystems[0] = FileSystemRow{Area, 0x00F00000};
     setup.rows = rows;
     return setup;
@@ -275,9 +275,9 @@ TEST_P(LauncherDamagedChain, ListsWhatCameBeforeTheDamageAndStops) {
     const std::vector<std::uint8_t> area = GetParam().area();
     const std::uint32_t at = ChipSize - static_cast<std::uint32_t>(area.size());
     DeviceSetup setup;
-    setup.external_flash_size = ChipSize;
-    setup.external_flash.assign(at, 0xFF);
-    setup.external_flash.insert(setup.external_flash.end(), area.begin(), area.end());
+    setup.externalFlashSize = ChipSize;
+    setup.externalFlash.assign(at, 0xFF);
+    setup.externalFlash.insert(setup.externalFlash.end(), area.begin(), area.end());
     setup.rows.FileSystems[0] = FileSystemRow{ExternalFlashBase + at, 0x1000};
     OpenLauncher(setup);
     EXPECT_EQ(Entries(), GetParam().listed);

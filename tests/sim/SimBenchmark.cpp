@@ -28,12 +28,12 @@ constexpr std::uint32_t SectionSize = 0x10000;
 
 // Breaches of the model's rules over every device the benchmark runs.
 struct Breaches {
-    std::uint64_t unaligned = 0, lost_at_reset = 0;
+    std::uint64_t unaligned = 0, lostAtReset = 0;
 } breaches;
 
 void Tally(Device& device) {
     breaches.unaligned += device.UnalignedAccesses();
-    breaches.lost_at_reset += device.BytesLostAtReset();
+    breaches.lostAtReset += device.BytesLostAtReset();
 }
 
 std::unique_ptr<Device> CountingDevice(const DeviceSetup& setup) {
@@ -65,10 +65,10 @@ std::vector<std::uint8_t> CompressibleBytes(std::size_t size) {
 // Instructions from the launch call to the first instruction of the started program.
 std::uint64_t LaunchInstructions(const std::vector<quillmark::gwx::GwxSection>& sections) {
     DeviceSetup setup;
-    setup.external_flash_size = 0x200000;
-    setup.external_flash.assign(ImageAddress - ExternalFlashBase, 0xFF);
+    setup.externalFlashSize = 0x200000;
+    setup.externalFlash.assign(ImageAddress - ExternalFlashBase, 0xFF);
     const std::vector<std::uint8_t> image = quillmark::gwx::BuildGwxImage(FlashBank2.base, sections);
-    setup.external_flash.insert(setup.external_flash.end(), image.begin(), image.end());
+    setup.externalFlash.insert(setup.externalFlash.end(), image.begin(), image.end());
     auto device = CountingDevice(setup);
     const TinyProgram program = PlaceTinyProgram(*device, FlashBank2.base, 0x20010000);
     device->AddStopAddress(program.entry);
@@ -97,7 +97,7 @@ Stretch Measure(MenuSession& session, std::uint16_t buttons, unsigned polls) {
 }
 
 struct MenuFigures {
-    double idle_poll, list_redraw, present, info_redraw;
+    double idlePoll, listRedraw, present, infoRedraw;
 };
 
 MenuFigures MeasureMenu() {
@@ -105,7 +105,7 @@ MenuFigures MeasureMenu() {
     for (int i = 0; i < 20; ++i) files.push_back({"program" + std::to_string(i) + ".elf", {0}});
     const auto area = quillmark::fsimage::BuildFileSystemImage(files);
     DeviceSetup setup;
-    setup.external_flash = area.bytes;
+    setup.externalFlash = area.bytes;
     setup.rows.FileSystems[0] = quillmark::FileSystemRow{ExternalFlashBase, 0x100000};
     MenuSession session(setup);
     session.Model().CountRuleBreaches();
@@ -201,7 +201,7 @@ int PrintTable(const std::vector<Figure>& figures) {
 }  // namespace
 
 int main() try {
-    auto device = CountingDevice({.stock_running = false});
+    auto device = CountingDevice({.stockRunning = false});
     const std::uint64_t reset = device->ResetAndRun().instructions;
     Tally(*device);
 
@@ -232,13 +232,13 @@ int main() try {
         {"GWX stored section (instr. per byte)", 6.00, double(stored - empty) / SectionSize, 1.0, 2},
         {"GWX LZ4 section of code (instr. per out byte)", {}, double(code_launch - empty) / SectionSize, 4.0, 2},
         {"GWX LZ4 section of text (instr. per out byte)", 10.94, double(text_launch - empty) / SectionSize, {}, 2},
-        {"menu poll without drawing (launcher)", 181, menu.idle_poll, {}},
-        {"list redraw of 17 rows with present", 524408, menu.list_redraw, 150000},
+        {"menu poll without drawing (launcher)", 181, menu.idlePoll, {}},
+        {"list redraw of 17 rows with present", 524408, menu.listRedraw, 150000},
         {"present (cache clean and reload)", 2727, menu.present, {}},
-        {"SYSTEM INFO redraw with present", 527064, menu.info_redraw, {}},
+        {"SYSTEM INFO redraw with present", 527064, menu.infoRedraw, {}},
         {"caller's stack, all screens and launches (B)", 328, double(stack_use), 399},
         {"unaligned accesses of the payload's code", {}, double(breaches.unaligned), 0},
-        {"bytes lost from ECC buffers at a reset", {}, double(breaches.lost_at_reset), 0},
+        {"bytes lost from ECC buffers at a reset", {}, double(breaches.lostAtReset), 0},
     });
     if (above) std::fprintf(stderr, "%d figure(s) above target\n", above);
     return above ? 1 : 0;

@@ -19,9 +19,9 @@ std::vector<std::uint8_t> PatchedImage(const MenuConfigRows& rows) {
 
 std::unique_ptr<Device> MakeDevice(const DeviceSetup& setup) {
     auto device = std::make_unique<Device>();
-    device->LoadInternalFlash(setup.internal_flash.empty() ? PatchedImage(setup.rows) : setup.internal_flash);
-    device->AttachExternalFlash(setup.external_flash_size, setup.external_flash);
-    if (setup.stock_running) device->SetUpRunningStockFirmware();
+    device->LoadInternalFlash(setup.internalFlash.empty() ? PatchedImage(setup.rows) : setup.internalFlash);
+    device->AttachExternalFlash(setup.externalFlashSize, setup.externalFlash);
+    if (setup.stockRunning) device->SetUpRunningStockFirmware();
     return device;
 }
 

@@ -13,11 +13,11 @@
 namespace quillmark::sim::test {
 
 struct DeviceSetup {
-    MenuConfigRows rows{};                         // configuration rows the patch writes
-    std::vector<std::uint8_t> internal_flash{};    // when not empty, the flash instead of the patched image
-    std::uint32_t external_flash_size = 0x100000;  // 1 MB chip
-    std::vector<std::uint8_t> external_flash{};    // contents from 0x90000000
-    bool stock_running = true;                     // peripherals as the running stock firmware keeps them
+    MenuConfigRows rows{};                       // configuration rows the patch writes
+    std::vector<std::uint8_t> internalFlash{};   // when not empty, the flash instead of the patched image
+    std::uint32_t externalFlashSize = 0x100000;  // 1 MB chip
+    std::vector<std::uint8_t> externalFlash{};   // contents from 0x90000000
+    bool stockRunning = true;                    // peripherals as the running stock firmware keeps them
 };
 
 std::vector<std::uint8_t> StockImage();

@@ -30,9 +30,9 @@ DeviceSetup WalkSetup() {
         {"target.gwx", gwx::BuildGwxImage(Firmware, sections)}};
     const fsimage::FileSystemImage area = fsimage::BuildFileSystemImage(files);
     DeviceSetup setup;
-    setup.external_flash_size = 0x1000000;
-    setup.external_flash.assign(Area - ExternalFlashBase, 0xFF);
-    setup.external_flash.insert(setup.external_flash.end(), area.bytes.begin(), area.bytes.end());
+    setup.externalFlashSize = 0x1000000;
+    setup.externalFlash.assign(Area - ExternalFlashBase, 0xFF);
+    setup.externalFlash.insert(setup.externalFlash.end(), area.bytes.begin(), area.bytes.end());
     setup.rows.FileSystems[0] = FileSystemRow{Area, 0x00F00000};
     setup.rows.Firmwares[0] = FirmwareRow{Firmware, "TINY"};
     return setup;

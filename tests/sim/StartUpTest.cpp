@@ -21,7 +21,7 @@ std::vector<std::uint8_t> RandomBytes(std::size_t count, unsigned seed) {
 }
 
 TEST(StartRoutine, WithoutMagicContinuesIntoStockResetHandlerWithStackAndRamUntouched) {
-    auto device = MakeDevice({.stock_running = false});
+    auto device = MakeDevice({.stockRunning = false});
     std::vector<std::uint8_t> dtcm = RandomBytes(Dtcm.size, 7);
     dtcm[MailboxMagicAddress - Dtcm.base] ^= 0x42;  // whatever was there, not the magic
     device->WriteBytes(Dtcm.base, dtcm);
@@ -100,7 +100,7 @@ TEST_P(PassThroughHook, HandsTheCallersRegistersAndStackToTheStockRoutine) {
     for (int i = 0; i < 13; ++i) caller.r[i] = 0xC0DE0000 + i;
     const std::vector<std::uint8_t> stack = RandomBytes(64, site);
     device->WriteBytes(caller.sp - 32, stack);  // below and above the stack pointer
-    device->Stock().Result().pass_through = 0x600DF00D;
+    device->Stock().Result().passThrough = 0x600DF00D;
 
     const RunResult result = device->EnterCallSite(site, caller);
 

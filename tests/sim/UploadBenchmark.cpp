@@ -34,8 +34,8 @@ namespace {
 constexpr double FloorCyclesPerWord = 35;
 
 struct Cost {
-    double cycles_per_byte;
-    double bytes_per_byte;
+    double cyclesPerByte;
+    double bytesPerByte;
     double seconds;
 };
 
@@ -92,8 +92,8 @@ public:
 };
 
 struct SessionCost {
-    unsigned sectors_erased;
-    std::uint64_t request_bytes;
+    unsigned sectorsErased;
+    std::uint64_t requestBytes;
     double seconds;
 };
 
@@ -157,8 +157,8 @@ void PrintSessions(const std::string& openocd) {
     std::printf("%-22s %18s %18s %10s\n", "", "sectors erased", "request bytes", "wall s");
     for (const auto& run : runs) {
         const SessionCost cost = MeasureSession(openocd, run.flash, run.image, run.blind);
-        std::printf("%-22s %18u %18llu %10.2f\n", run.name, cost.sectors_erased,
-                    static_cast<unsigned long long>(cost.request_bytes), cost.seconds);
+        std::printf("%-22s %18u %18llu %10.2f\n", run.name, cost.sectorsErased,
+                    static_cast<unsigned long long>(cost.requestBytes), cost.seconds);
     }
 }
 
@@ -172,7 +172,7 @@ int main() try {
     for (const bool workArea : {true, false}) {
         const Cost cost = MeasureUpload(openocd, workArea);
         std::printf("%-22s %18.1f %18.1f %10.2f\n", workArea ? "with a work area" : "without a work area",
-                    cost.cycles_per_byte, cost.bytes_per_byte, cost.seconds);
+                    cost.cyclesPerByte, cost.bytesPerByte, cost.seconds);
     }
     std::printf("%-22s %18.1f\n", "floor of MEM-AP writes", FloorCyclesPerWord / 4);
     PrintSessions(openocd);

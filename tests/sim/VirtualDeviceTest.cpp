@@ -121,7 +121,7 @@ TEST_F(VirtualDeviceTest, UploadWritesTheFlashWhichThenBootsIntoTheMenu) {
 
     EXPECT_EQ(quillmark::test::ReadBytes(external), externalFlash) << "written back as it was";
 
-    MenuSession session(DeviceSetup{.internal_flash = flash});
+    MenuSession session(DeviceSetup{.internalFlash = flash});
     session.Open();
     EXPECT_FALSE(session.Lines().empty()) << "the menu draws its list";
 }
