@@ -267,10 +267,10 @@ protected:
         QDir().mkpath(QFileInfo(library).path());
         WriteBytes(library, "");
         // No openocd on PATH unless a test puts one there.
-        savedPath = qgetenv("PATH");
+        FSavedPath = qgetenv("PATH");
         qputenv("PATH", (Folder() + "/folder").toUtf8());
     }
-    void TearDown() override { qputenv("PATH", savedPath); }
+    void TearDown() override { qputenv("PATH", FSavedPath); }
 
     // An openocd program on PATH, as far as a search of PATH can tell.
     void OpenOcdOnPath() {
@@ -281,7 +281,7 @@ protected:
         qputenv("PATH", (Folder() + "/bin").toUtf8());
     }
 
-    QByteArray savedPath;
+    QByteArray FSavedPath;
 };
 
 // The tooltip that pops up when the mouse rests on the widget, or nothing.

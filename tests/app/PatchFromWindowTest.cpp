@@ -15,19 +15,19 @@ class PatchFromWindowTest : public ::testing::Test, public WindowTest {
 protected:
     void SetUp() override {
         ShownWindow();
-        input = Folder() + "/stock.bin";
-        output = Folder() + "/patched.bin";
-        WriteBytes(input, ReadBytes(StockImagePath()));
-        Edit("EditFileInput").setText(input);
-        Edit("EditFileOutput").setText(output);
+        FInput = Folder() + "/stock.bin";
+        FOutput = Folder() + "/patched.bin";
+        WriteBytes(FInput, ReadBytes(StockImagePath()));
+        Edit("EditFileInput").setText(FInput);
+        Edit("EditFileOutput").setText(FOutput);
     }
     void PressPatch() {
         QPushButton& patch = Control<QPushButton>("ButtonPatch");
         ASSERT_TRUE(patch.isEnabled());
         QTest::mouseClick(&patch, Qt::LeftButton);
     }
-    QString input;
-    QString output;
+    QString FInput;
+    QString FOutput;
 };
 
 TEST_F(PatchFromWindowTest, SuccessWritesTheOutputAndEndsInDoneWithUploadEnabled) {
@@ -46,9 +46,9 @@ TEST_F(PatchFromWindowTest, SuccessWritesTheOutputAndEndsInDoneWithUploadEnabled
     EXPECT_FALSE(modals.boxes[0].waitCursorShown) << "the busy state ends before the box";
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
-    const QByteArray patched = ReadBytes(output);
-    EXPECT_EQ(patched.size(), ReadBytes(input).size());
-    EXPECT_NE(patched, ReadBytes(input));
+    const QByteArray patched = ReadBytes(FOutput);
+    EXPECT_EQ(patched.size(), ReadBytes(FInput).size());
+    EXPECT_NE(patched, ReadBytes(FInput));
     // The default rows: firmware 1's name right behind the payload.
     EXPECT_TRUE(patched.contains(QByteArray("RETRO-GO", 9)));
     EXPECT_TRUE(Control<QPushButton>("ButtonUpload").isEnabled());
@@ -67,7 +67,7 @@ TEST_F(PatchFromWindowTest, EnterOnTheFocusedPatchButtonPatches) {
     QTest::keyClick(&patch, Qt::Key_Return);
     ASSERT_EQ(modals.boxes.size(), 1u);
     EXPECT_EQ(modals.boxes[0].text, kDoneWithFirstStartRows);
-    EXPECT_TRUE(QFile::exists(output));
+    EXPECT_TRUE(QFile::exists(FOutput));
 }
 
 TEST_F(PatchFromWindowTest, FailuresEndInTheErrorReportAndWriteNothing) {
@@ -91,7 +91,7 @@ TEST_F(PatchFromWindowTest, FailuresEndInTheErrorReportAndWriteNothing) {
     }
     ASSERT_EQ(modals.boxes.size(), std::size(cases));
 
-    WriteBytes(input, ReadBytes(StockImagePath()).append('\0'));
+    WriteBytes(FInput, ReadBytes(StockImagePath()).append('\0'));
     PressPatch();
     ASSERT_EQ(modals.boxes.size(), std::size(cases) + 1);
     const ShownBox& report = modals.boxes.back();
@@ -102,7 +102,7 @@ TEST_F(PatchFromWindowTest, FailuresEndInTheErrorReportAndWriteNothing) {
               "again and check the wiring.");
     EXPECT_FALSE(report.waitCursorShown);
 
-    EXPECT_FALSE(QFile::exists(output));
+    EXPECT_FALSE(QFile::exists(FOutput));
     EXPECT_TRUE(Window().isVisible());
     EXPECT_TRUE(Control<QPushButton>("ButtonPatch").isEnabled()) << "the window stays usable";
 }
@@ -116,7 +116,7 @@ TEST_F(PatchFromWindowTest, DoneBoxListsCollidingAreasAndAPatchedInputIsNamedAsS
     EXPECT_EQ(modals.boxes[0].text,
               kDoneWithFirstStartRows + "\nFirmware 2 at 08120000 lies inside file system 2 (08100000-0813FFFF)");
 
-    Edit("EditFileInput").setText(output);
+    Edit("EditFileInput").setText(FOutput);
     Edit("EditFileOutput").setText(Folder() + "/twice.bin");
     PressPatch();
     ASSERT_EQ(modals.boxes.size(), 2u);
@@ -139,7 +139,7 @@ TEST_F(PatchFromWindowTest, TypedNamesUnderAUtf8LocaleTakeOneBytePerCharacter) {
     EXPECT_EQ(modals.boxes[0].text,
               kDoneWithFirstStartRows + QStringLiteral("\nThe name of firmware 1 holds characters that the device "
                                                        "shows blank: \"\u00FC\", \"\u20AC\""));
-    EXPECT_TRUE(ReadBytes(output).contains(QByteArray("M\xFCller \x80", 9)));
+    EXPECT_TRUE(ReadBytes(FOutput).contains(QByteArray("M\xFCller \x80", 9)));
 
     Edit("EditFirmwareAddr2").setText("08030000");
     TypeText(Edit("EditFirmwareName2"), QStringLiteral("\u2713 OK"));

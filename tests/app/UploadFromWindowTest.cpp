@@ -19,10 +19,10 @@ class UploadFromWindowTest : public ::testing::Test, public WindowTest {
 protected:
     void SetUp() override {
         ShownWindow();
-        installation.HoldImage(quillmark::test::StockImage());
-        quillmark::test::WritePatchedImage(image);
-        Edit("EditFileOutput").setText(QString::fromStdString(image));
-        Edit("EditCubeProgPath").setText(QString::fromStdString(installation.Folder()));
+        FInstallation.HoldImage(quillmark::test::StockImage());
+        quillmark::test::WritePatchedImage(FImage);
+        Edit("EditFileOutput").setText(QString::fromStdString(FImage));
+        Edit("EditCubeProgPath").setText(QString::fromStdString(FInstallation.Folder()));
     }
     void PressUpload() {
         QPushButton& upload = Control<QPushButton>("ButtonUpload");
@@ -32,19 +32,19 @@ protected:
     // The path the library was told to write; empty when it was told none.
     std::string WrittenPath() const {
         const std::string start = "downloadFile filePath=\"";
-        for (const std::string& call : installation.Calls())
+        for (const std::string& call : FInstallation.Calls())
             if (call.rfind(start, 0) == 0)
                 return call.substr(start.size(), call.find('"', start.size()) - start.size());
         return {};
     }
     // True when the double logged a call that begins with `start` and holds `part`.
     bool Called(const std::string& start, const std::string& part = "") const {
-        for (const std::string& call : installation.Calls())
+        for (const std::string& call : FInstallation.Calls())
             if (call.rfind(start, 0) == 0 && call.find(part) != std::string::npos) return true;
         return false;
     }
-    quillmark::test::FakeInstallation installation;
-    std::string image = installation.FilePath("patched.bin");
+    quillmark::test::FakeInstallation FInstallation;
+    std::string FImage = FInstallation.FilePath("patched.bin");
 };
 
 // Before the write the image area is read and kept as a backup, which the "DONE" box names;
@@ -54,19 +54,19 @@ TEST_F(UploadFromWindowTest, SuccessWritesTheImageWithTheChosenResetModeAndEndsI
     PressUpload();
     ASSERT_EQ(modals.boxes.size(), 1u);
     EXPECT_EQ(modals.boxes[0].caption, "Information");
-    const std::string backup = installation.BackupFolder() + "/flash-08000000-EFAAEFE6.bin";
+    const std::string backup = FInstallation.BackupFolder() + "/flash-08000000-EFAAEFE6.bin";
     EXPECT_EQ(modals.boxes[0].text.toStdString(), "DONE\n\nWhat the device held is kept in " + backup);
     EXPECT_EQ(quillmark::test::ReadBytes(backup), quillmark::test::StockImage());
-    EXPECT_EQ(quillmark::test::ReadBytes(installation.FlashPath()).size(), 0x200000u);
-    const auto flash = quillmark::test::ReadBytes(installation.FlashPath());
-    EXPECT_EQ(quillmark::test::Bytes(flash.begin(), flash.begin() + 0x20000), quillmark::test::ReadBytes(image));
+    EXPECT_EQ(quillmark::test::ReadBytes(FInstallation.FlashPath()).size(), 0x200000u);
+    const auto flash = quillmark::test::ReadBytes(FInstallation.FlashPath());
+    EXPECT_EQ(quillmark::test::Bytes(flash.begin(), flash.begin() + 0x20000), quillmark::test::ReadBytes(FImage));
     EXPECT_FALSE(modals.boxes[0].waitCursorShown);
     EXPECT_TRUE(Called("downloadFile filePath=\"", "\" address=0x08000000"));
-    EXPECT_NE(WrittenPath(), image) << "a private copy of the checked bytes";
+    EXPECT_NE(WrittenPath(), FImage) << "a private copy of the checked bytes";
     EXPECT_TRUE(Called("connectStLink", " resetMode=2 ")) << "\"Core\" is index 2";
     EXPECT_TRUE(Called("reset rstMode=", "2"));
 
-    installation.Set("flash", backup);  // the device holds the stock image again
+    FInstallation.Set("flash", backup);  // the device holds the stock image again
     PressUpload();
     ASSERT_EQ(modals.boxes.size(), 2u);
     EXPECT_EQ(modals.boxes[1].text.toStdString(), "DONE\n\nWhat the device held was kept before in " + backup);
@@ -94,7 +94,7 @@ TEST_F(UploadFromWindowTest, RelativeFolderOfAVendorShapedLibraryUploads) {
 }
 
 TEST_F(UploadFromWindowTest, NoProbeEndsInTheErrorReportWithItsAdviceAndTheWindowUsable) {
-    installation.Set("probes", "0");
+    FInstallation.Set("probes", "0");
     PressUpload();
     ASSERT_EQ(modals.boxes.size(), 1u);
     EXPECT_EQ(modals.boxes[0].caption, "Game & Watch - Quillmark");
@@ -135,8 +135,8 @@ TEST_F(UploadFromWindowTest, LibraryFailuresShowTheirAdviceUnderTheMessage) {
 // question naming what it looks like: clicked "No", Escape and clicked "Yes", as a user
 // answers the box.
 TEST_F(UploadFromWindowTest, FileThatIsNoPatchedImageIsUploadedOnlyAfterYes) {
-    quillmark::test::WriteBytes(image, quillmark::test::StockImage());
-    const QString question = QString::fromStdString("\"" + image +
+    quillmark::test::WriteBytes(FImage, quillmark::test::StockImage());
+    const QString question = QString::fromStdString("\"" + FImage +
                                                     "\" looks like the known stock image, not a "
                                                     "patched image.\n\nUpload it all the same?");
     const auto click = [](QMessageBox::StandardButton button) {
@@ -170,11 +170,11 @@ TEST_F(UploadFromWindowTest, FileThatIsNoPatchedImageIsUploadedOnlyAfterYes) {
 // The library changes the current folder half-way through the write and then crashes:
 // neither reaches the window, which stays with what was typed and reports the crash.
 TEST_F(UploadFromWindowTest, LibraryCrashLeavesTheWindowWithItsFieldsAndItsCurrentFolder) {
-    const std::string hold = installation.FilePath("hold");
+    const std::string hold = FInstallation.FilePath("hold");
     quillmark::test::WriteFile(hold, 0);
-    installation.Set("hold", hold);
-    installation.Set("chdir", installation.LibraryFolder());
-    installation.Set("crash", "downloadFile");
+    FInstallation.Set("hold", hold);
+    FInstallation.Set("chdir", FInstallation.LibraryFolder());
+    FInstallation.Set("crash", "downloadFile");
     Edit("EditFirmwareName1").setText("MY FW");
     const QString before = QDir::currentPath();
     QString whileWriting;
@@ -199,7 +199,7 @@ TEST_F(UploadFromWindowTest, LibraryCrashLeavesTheWindowWithItsFieldsAndItsCurre
     EXPECT_TRUE(modals.boxes[0].text.endsWith("\nReset skipped: the programmer library had crashed."));
     EXPECT_TRUE(Window().isVisible());
     EXPECT_EQ(Edit("EditFirmwareName1").text(), "MY FW");
-    EXPECT_EQ(Edit("EditFileOutput").text(), QString::fromStdString(image));
+    EXPECT_EQ(Edit("EditFileOutput").text(), QString::fromStdString(FImage));
     EXPECT_TRUE(Control<QPushButton>("ButtonUpload").isEnabled());
 }
 
@@ -210,12 +210,12 @@ TEST_F(UploadFromWindowTest, CloseCancelsTheUploadBeforeTheWriteAndAwaitsTheWrit
     for (const bool duringWrite : {false, true}) {
         SCOPED_TRACE(duringWrite ? "during the write" : "before the write");
         ShownWindow();
-        Edit("EditFileOutput").setText(QString::fromStdString(image));
-        Edit("EditCubeProgPath").setText(QString::fromStdString(installation.Folder()));
-        installation.ClearCalls();
-        const std::string hold = installation.FilePath("hold");
+        Edit("EditFileOutput").setText(QString::fromStdString(FImage));
+        Edit("EditCubeProgPath").setText(QString::fromStdString(FInstallation.Folder()));
+        FInstallation.ClearCalls();
+        const std::string hold = FInstallation.FilePath("hold");
         quillmark::test::WriteFile(hold, 0);
-        installation.Set(duringWrite ? "hold" : "holdConnect", hold);
+        FInstallation.Set(duringWrite ? "hold" : "holdConnect", hold);
         bool asked = false;
         bool closedAtOnce = true;
         QTimer watch;
@@ -240,8 +240,8 @@ TEST_F(UploadFromWindowTest, CloseCancelsTheUploadBeforeTheWriteAndAwaitsTheWrit
         }
         QCoreApplication::processEvents();
         EXPECT_FALSE(Window().isVisible()) << "closed once the upload was over";
-        installation.Set("hold", "");
-        installation.Set("holdConnect", "");
+        FInstallation.Set("hold", "");
+        FInstallation.Set("holdConnect", "");
         modals.boxes.clear();
         ForgetWindow();
     }
@@ -261,9 +261,9 @@ TEST_F(UploadFromWindowTest, ProgressBarFollowsTheLibraryWhileTheWindowKeepsPain
     auto& bar = Control<QProgressBar>("ProgressBarProcedure");
     EXPECT_FALSE(bar.isVisible()) << "idle";
     // The double stops half-way through the write while this file exists.
-    const std::string hold = installation.FilePath("hold");
+    const std::string hold = FInstallation.FilePath("hold");
     quillmark::test::WriteFile(hold, 0);
-    installation.Set("hold", hold);
+    FInstallation.Set("hold", hold);
 
     PaintCounter counter;
     bar.installEventFilter(&counter);

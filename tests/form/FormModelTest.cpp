@@ -44,13 +44,13 @@ class FormModelTest : public ::testing::Test {
 protected:
     FormModel& Model() {
         if (!FModel) {
-            FModel = std::make_unique<FormModel>(view, folder.File("quillmark"));
-            view.model = FModel.get();
+            FModel = std::make_unique<FormModel>(FView, FFolder.File("quillmark"));
+            FView.model = FModel.get();
         }
         return *FModel;
     }
     FormModel::Shown Show(WindowSize current = kCreated) { return Model().FormShow(current, kCreated, kWorkArea); }
-    std::string SettingsFile() const { return folder.File("quillmark.ini"); }
+    std::string SettingsFile() const { return FFolder.File("quillmark.ini"); }
     void WriteSettings(const std::string& lines) {
         test::WriteBytes(SettingsFile(), BytesOf("[Settings]\r\n" + lines));
     }
@@ -64,8 +64,8 @@ protected:
         return text.substr(value, text.find("\r\n", value) - value);
     }
 
-    test::TempFolder folder;
-    RecordingView view;
+    test::TempFolder FFolder;
+    RecordingView FView;
 
 private:
     std::unique_ptr<FormModel> FModel;
@@ -73,44 +73,44 @@ private:
 
 TEST_F(FormModelTest, CreatedFormHasEmptyFieldsTheFirstResetModeAndBothActionsDisabled) {
     Model();
-    for (const TextField field : AllTextFields()) EXPECT_EQ(view.Shown(field), "") << SettingsKey(field);
-    EXPECT_EQ(view.resetMode, 0);
-    EXPECT_FALSE(view.buttons.patch.enabled);
-    EXPECT_FALSE(view.buttons.upload.enabled);
+    for (const TextField field : AllTextFields()) EXPECT_EQ(FView.Shown(field), "") << SettingsKey(field);
+    EXPECT_EQ(FView.resetMode, 0);
+    EXPECT_FALSE(FView.buttons.patch.enabled);
+    EXPECT_FALSE(FView.buttons.upload.enabled);
 }
 
 class EnablingRuleTest : public FormModelTest {
 protected:
     void SetUp() override {
-        std::filesystem::create_directory(test::PathFromUtf8(folder.File("folder")));
-        test::WriteBytes(folder.File("input.bin"), BytesOf("stock"));
-        test::WriteBytes(folder.File("output.bin"), BytesOf("patched"));
+        std::filesystem::create_directory(test::PathFromUtf8(FFolder.File("folder")));
+        test::WriteBytes(FFolder.File("input.bin"), BytesOf("stock"));
+        test::WriteBytes(FFolder.File("output.bin"), BytesOf("patched"));
         // A vendor installation as the installer lays it out, with the library's name only.
-        const std::string library = VendorLibraryPath(folder.File("CubeProg"));
+        const std::string library = VendorLibraryPath(FFolder.File("CubeProg"));
         std::filesystem::create_directories(test::PathFromUtf8(library).parent_path());
         test::WriteBytes(library, {});
         // No openocd on PATH unless a test puts it there.
-        SetPath(folder.File("folder"));
+        SetPath(FFolder.File("folder"));
         Show();
     }
     void SetPath(const std::string& path) { test::SetEnvironment("PATH", path); }
-    void TearDown() override { SetPath(savedPath); }
-    const std::string savedPath = std::getenv("PATH");
-    void Set(TextField field, const std::string& text) { view.UserSets(field, text); }
-    bool PatchEnabled() const { return view.buttons.patch.enabled; }
-    bool UploadEnabled() const { return view.buttons.upload.enabled; }
+    void TearDown() override { SetPath(FSavedPath); }
+    const std::string FSavedPath = std::getenv("PATH");
+    void Set(TextField field, const std::string& text) { FView.UserSets(field, text); }
+    bool PatchEnabled() const { return FView.buttons.patch.enabled; }
+    bool UploadEnabled() const { return FView.buttons.upload.enabled; }
 };
 
 TEST_F(EnablingRuleTest, PatchNeedsAnExistingInputFileAndAnyOutputText) {
-    Set(FileInput, folder.File("input.bin"));
+    Set(FileInput, FFolder.File("input.bin"));
     Set(FileOutput, "");
     EXPECT_FALSE(PatchEnabled());
     Set(FileOutput, "o");
     EXPECT_TRUE(PatchEnabled()) << "the output file need not exist";
-    std::vector<std::string> noInputFile = {folder.File("folder"), folder.File("missing.bin")};
+    std::vector<std::string> noInputFile = {FFolder.File("folder"), FFolder.File("missing.bin")};
 #ifndef _WIN32
     // Texts are taken as they stand; Windows itself drops blanks at the end of a name.
-    noInputFile.push_back(folder.File("input.bin "));
+    noInputFile.push_back(FFolder.File("input.bin "));
 #endif
     for (const std::string& input : noInputFile) {
         Set(FileInput, input);
@@ -120,55 +120,56 @@ TEST_F(EnablingRuleTest, PatchNeedsAnExistingInputFileAndAnyOutputText) {
 
 TEST_F(EnablingRuleTest, UploadNeedsAnExistingOutputFileAndTheVendorLibrary) {
     Set(FileInput, "");
-    Set(FileOutput, folder.File("output.bin"));
-    for (const std::string& installation : {folder.File("CubeProg"), WithTrailingDelimiter(folder.File("CubeProg"))}) {
+    Set(FileOutput, FFolder.File("output.bin"));
+    for (const std::string& installation :
+         {FFolder.File("CubeProg"), WithTrailingDelimiter(FFolder.File("CubeProg"))}) {
         Set(CubeProgPath, installation);
         EXPECT_TRUE(UploadEnabled()) << installation;
-        EXPECT_EQ(view.buttons.upload.Tooltip(), "");
+        EXPECT_EQ(FView.buttons.upload.Tooltip(), "");
     }
     EXPECT_FALSE(PatchEnabled());
-    Set(CubeProgPath, folder.File("folder"));
+    Set(CubeProgPath, FFolder.File("folder"));
     EXPECT_FALSE(UploadEnabled());
-    Set(CubeProgPath, folder.File("CubeProg"));
-    Set(FileOutput, folder.File("folder"));
+    Set(CubeProgPath, FFolder.File("CubeProg"));
+    Set(FileOutput, FFolder.File("folder"));
     EXPECT_FALSE(UploadEnabled());
 }
 
 TEST_F(EnablingRuleTest, DisabledButtonsSayWhatIsMissingOneReasonALine) {
-    Set(FileInput, folder.File("missing.bin"));
+    Set(FileInput, FFolder.File("missing.bin"));
     Set(FileOutput, "");
-    Set(CubeProgPath, folder.File("folder"));
-    EXPECT_EQ(view.buttons.patch.Tooltip(), "The input file does not exist\nNo output file is chosen");
-    EXPECT_EQ(view.buttons.upload.Tooltip(),
-              "The output file does not exist\nNo programmer library in " + folder.File("folder"));
+    Set(CubeProgPath, FFolder.File("folder"));
+    EXPECT_EQ(FView.buttons.patch.Tooltip(), "The input file does not exist\nNo output file is chosen");
+    EXPECT_EQ(FView.buttons.upload.Tooltip(),
+              "The output file does not exist\nNo programmer library in " + FFolder.File("folder"));
     Set(CubeProgPath, "");
-    EXPECT_EQ(view.buttons.upload.Tooltip(), "The output file does not exist\nNo STM32CubeProg Path is chosen");
+    EXPECT_EQ(FView.buttons.upload.Tooltip(), "The output file does not exist\nNo STM32CubeProg Path is chosen");
 }
 
 // Without the vendor library but with openocd on PATH, the disabled Upload button points
 // to the command-line tool's OpenOCD way; with the library it has nothing to say.
 TEST_F(EnablingRuleTest, WithoutTheLibraryButWithOpenOcdTheTooltipNamesTheCommand) {
     SetPath(DirectoryPart(test::OpenOcdDouble()));
-    Set(FileOutput, folder.File("output.bin"));
+    Set(FileOutput, FFolder.File("output.bin"));
     const std::string hint = "OpenOCD is installed: quillmark-cli upload --programmer openocd can upload the same file";
-    Set(CubeProgPath, folder.File("folder"));
-    EXPECT_EQ(view.buttons.upload.Tooltip(), "No programmer library in " + folder.File("folder") + "\n" + hint);
+    Set(CubeProgPath, FFolder.File("folder"));
+    EXPECT_EQ(FView.buttons.upload.Tooltip(), "No programmer library in " + FFolder.File("folder") + "\n" + hint);
     Set(CubeProgPath, "");
-    EXPECT_EQ(view.buttons.upload.Tooltip(), "No STM32CubeProg Path is chosen\n" + hint);
-    Set(CubeProgPath, folder.File("CubeProg"));
+    EXPECT_EQ(FView.buttons.upload.Tooltip(), "No STM32CubeProg Path is chosen\n" + hint);
+    Set(CubeProgPath, FFolder.File("CubeProg"));
     EXPECT_TRUE(UploadEnabled());
-    Set(FileOutput, folder.File("missing.bin"));
-    EXPECT_EQ(view.buttons.upload.Tooltip(), "The output file does not exist");
+    Set(FileOutput, FFolder.File("missing.bin"));
+    EXPECT_EQ(FView.buttons.upload.Tooltip(), "The output file does not exist");
 }
 
 TEST_F(EnablingRuleTest, BusyStateIsShownAndRecomputesTheButtons) {
-    Set(FileInput, folder.File("input.bin"));
-    Set(FileOutput, folder.File("output.bin"));
+    Set(FileInput, FFolder.File("input.bin"));
+    Set(FileOutput, FFolder.File("output.bin"));
     Model().SetBusy(true);
-    EXPECT_TRUE(view.busy);
-    std::filesystem::remove(test::PathFromUtf8(folder.File("input.bin")));
+    EXPECT_TRUE(FView.busy);
+    std::filesystem::remove(test::PathFromUtf8(FFolder.File("input.bin")));
     Model().SetBusy(false);
-    EXPECT_FALSE(view.busy);
+    EXPECT_FALSE(FView.busy);
     EXPECT_FALSE(PatchEnabled());
 }
 
@@ -184,36 +185,36 @@ TEST_F(FormModelTest, FirstStartShowsTheDefaultsAndCloseWritesAll22Keys) {
     std::string expected = "[Settings]\r\n";
     for (const TextField field : AllTextFields()) {
         const std::string& value = defaults[static_cast<std::size_t>(field)];
-        EXPECT_EQ(view.Shown(field), value) << SettingsKey(field);
+        EXPECT_EQ(FView.Shown(field), value) << SettingsKey(field);
         expected += std::string(SettingsKey(field)) + "=" + value + "\r\n";
     }
-    EXPECT_EQ(view.resetMode, 0);
+    EXPECT_EQ(FView.resetMode, 0);
     EXPECT_EQ(shown.placement, (WindowRect{681, 334, 558, 371}));
     EXPECT_FALSE(shown.focusPatch);
 
     ASSERT_TRUE(Model().FormClose(kCreated));
     EXPECT_EQ(Saved(), expected + "ResetMode=0\r\nFormWidth=558\r\nFormHeight=371\r\n\r\n");
-    EXPECT_TRUE(view.boxes.empty());
+    EXPECT_TRUE(FView.boxes.empty());
 }
 
 TEST_F(FormModelTest, EveryValueSurvivesARestartAndAReadyPatchTakesTheFocus) {
     Show();
-    test::WriteBytes(folder.File("stock.bin"), BytesOf("x"));
-    for (const TextField field : AllTextFields()) view.UserSets(field, std::string("v-") + SettingsKey(field));
-    view.UserSets(FileInput, folder.File("stock.bin"));
-    view.UserSets(FileSystemAddr1, "");
+    test::WriteBytes(FFolder.File("stock.bin"), BytesOf("x"));
+    for (const TextField field : AllTextFields()) FView.UserSets(field, std::string("v-") + SettingsKey(field));
+    FView.UserSets(FileInput, FFolder.File("stock.bin"));
+    FView.UserSets(FileSystemAddr1, "");
     Model().ResetModeChanged(1);
     ASSERT_TRUE(Model().FormClose({700, 500}));
-    FormModel model(view, folder.File("quillmark"));
-    view.model = &model;
+    FormModel model(FView, FFolder.File("quillmark"));
+    FView.model = &model;
     const FormModel::Shown shown = model.FormShow(kCreated, kCreated, kWorkArea);
     for (const TextField field : AllTextFields()) {
-        const std::string expected = field == FileInput         ? folder.File("stock.bin")
+        const std::string expected = field == FileInput         ? FFolder.File("stock.bin")
                                      : field == FileSystemAddr1 ? ""
                                                                 : std::string("v-") + SettingsKey(field);
-        EXPECT_EQ(view.Shown(field), expected) << SettingsKey(field);
+        EXPECT_EQ(FView.Shown(field), expected) << SettingsKey(field);
     }
-    EXPECT_EQ(view.resetMode, 1);
+    EXPECT_EQ(FView.resetMode, 1);
     EXPECT_EQ(shown.placement, (WindowRect{610, 270, 700, 500}));
     EXPECT_TRUE(shown.focusPatch);
 }
@@ -234,9 +235,9 @@ TEST_F(FormModelTest, WindowSizeFromTheFileIsKeptWithinTheWorkArea) {
     for (const auto& entry : cases) {
         WriteSettings(entry.lines);
         const WindowRect placed =
-            FormModel(view, folder.File("quillmark")).FormShow(kCreated, kCreated, kWorkArea).placement;
+            FormModel(FView, FFolder.File("quillmark")).FormShow(kCreated, kCreated, kWorkArea).placement;
         EXPECT_EQ(placed, entry.placement) << entry.lines;
-        FormModel model(view, folder.File("quillmark"));
+        FormModel model(FView, FFolder.File("quillmark"));
         ASSERT_TRUE(model.FormClose({placed.width, placed.height}));
         EXPECT_EQ(Setting("FormWidth"), entry.savedWidth) << entry.lines;
     }
@@ -252,9 +253,9 @@ TEST_F(FormModelTest, ResetModeOfTheFileSelectsItsEntryOrNone) {
     } cases[] = {{"2", 2, "2"}, {"0x2", 2, "2"}, {"abc", 0, "0"}, {"7", -1, "-1"}, {"-1", -1, "-1"}, {"", 0, "0"}};
     for (const auto& entry : cases) {
         WriteSettings(std::string("ResetMode=") + entry.value + "\r\n");
-        FormModel model(view, folder.File("quillmark"));
+        FormModel model(FView, FFolder.File("quillmark"));
         model.FormShow(kCreated, kCreated, kWorkArea);
-        EXPECT_EQ(view.resetMode, entry.index) << entry.value;
+        EXPECT_EQ(FView.resetMode, entry.index) << entry.value;
         ASSERT_TRUE(model.FormClose(kCreated));
         EXPECT_EQ(Setting("ResetMode"), entry.savedAs) << entry.value;
     }
@@ -263,10 +264,10 @@ TEST_F(FormModelTest, ResetModeOfTheFileSelectsItsEntryOrNone) {
 TEST_F(FormModelTest, EmptyValueIsKeptWhileAMissingKeyGetsItsDefault) {
     WriteSettings("FileSystemAddr1=\r\n  FirmwareName1  =  MY FW  \r\nFirmwareName2=" + std::string(40, 'N') + "\r\n");
     Show();
-    EXPECT_EQ(view.Shown(FileSystemAddr1), "");
-    EXPECT_EQ(view.Shown(FileSystemSize1), "15 MB");
-    EXPECT_EQ(view.Shown(FirmwareName1), "MY FW");
-    EXPECT_EQ(view.Shown(FirmwareName2), std::string(40, 'N')) << "shown in full beyond the typing limit";
+    EXPECT_EQ(FView.Shown(FileSystemAddr1), "");
+    EXPECT_EQ(FView.Shown(FileSystemSize1), "15 MB");
+    EXPECT_EQ(FView.Shown(FirmwareName1), "MY FW");
+    EXPECT_EQ(FView.Shown(FirmwareName2), std::string(40, 'N')) << "shown in full beyond the typing limit";
 }
 
 // An edit control shows at most 32,767 characters; what it cannot show is kept unless
@@ -274,11 +275,11 @@ TEST_F(FormModelTest, EmptyValueIsKeptWhileAMissingKeyGetsItsDefault) {
 TEST_F(FormModelTest, ValuesLongerThanTheFieldShowsAreKeptUnlessEdited) {
     const std::string longPath = "/" + std::string(40000, 'p');
     WriteSettings("FileInput=" + longPath + "\r\nFileOutput=" + longPath + "\r\n");
-    view.fieldCapacity = 32767;
+    FView.fieldCapacity = 32767;
     Show();
-    EXPECT_EQ(view.Shown(FileInput).size(), 32767u);
+    EXPECT_EQ(FView.Shown(FileInput).size(), 32767u);
     EXPECT_EQ(Model().Text(FileInput), longPath);
-    view.UserSets(FileOutput, view.Shown(FileOutput).substr(0, 32766));
+    FView.UserSets(FileOutput, FView.Shown(FileOutput).substr(0, 32766));
     ASSERT_TRUE(Model().FormClose(kCreated));
     EXPECT_EQ(Setting("FileInput"), longPath);
     EXPECT_EQ(Setting("FileOutput"), longPath.substr(0, 32766));
@@ -288,7 +289,7 @@ TEST_F(FormModelTest, SaveKeepsForeignSectionsAndKeysAndDropsComments) {
     test::WriteBytes(SettingsFile(), BytesOf("; written by hand\r\n[Window]\r\nTheme=dark\r\n[settings]\r\n"
                                              "Foreign=kept\r\nfileinput=old\r\n; old comment\r\n"));
     Show();
-    view.UserSets(FileInput, "new");
+    FView.UserSets(FileInput, "new");
     ASSERT_TRUE(Model().FormClose(kCreated));
     const std::string text = Saved();
     EXPECT_TRUE(
@@ -302,16 +303,16 @@ TEST_F(FormModelTest, SaveKeepsForeignSectionsAndKeysAndDropsComments) {
 TEST_F(FormModelTest, UnreadableFileIsReportedTheFieldsStayEmptyAndCloseFails) {
     std::filesystem::create_directory(test::PathFromUtf8(SettingsFile()));
     const FormModel::Shown shown = Show({600, 400});
-    ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_EQ(view.boxes[0].kind, "error");
-    EXPECT_NE(view.boxes[0].text.find("\"" + SettingsFile() + "\""), std::string::npos) << view.boxes[0].text;
-    EXPECT_EQ(view.Shown(FirmwareName1), "");
-    EXPECT_EQ(view.Shown(CubeProgPath), "");
+    ASSERT_EQ(FView.boxes.size(), 1u);
+    EXPECT_EQ(FView.boxes[0].kind, "error");
+    EXPECT_NE(FView.boxes[0].text.find("\"" + SettingsFile() + "\""), std::string::npos) << FView.boxes[0].text;
+    EXPECT_EQ(FView.Shown(FirmwareName1), "");
+    EXPECT_EQ(FView.Shown(CubeProgPath), "");
     EXPECT_EQ(shown.placement, (WindowRect{660, 320, 600, 400})) << "still centred";
     EXPECT_FALSE(shown.focusPatch);
 
     EXPECT_FALSE(Model().FormClose(kCreated)) << "the save reads the file first and fails the same way";
-    EXPECT_EQ(view.boxes.size(), 2u);
+    EXPECT_EQ(FView.boxes.size(), 2u);
 }
 
 TEST_F(FormModelTest, ASecondCloseAfterAFailedSaveClosesWithoutSaving) {
@@ -319,12 +320,12 @@ TEST_F(FormModelTest, ASecondCloseAfterAFailedSaveClosesWithoutSaving) {
     Show();
     std::filesystem::create_directory(test::PathFromUtf8(SettingsFile()));
     EXPECT_FALSE(Model().FormClose(kCreated));
-    ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_EQ(view.boxes[0].kind, "error");
-    EXPECT_TRUE(view.boxes[0].text.ends_with(".\n\nClose the window again to close it without saving the settings."))
-        << view.boxes[0].text;
+    ASSERT_EQ(FView.boxes.size(), 1u);
+    EXPECT_EQ(FView.boxes[0].kind, "error");
+    EXPECT_TRUE(FView.boxes[0].text.ends_with(".\n\nClose the window again to close it without saving the settings."))
+        << FView.boxes[0].text;
     EXPECT_TRUE(Model().FormClose(kCreated));
-    EXPECT_EQ(view.boxes.size(), 1u) << "nothing more to tell";
+    EXPECT_EQ(FView.boxes.size(), 1u) << "nothing more to tell";
 }
 
 #ifndef _WIN32
@@ -334,8 +335,8 @@ TEST_F(FormModelTest, ASecondCloseAfterAFailedSaveClosesWithoutSaving) {
 TEST_F(FormModelTest, NoHomeFolderKeepsNoSettingsAndSaysSoOnce) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to become a user without a passwd entry";
     using std::filesystem::perms;
-    std::filesystem::permissions(folder.Path(), perms::all);
-    const std::string program = folder.File("program");
+    std::filesystem::permissions(FFolder.Path(), perms::all);
+    const std::string program = FFolder.File("program");
     std::filesystem::create_directory(program);
     std::filesystem::permissions(program,
                                  perms::owner_read | perms::owner_exec | perms::others_read | perms::others_exec);
@@ -343,7 +344,8 @@ TEST_F(FormModelTest, NoHomeFolderKeepsNoSettingsAndSaysSoOnce) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         // A user id without a passwd entry, and no home in the environment.
-        if (setgroups(0, nullptr) != 0 || setgid(54321) != 0 || setuid(54321) != 0 || chdir(folder.Path().c_str()) != 0)
+        if (setgroups(0, nullptr) != 0 || setgid(54321) != 0 || setuid(54321) != 0 ||
+            chdir(FFolder.Path().c_str()) != 0)
             _exit(3);
         setenv("HOME", "", 1);
         unsetenv("XDG_CONFIG_HOME");
@@ -359,7 +361,7 @@ TEST_F(FormModelTest, NoHomeFolderKeepsNoSettingsAndSaysSoOnce) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "1: not told once or not closed, 3: no such user";
-    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"program"}) << "nothing kept under the current folder";
+    EXPECT_EQ(FFolder.Entries(), std::vector<std::string>{"program"}) << "nothing kept under the current folder";
     EXPECT_TRUE(std::filesystem::is_empty(program));
 }
 #endif
@@ -368,63 +370,63 @@ class ProcedureTest : public FormModelTest {
 protected:
     void SetUp() override {
         Show();
-        test::WriteBytes(folder.File("stock.bin"), test::StockImage());
-        view.UserSets(FileInput, folder.File("stock.bin"));
-        view.UserSets(FileOutput, output);
-        view.events.clear();
+        test::WriteBytes(FFolder.File("stock.bin"), test::StockImage());
+        FView.UserSets(FileInput, FFolder.File("stock.bin"));
+        FView.UserSets(FileOutput, FOutput);
+        FView.events.clear();
     }
-    std::string output = folder.File("patched.bin");
-    test::Bytes payload = test::FakePayload(8732);
+    std::string FOutput = FFolder.File("patched.bin");
+    test::Bytes FPayload = test::FakePayload(8732);
 };
 
 TEST_F(ProcedureTest, PatchEndsInDoneAfterTheBusyStateAndEnablesUpload) {
     const test::FakeInstallation installation;
-    view.UserSets(CubeProgPath, installation.Folder());
-    ASSERT_FALSE(view.buttons.upload.enabled);
-    Model().ButtonPatchClick(payload);
-    EXPECT_THAT(view.events, ElementsAre("busy:1", "busy:0"));
-    ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_EQ(view.boxes[0].kind, "information");
-    EXPECT_EQ(view.boxes[0].text.rfind("DONE\nFile system 1 (90100000-90FFFFFF) lies past the first 1 MB", 0), 0u)
-        << view.boxes[0].text;
-    EXPECT_FALSE(view.boxes[0].busy);
-    EXPECT_EQ(test::ReadBytes(output).size(), test::StockImage().size());
-    EXPECT_TRUE(view.buttons.upload.enabled) << "the new output file is there";
+    FView.UserSets(CubeProgPath, installation.Folder());
+    ASSERT_FALSE(FView.buttons.upload.enabled);
+    Model().ButtonPatchClick(FPayload);
+    EXPECT_THAT(FView.events, ElementsAre("busy:1", "busy:0"));
+    ASSERT_EQ(FView.boxes.size(), 1u);
+    EXPECT_EQ(FView.boxes[0].kind, "information");
+    EXPECT_EQ(FView.boxes[0].text.rfind("DONE\nFile system 1 (90100000-90FFFFFF) lies past the first 1 MB", 0), 0u)
+        << FView.boxes[0].text;
+    EXPECT_FALSE(FView.boxes[0].busy);
+    EXPECT_EQ(test::ReadBytes(FOutput).size(), test::StockImage().size());
+    EXPECT_TRUE(FView.buttons.upload.enabled) << "the new output file is there";
 }
 
 TEST_F(ProcedureTest, PatchFailureEndsInTheErrorReportWithItsFullStop) {
-    view.UserSets(FirmwareAddr1, "0801G000");
-    Model().ButtonPatchClick(payload);
-    ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_EQ(view.boxes[0].kind, "error");
-    EXPECT_EQ(view.boxes[0].text, "\"0801G000\" is not a valid firmware address.");
-    EXPECT_FALSE(view.boxes[0].busy);
-    EXPECT_FALSE(std::filesystem::exists(test::PathFromUtf8(output)));
+    FView.UserSets(FirmwareAddr1, "0801G000");
+    Model().ButtonPatchClick(FPayload);
+    ASSERT_EQ(FView.boxes.size(), 1u);
+    EXPECT_EQ(FView.boxes[0].kind, "error");
+    EXPECT_EQ(FView.boxes[0].text, "\"0801G000\" is not a valid firmware address.");
+    EXPECT_FALSE(FView.boxes[0].busy);
+    EXPECT_FALSE(std::filesystem::exists(test::PathFromUtf8(FOutput)));
 }
 
 TEST_F(ProcedureTest, UploadRunsOffTheWindowThreadAndReportsBackInIt) {
     test::FakeInstallation installation;
     installation.HoldImage(test::StockImage());
-    test::WritePatchedImage(output);
-    view.UserSets(CubeProgPath, installation.Folder());
+    test::WritePatchedImage(FOutput);
+    FView.UserSets(CubeProgPath, installation.Folder());
     Model().ResetModeChanged(2);
-    ASSERT_TRUE(view.buttons.upload.enabled);
+    ASSERT_TRUE(FView.buttons.upload.enabled);
     Model().ButtonUploadClick(HomebrewMenuPayload());
-    EXPECT_THAT(view.events, ElementsAre("busy:1", "progress:0/0", "progress:50/100", "progress:100/100", "busy:0"));
-    ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_THAT(view.boxes[0].text, ::testing::StartsWith("DONE\n\nWhat the device held "));
-    EXPECT_FALSE(view.boxes[0].busy);
-    EXPECT_TRUE(view.onlyWindowThread);
+    EXPECT_THAT(FView.events, ElementsAre("busy:1", "progress:0/0", "progress:50/100", "progress:100/100", "busy:0"));
+    ASSERT_EQ(FView.boxes.size(), 1u);
+    EXPECT_THAT(FView.boxes[0].text, ::testing::StartsWith("DONE\n\nWhat the device held "));
+    EXPECT_FALSE(FView.boxes[0].busy);
+    EXPECT_TRUE(FView.onlyWindowThread);
     EXPECT_THAT(installation.Calls(), ::testing::Contains(::testing::HasSubstr(" resetMode=2 ")));
 
     installation.Set("probes", "0");
     Model().ButtonUploadClick(HomebrewMenuPayload());
-    ASSERT_EQ(view.boxes.size(), 2u);
-    EXPECT_EQ(view.boxes[1].kind, "error");
-    EXPECT_EQ(view.boxes[1].text.rfind("ST-LINK adapter not found.\nAdvice: check the probe's USB cable", 0), 0u)
+    ASSERT_EQ(FView.boxes.size(), 2u);
+    EXPECT_EQ(FView.boxes[1].kind, "error");
+    EXPECT_EQ(FView.boxes[1].text.rfind("ST-LINK adapter not found.\nAdvice: check the probe's USB cable", 0), 0u)
         << "the message as ever, its advice on the line under it";
-    EXPECT_FALSE(view.boxes[1].busy);
-    EXPECT_TRUE(view.onlyWindowThread);
+    EXPECT_FALSE(FView.boxes[1].busy);
+    EXPECT_TRUE(FView.onlyWindowThread);
 }
 
 // Upload checks the file as the upload command does: a patched image goes at once, any
@@ -434,13 +436,13 @@ TEST_F(ProcedureTest, UploadRunsOffTheWindowThreadAndReportsBackInIt) {
 TEST_F(ProcedureTest, UploadAsksBeforeWritingAnythingButAPatchedImage) {
     test::FakeInstallation installation;
     installation.HoldImage(test::StockImage());
-    view.UserSets(CubeProgPath, installation.Folder());
+    FView.UserSets(CubeProgPath, installation.Folder());
     const auto upload = [&](const test::Bytes& bytes, std::optional<bool> answer) {
-        test::WriteBytes(output, bytes);
-        view.boxes.clear();
-        view.events.clear();
+        test::WriteBytes(FOutput, bytes);
+        FView.boxes.clear();
+        FView.events.clear();
         installation.ClearCalls();
-        if (answer) view.answers.push_back(*answer);
+        if (answer) FView.answers.push_back(*answer);
         Model().ButtonUploadClick(HomebrewMenuPayload());
     };
     const auto written = [&] {
@@ -448,25 +450,25 @@ TEST_F(ProcedureTest, UploadAsksBeforeWritingAnythingButAPatchedImage) {
             if (call.rfind("downloadFile filePath=\"", 0) == 0) return call.substr(22, call.find('"', 22) - 22);
         return std::string();
     };
-    test::WritePatchedImage(output);
-    const test::Bytes patched = test::ReadBytes(output);
-    const std::string question = "\"" + output +
+    test::WritePatchedImage(FOutput);
+    const test::Bytes patched = test::ReadBytes(FOutput);
+    const std::string question = "\"" + FOutput +
                                  "\" looks like the known stock image, not a patched image.\n\n"
                                  "Upload it all the same?";
 
     upload(test::StockImage(), false);
-    ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_EQ(view.boxes[0].kind, "question");
-    EXPECT_EQ(view.boxes[0].text, question);
-    EXPECT_FALSE(view.boxes[0].busy);
-    EXPECT_THAT(view.events, ::testing::IsEmpty()) << "No: nothing happens";
+    ASSERT_EQ(FView.boxes.size(), 1u);
+    EXPECT_EQ(FView.boxes[0].kind, "question");
+    EXPECT_EQ(FView.boxes[0].text, question);
+    EXPECT_FALSE(FView.boxes[0].busy);
+    EXPECT_THAT(FView.events, ::testing::IsEmpty()) << "No: nothing happens";
     EXPECT_THAT(installation.Calls(), ::testing::IsEmpty());
 
     upload(test::StockImage(), true);
-    ASSERT_EQ(view.boxes.size(), 2u);
-    EXPECT_EQ(view.boxes[0].text, question);
-    EXPECT_THAT(view.boxes[1].text, ::testing::StartsWith("DONE\n\nWhat the device held "));
-    EXPECT_NE(written(), output);
+    ASSERT_EQ(FView.boxes.size(), 2u);
+    EXPECT_EQ(FView.boxes[0].text, question);
+    EXPECT_THAT(FView.boxes[1].text, ::testing::StartsWith("DONE\n\nWhat the device held "));
+    EXPECT_NE(written(), FOutput);
     EXPECT_TRUE(IsPlainAscii(written())) << written();
     EXPECT_THAT(installation.Calls(), ::testing::Contains(::testing::HasSubstr(" fileSize=131072")));
     EXPECT_FALSE(std::filesystem::exists(test::PathFromUtf8(written()))) << "the copy is gone";
@@ -474,31 +476,31 @@ TEST_F(ProcedureTest, UploadAsksBeforeWritingAnythingButAPatchedImage) {
     test::Bytes damaged = patched;
     damaged[0x1A100] ^= 1;
     upload(damaged, false);
-    ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_EQ(view.boxes[0].text, "\"" + output +
-                                      "\" looks like a damaged patched image or one of another version (its "
-                                      "homebrew menu differs from this version's at 0801A100), not a patched image.\n"
-                                      "Advice: patch the stock dump again and use the whole output file.\n\n"
-                                      "Upload it all the same?");
+    ASSERT_EQ(FView.boxes.size(), 1u);
+    EXPECT_EQ(FView.boxes[0].text, "\"" + FOutput +
+                                       "\" looks like a damaged patched image or one of another version (its "
+                                       "homebrew menu differs from this version's at 0801A100), not a patched image.\n"
+                                       "Advice: patch the stock dump again and use the whole output file.\n\n"
+                                       "Upload it all the same?");
 
     upload(test::Bytes(patched.begin(), patched.begin() + 0x1A084), true);
-    ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_EQ(view.boxes[0].kind, "error");
+    ASSERT_EQ(FView.boxes.size(), 1u);
+    EXPECT_EQ(FView.boxes[0].kind, "error");
     EXPECT_EQ(
-        view.boxes[0].text.rfind("Not uploaded: \"" + output +
-                                     "\" is 106628 bytes, and only an image of "
-                                     "exactly 131072 bytes is written (08000000 - 0801FFFF)\nThis file looks like a "
-                                     "cut patched image",
-                                 0),
+        FView.boxes[0].text.rfind("Not uploaded: \"" + FOutput +
+                                      "\" is 106628 bytes, and only an image of "
+                                      "exactly 131072 bytes is written (08000000 - 0801FFFF)\nThis file looks like a "
+                                      "cut patched image",
+                                  0),
         0u)
-        << view.boxes[0].text;
+        << FView.boxes[0].text;
     EXPECT_THAT(installation.Calls(), ::testing::IsEmpty());
-    EXPECT_EQ(view.answers.size(), 1u) << "no question for a file of another length";
-    view.answers.clear();
+    EXPECT_EQ(FView.answers.size(), 1u) << "no question for a file of another length";
+    FView.answers.clear();
 
     upload(patched, std::nullopt);
-    ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_THAT(view.boxes[0].text, ::testing::StartsWith("DONE\n\nWhat the device held "))
+    ASSERT_EQ(FView.boxes.size(), 1u);
+    EXPECT_THAT(FView.boxes[0].text, ::testing::StartsWith("DONE\n\nWhat the device held "))
         << "no question for a patched image";
 }
 
@@ -510,27 +512,27 @@ TEST_F(ProcedureTest, LibraryCrashEndsInTheErrorReportAndTheWindowGoesOn) {
     installation.HoldImage(test::StockImage());
     installation.Set("chdir", installation.LibraryFolder());
     installation.Set("crash", "downloadFile");
-    test::WritePatchedImage(output);
-    view.UserSets(CubeProgPath, installation.Folder());
-    view.UserSets(FirmwareName1, "MY FW");
+    test::WritePatchedImage(FOutput);
+    FView.UserSets(CubeProgPath, installation.Folder());
+    FView.UserSets(FirmwareName1, "MY FW");
     const std::string before = platform::GetWorkingDirectory();
     Model().ButtonUploadClick(HomebrewMenuPayload());
-    ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_EQ(view.boxes[0].kind, "error");
-    EXPECT_EQ(view.boxes[0].text,
+    ASSERT_EQ(FView.boxes.size(), 1u);
+    EXPECT_EQ(FView.boxes[0].kind, "error");
+    EXPECT_EQ(FView.boxes[0].text,
               "the programmer library crashed during the write; the device may hold a partial image.\n"
               "Advice: keep the device powered and the probe connected and upload again; if the library crashes "
               "again, install STM32CubeProgrammer again\n"
               "Reset skipped: the programmer library had crashed.");
-    EXPECT_FALSE(view.boxes[0].busy);
+    EXPECT_FALSE(FView.boxes[0].busy);
     EXPECT_EQ(platform::GetWorkingDirectory(), before);
     EXPECT_EQ(Model().Text(FirmwareName1), "MY FW");
     EXPECT_EQ(Model().Text(CubeProgPath), installation.Folder());
 
     installation.Set("crash", "none");
     Model().ButtonUploadClick(HomebrewMenuPayload());
-    ASSERT_EQ(view.boxes.size(), 2u);
-    EXPECT_THAT(view.boxes[1].text, ::testing::StartsWith("DONE\n\nWhat the device held ")) << "the next upload works";
+    ASSERT_EQ(FView.boxes.size(), 2u);
+    EXPECT_THAT(FView.boxes[1].text, ::testing::StartsWith("DONE\n\nWhat the device held ")) << "the next upload works";
 }
 
 TEST(BoxTexts, ErrorReportAppendsAFullStopAfterCharactersBeyondIt) {
@@ -556,11 +558,11 @@ TEST(BoxTexts, ErrorReportAppendsAFullStopAfterCharactersBeyondIt) {
 
 TEST_F(FormModelTest, AboutShowsCaptionVersionAndCopyrightInAnInformationBox) {
     Model().ButtonAboutClick();
-    ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_EQ(view.boxes[0].kind, "information");
+    ASSERT_EQ(FView.boxes.size(), 1u);
+    EXPECT_EQ(FView.boxes[0].kind, "information");
     EXPECT_TRUE(
-        view.boxes[0].text.starts_with("Game & Watch - Quillmark\n\nVersion " QUILLMARK_VERSION_TEXT "\n\nCopyright "))
-        << view.boxes[0].text;
+        FView.boxes[0].text.starts_with("Game & Watch - Quillmark\n\nVersion " QUILLMARK_VERSION_TEXT "\n\nCopyright "))
+        << FView.boxes[0].text;
 }
 
 }  // namespace

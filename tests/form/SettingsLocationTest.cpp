@@ -58,7 +58,7 @@ class InstalledProgramTest : public ::testing::Test {
 protected:
     InstalledProgramTest() {
         using std::filesystem::perms;
-        std::filesystem::permissions(folder.Path(), perms::all);
+        std::filesystem::permissions(FFolder.Path(), perms::all);
         std::filesystem::create_directory(ProgramFolder());
     }
     void CloseProgramFolder() {
@@ -66,13 +66,13 @@ protected:
         std::filesystem::permissions(ProgramFolder(),
                                      perms::owner_read | perms::owner_exec | perms::others_read | perms::others_exec);
     }
-    std::string ProgramFolder() const { return folder.File("program"); }
+    std::string ProgramFolder() const { return FFolder.File("program"); }
     std::string Program() const { return ProgramFolder() + "/quillmark"; }
     std::string BesideProgram() const { return ProgramFolder() + "/quillmark.ini"; }
-    std::string UserSettingsFile() const { return folder.File("config-home") + "/quillmark/quillmark.ini"; }
+    std::string UserSettingsFile() const { return FFolder.File("config-home") + "/quillmark/quillmark.ini"; }
 
-    test::TempFolder folder;
-    const test::ScopedEnvironment configHome{"XDG_CONFIG_HOME", folder.File("config-home")};
+    test::TempFolder FFolder;
+    const test::ScopedEnvironment FConfigHome{"XDG_CONFIG_HOME", FFolder.File("config-home")};
 };
 
 TEST_F(InstalledProgramTest, SettingsGoToTheUserConfigurationFolderWhenNoneLieBesideTheProgram) {
@@ -108,9 +108,9 @@ TEST_F(InstalledProgramTest, SettingsFileBesideTheProgramIsUsedAndWrittenInPlace
 // folder, even one written there before.
 TEST_F(InstalledProgramTest, ProgramInItsBuildTreeKeepsItsSettingsInTheUserConfigurationFolder) {
     test::WriteBytes(BesideProgram(), test::Bytes{'[', 'S', ']'});
-    test::WriteBytes(folder.File("CMakeCache.txt"), test::Bytes{});
+    test::WriteBytes(FFolder.File("CMakeCache.txt"), test::Bytes{});
     EXPECT_EQ(SettingsFileLocation(Program()), UserSettingsFile());
-    std::filesystem::remove(folder.File("CMakeCache.txt"));
+    std::filesystem::remove(FFolder.File("CMakeCache.txt"));
     EXPECT_EQ(SettingsFileLocation(Program()), BesideProgram()) << "a copy outside a build tree is portable";
 }
 

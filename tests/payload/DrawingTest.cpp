@@ -24,19 +24,19 @@ protected:
     void SetUp() override {
         SelectContext(0);
         LayerContext& context = Current();
-        context.DrawBuffer = frame.data();
+        context.DrawBuffer = FFrame.data();
         context.Width = kWidth;
         context.Height = kHeight;
         context.Ops = &DrawOps8Bit;
         SetColours(kInk, kPaper);
     }
-    std::uint8_t At(int x, int y) const { return frame[y * kWidth + x]; }
+    std::uint8_t At(int x, int y) const { return FFrame[y * kWidth + x]; }
     bool ColumnUntouched(int x) const {
         for (int y = 0; y < kHeight; ++y)
             if (At(x, y) != kUntouched) return false;
         return true;
     }
-    std::vector<std::uint8_t> frame = std::vector<std::uint8_t>(kWidth * kHeight, kUntouched);
+    std::vector<std::uint8_t> FFrame = std::vector<std::uint8_t>(kWidth * kHeight, kUntouched);
 };
 
 TEST_F(Drawing8Bit, GlyphBitsBecomeForegroundAndBackground) {
@@ -78,7 +78,7 @@ TEST_F(Drawing8Bit, DrawTextNStopsAtItsLength) {
 TEST_F(Drawing8Bit, EveryGlyphAtEveryAlignmentShowsItsFontBits) {
     for (int c = kFirstGlyph; c <= kLastGlyph; ++c) {
         for (int x = 1; x <= 4; ++x) {
-            std::fill(frame.begin(), frame.end(), kUntouched);
+            std::fill(FFrame.begin(), FFrame.end(), kUntouched);
             const char text[] = {static_cast<char>(c), '\0'};
             DrawText(static_cast<std::uint32_t>(x), 1, text);
             const std::uint8_t* glyph = Font5x8 + (c - kFirstGlyph) * kFontGlyphBytes;
@@ -92,7 +92,7 @@ TEST_F(Drawing8Bit, EveryGlyphAtEveryAlignmentShowsItsFontBits) {
                         << "character " << c << " at x " << x << " row " << r;
                 }
             }
-            EXPECT_EQ(std::count(frame.begin(), frame.end(), kUntouched),
+            EXPECT_EQ(std::count(FFrame.begin(), FFrame.end(), kUntouched),
                       kWidth * kHeight - kGlyphWidth * kGlyphHeight);
         }
     }
@@ -101,14 +101,14 @@ TEST_F(Drawing8Bit, EveryGlyphAtEveryAlignmentShowsItsFontBits) {
 TEST_F(Drawing8Bit, PixelAndRectangleRules) {
     DrawOps8Bit.SetPixel(kWidth, 0, 0x01);
     DrawOps8Bit.SetPixel(0, kHeight, 0x01);
-    EXPECT_EQ(std::count(frame.begin(), frame.end(), 0x01), 0);
+    EXPECT_EQ(std::count(FFrame.begin(), FFrame.end(), 0x01), 0);
     DrawOps8Bit.SetPixel(kWidth - 1, kHeight - 1, 0x01);
     EXPECT_EQ(At(kWidth - 1, kHeight - 1), 0x01);
 
     DrawOps8Bit.FillRect(3, 3, 0, 5, 0x02);
-    EXPECT_EQ(std::count(frame.begin(), frame.end(), 0x02), 0);
+    EXPECT_EQ(std::count(FFrame.begin(), FFrame.end(), 0x02), 0);
     DrawOps8Bit.FillRect(3, 4, 2, 3, 0x02);
-    EXPECT_EQ(std::count(frame.begin(), frame.end(), 0x02), 6);
+    EXPECT_EQ(std::count(FFrame.begin(), FFrame.end(), 0x02), 6);
     EXPECT_EQ(At(4, 6), 0x02);
     EXPECT_EQ(At(5, 6), kUntouched);
 

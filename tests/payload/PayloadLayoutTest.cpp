@@ -42,18 +42,18 @@ std::optional<std::uint32_t> BranchWideTarget(const std::vector<std::uint8_t>& b
 
 class PayloadLayout : public ::testing::Test {
 protected:
-    std::vector<std::uint8_t> payload = ReadPayload();
+    std::vector<std::uint8_t> FPayload = ReadPayload();
 };
 
 // Its size budget is the linker script's: an image too large does not link.
-TEST_F(PayloadLayout, HoldsCodeAfterItsHeader) { ASSERT_GT(payload.size(), kCodeStart); }
+TEST_F(PayloadLayout, HoldsCodeAfterItsHeader) { ASSERT_GT(FPayload.size(), kCodeStart); }
 
 TEST_F(PayloadLayout, EverySlotIsABranchIntoTheCodeRegion) {
     const std::uint32_t codeBegin = kPayloadBase + kCodeStart;
-    const std::uint32_t codeEnd = kPayloadBase + static_cast<std::uint32_t>(payload.size());
+    const std::uint32_t codeEnd = kPayloadBase + static_cast<std::uint32_t>(FPayload.size());
     for (std::size_t slot : {0x00, 0x04, 0x08, 0x10, 0x14, 0x18, 0x1C, 0x20}) {
         SCOPED_TRACE(testing::Message() << "slot +0x" << std::hex << slot);
-        const auto target = BranchWideTarget(payload, slot);
+        const auto target = BranchWideTarget(FPayload, slot);
         ASSERT_TRUE(target.has_value()) << "not a B.W";
         EXPECT_GE(*target, codeBegin);
         EXPECT_LT(*target, codeEnd);
@@ -62,17 +62,17 @@ TEST_F(PayloadLayout, EverySlotIsABranchIntoTheCodeRegion) {
 }
 
 TEST_F(PayloadLayout, DataWordAndReservedAreasAreZero) {
-    EXPECT_EQ(Word(payload, 0x0C), 0u);
-    for (std::size_t offset = 0x24; offset < 0x40; ++offset) EXPECT_EQ(payload.at(offset), 0) << offset;
-    for (std::size_t offset = 0x84; offset < 0xC0; ++offset) EXPECT_EQ(payload.at(offset), 0) << offset;
+    EXPECT_EQ(Word(FPayload, 0x0C), 0u);
+    for (std::size_t offset = 0x24; offset < 0x40; ++offset) EXPECT_EQ(FPayload.at(offset), 0) << offset;
+    for (std::size_t offset = 0x84; offset < 0xC0; ++offset) EXPECT_EQ(FPayload.at(offset), 0) << offset;
 }
 
 TEST_F(PayloadLayout, MenuConfigIsBuiltWithMagicVersionAndEmptyRows) {
-    EXPECT_EQ(payload.at(0x40), 'C');
-    EXPECT_EQ(payload.at(0x41), 'F');
-    EXPECT_EQ(payload.at(0x42), 'G');
-    EXPECT_EQ(payload.at(0x43), 1);
-    for (std::size_t offset = 0x44; offset < 0x84; ++offset) EXPECT_EQ(payload.at(offset), 0) << offset;
+    EXPECT_EQ(FPayload.at(0x40), 'C');
+    EXPECT_EQ(FPayload.at(0x41), 'F');
+    EXPECT_EQ(FPayload.at(0x42), 'G');
+    EXPECT_EQ(FPayload.at(0x43), 1);
+    for (std::size_t offset = 0x44; offset < 0x84; ++offset) EXPECT_EQ(FPayload.at(offset), 0) << offset;
 }
 
 // The decoder itself, against encodings worked out by hand, so a wrong decoder

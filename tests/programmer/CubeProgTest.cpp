@@ -29,10 +29,10 @@ class CubeProgTest : public ::testing::Test {
 protected:
     // The calls of a successful Open up to the connect.
     std::vector<std::string> OpenCalls(const std::string& connect) const {
-        return {"load cwd=" + installation.LibraryFolder(),
+        return {"load cwd=" + FInstallation.LibraryFolder(),
                 "setDisplayCallbacks initProgressBar=set logMessage=set loadBar=set",
-                "getStLinkList shared=0 cwd=" + installation.LibraryFolder(),
-                "setLoadersPath path=\"" + installation.FilePath("bin") + "\"", connect};
+                "getStLinkList shared=0 cwd=" + FInstallation.LibraryFolder(),
+                "setLoadersPath path=\"" + FInstallation.FilePath("bin") + "\"", connect};
     }
 
     // The calls of an Open with reset mode 0 and the Close after it.
@@ -42,37 +42,37 @@ protected:
         return calls;
     }
 
-    FakeInstallation installation;
+    FakeInstallation FInstallation;
 };
 
 TEST_F(CubeProgTest, OpenAndCloseMakeTheLibraryCallsInOrder) {
     // The folder is taken with or without its trailing delimiter.
-    for (const std::string& folder : {installation.Folder(), installation.FolderWithDelimiter()}) {
-        installation.ClearCalls();
+    for (const std::string& folder : {FInstallation.Folder(), FInstallation.FolderWithDelimiter()}) {
+        FInstallation.ClearCalls();
         TCubeProg cubeProg(folder, 0);
         cubeProg.Open();
         cubeProg.Close();
-        EXPECT_THAT(installation.Calls(), ElementsAreArray(OpenAndCloseCalls()));
+        EXPECT_THAT(FInstallation.Calls(), ElementsAreArray(OpenAndCloseCalls()));
     }
 }
 
 // The folder is resolved against the current directory before the library loads with its
 // own folder as the current directory.
 TEST_F(CubeProgTest, RelativeFolderLoadsTheLibraryOfTheCurrentDirectory) {
-    const test::ScopedCurrentFolder inParent(installation.ParentFolder());
-    TCubeProg cubeProg(installation.Name(), 0);
+    const test::ScopedCurrentFolder inParent(FInstallation.ParentFolder());
+    TCubeProg cubeProg(FInstallation.Name(), 0);
     cubeProg.Open();
     cubeProg.Close();
-    EXPECT_THAT(installation.Calls(), ElementsAreArray(OpenAndCloseCalls()));
+    EXPECT_THAT(FInstallation.Calls(), ElementsAreArray(OpenAndCloseCalls()));
 }
 
 // An older library lists records that end at board: the connect reads nothing past the
 // first one and passes DBG_Sleep and speed as 0, which such a library ignores.
 TEST_F(CubeProgTest, OlderLibrarysShorterRecordIsNotReadPast) {
-    installation.Set("probeList", "old");
-    TCubeProg cubeProg(installation.Folder(), 0);
+    FInstallation.Set("probeList", "old");
+    TCubeProg cubeProg(FInstallation.Folder(), 0);
     cubeProg.Open();
-    EXPECT_EQ(installation.Calls().back(), kHardwareResetConnect);
+    EXPECT_EQ(FInstallation.Calls().back(), kHardwareResetConnect);
     EXPECT_EQ(cubeProg.SerialNumber(), "SN0");
     cubeProg.Close();
 }
@@ -98,62 +98,62 @@ TEST_F(CubeProgTest, ResetModeSetsTheConnectModesAndWhatResetSends) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int{c.resetMode});
-        TCubeProg cubeProg(installation.Folder(), c.resetMode);
+        TCubeProg cubeProg(FInstallation.Folder(), c.resetMode);
         cubeProg.Open();
-        EXPECT_EQ(installation.Calls().back(), c.connect);
-        installation.ClearCalls();
+        EXPECT_EQ(FInstallation.Calls().back(), c.connect);
+        FInstallation.ClearCalls();
         cubeProg.Reset();
-        EXPECT_THAT(installation.Calls(), ElementsAreArray(c.reset));
+        EXPECT_THAT(FInstallation.Calls(), ElementsAreArray(c.reset));
         cubeProg.Close();
-        installation.ClearCalls();
+        FInstallation.ClearCalls();
     }
 }
 
 TEST_F(CubeProgTest, NoProbeRaisesAdapterNotFoundAndClosesWithoutDisconnect) {
     for (const auto& [key, value] : {std::pair{"probes", "0"}, std::pair{"probeList", "null"}}) {
         SCOPED_TRACE(key);
-        installation.Set(key, value);
-        installation.ClearCalls();
-        TCubeProg cubeProg(installation.Folder(), 0);
+        FInstallation.Set(key, value);
+        FInstallation.ClearCalls();
+        TCubeProg cubeProg(FInstallation.Folder(), 0);
         EXPECT_THAT([&] { cubeProg.Open(); }, ThrowsMessage<Error>("ST-LINK adapter not found"));
-        EXPECT_THAT(
-            installation.Calls(),
-            ElementsAre("load cwd=" + installation.LibraryFolder(),
-                        "setDisplayCallbacks initProgressBar=set logMessage=set loadBar=set",
-                        "getStLinkList shared=0 cwd=" + installation.LibraryFolder(), "deleteInterfaceList", "unload"));
-        installation.Set("probes", "1");
-        installation.Set("probeList", "given");
+        EXPECT_THAT(FInstallation.Calls(),
+                    ElementsAre("load cwd=" + FInstallation.LibraryFolder(),
+                                "setDisplayCallbacks initProgressBar=set logMessage=set loadBar=set",
+                                "getStLinkList shared=0 cwd=" + FInstallation.LibraryFolder(), "deleteInterfaceList",
+                                "unload"));
+        FInstallation.Set("probes", "1");
+        FInstallation.Set("probeList", "given");
     }
 }
 
 TEST_F(CubeProgTest, FailedConnectClosesWithoutDisconnect) {
-    installation.Set("result.connectStLink", "-1");
-    TCubeProg cubeProg(installation.Folder(), 0);
+    FInstallation.Set("result.connectStLink", "-1");
+    TCubeProg cubeProg(FInstallation.Folder(), 0);
     EXPECT_THAT([&] { cubeProg.Open(); }, ThrowsMessage<Error>("ConnectStLink failed (-1)"));
     auto expected = OpenCalls(kHardwareResetConnect);
     expected.insert(expected.end(), {"deleteInterfaceList", "unload"});
-    EXPECT_THAT(installation.Calls(), ElementsAreArray(expected));
+    EXPECT_THAT(FInstallation.Calls(), ElementsAreArray(expected));
     // Back in Created: nothing reaches the library any more.
-    installation.ClearCalls();
+    FInstallation.ClearCalls();
     EXPECT_THAT([&] { cubeProg.Reset(); }, ThrowsMessage<Error>("ST-LINK no connection"));
     cubeProg.Close();
-    EXPECT_THAT(installation.Calls(), IsEmpty());
+    EXPECT_THAT(FInstallation.Calls(), IsEmpty());
 }
 
 TEST_F(CubeProgTest, LibraryThatCannotBeLoadedLeavesNothingToClose) {
-    TCubeProg cubeProg(installation.FilePath("elsewhere"), 0);
-    const std::string library = test::LibraryPathUnder(installation.FilePath("elsewhere"));
+    TCubeProg cubeProg(FInstallation.FilePath("elsewhere"), 0);
+    const std::string library = test::LibraryPathUnder(FInstallation.FilePath("elsewhere"));
     EXPECT_THAT([&] { cubeProg.Open(); }, ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + library + "\r\n\r\n" +
                                                                test::ReasonNoSuchLibrary(library)));
     EXPECT_NO_THROW(cubeProg.Close());
 }
 
 TEST_F(CubeProgTest, ProbeDetailsComeFromTheFirstProbe) {
-    installation.Set("probes", "2");
-    installation.Set("probe.0.serialNumber", "004A00343137510F33333639");
-    installation.Set("probe.0.frequency", "-24000");
-    installation.Set("probe.1.serialNumber", "SECOND");
-    TCubeProg cubeProg(installation.Folder(), 0);
+    FInstallation.Set("probes", "2");
+    FInstallation.Set("probe.0.serialNumber", "004A00343137510F33333639");
+    FInstallation.Set("probe.0.frequency", "-24000");
+    FInstallation.Set("probe.1.serialNumber", "SECOND");
+    TCubeProg cubeProg(FInstallation.Folder(), 0);
     cubeProg.Open();
     EXPECT_EQ(cubeProg.SerialNumber(), "004A00343137510F33333639");
     EXPECT_EQ(cubeProg.FirmwareVersion(), "V3J7M2");
@@ -165,10 +165,10 @@ TEST_F(CubeProgTest, ProbeDetailsComeFromTheFirstProbe) {
 TEST_F(CubeProgTest, TextFieldsWithoutNulGiveTheWholeField) {
     const std::string serial33 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456";
     const std::string firmware20 = "V3J7M2-0123456789ABC";
-    installation.Set("probe.0.serialNumber", serial33 + "overflow");
-    installation.Set("probe.0.firmwareVersion", firmware20 + "overflow");
-    installation.Set("probe.0.targetVoltage", "3.245overflow");
-    TCubeProg cubeProg(installation.Folder(), 0);
+    FInstallation.Set("probe.0.serialNumber", serial33 + "overflow");
+    FInstallation.Set("probe.0.firmwareVersion", firmware20 + "overflow");
+    FInstallation.Set("probe.0.targetVoltage", "3.245overflow");
+    TCubeProg cubeProg(FInstallation.Folder(), 0);
     cubeProg.Open();
     EXPECT_EQ(cubeProg.SerialNumber(), serial33);
     EXPECT_EQ(cubeProg.FirmwareVersion(), firmware20);
@@ -177,7 +177,7 @@ TEST_F(CubeProgTest, TextFieldsWithoutNulGiveTheWholeField) {
 }
 
 TEST_F(CubeProgTest, OperationsOutsideConnectedRaiseNoConnectionAndCallNothing) {
-    TCubeProg cubeProg(installation.Folder(), 0);
+    TCubeProg cubeProg(FInstallation.Folder(), 0);
     std::uint8_t byte = 0;
     const std::function<void()> guarded[] = {
         [&] { cubeProg.SerialNumber(); },
@@ -199,16 +199,16 @@ TEST_F(CubeProgTest, OperationsOutsideConnectedRaiseNoConnectionAndCallNothing) 
     expectAllRefused();  // before Open
     cubeProg.Open();
     cubeProg.Close();
-    installation.ClearCalls();
+    FInstallation.ClearCalls();
     expectAllRefused();  // after Close
     cubeProg.Close();    // a second Close does nothing
-    EXPECT_THAT(installation.Calls(), IsEmpty());
+    EXPECT_THAT(FInstallation.Calls(), IsEmpty());
 }
 
 TEST_F(CubeProgTest, ConnectedOperationsReachTheLibrary) {
-    TCubeProg cubeProg(installation.Folder(), 0);
+    TCubeProg cubeProg(FInstallation.Folder(), 0);
     cubeProg.Open();
-    installation.ClearCalls();
+    FInstallation.ClearCalls();
 
     std::uint8_t read[3] = {};
     cubeProg.ReadMemory(0x08000020, 3, read);
@@ -223,7 +223,7 @@ TEST_F(CubeProgTest, ConnectedOperationsReachTheLibrary) {
     cubeProg.SetExternalLoader("MX25L8006E.stldr");
     cubeProg.Cancel();
     cubeProg.Cancel();
-    EXPECT_THAT(installation.Calls(),
+    EXPECT_THAT(FInstallation.Calls(),
                 ElementsAre("readMemory address=0x08000020 size=3", "writeMemory address=0x24000000 size=2 data=AA 55",
                             "saveMemoryToFile address=0x90000000 size=4096 sFileName=\"dump.bin\"",
                             "downloadFile filePath=\"image.bin\" address=0x08000000 skipErase=0x00000001 "
@@ -250,10 +250,10 @@ TEST_F(CubeProgTest, LibraryCrashIsToldOnceLaterCallsAreSkippedAndNoHelperIsLeft
     };
     const int childrenBefore = test::ChildProcessCount();
     for (const auto& c : cases) {
-        installation.Set("crash", c.entry);
-        installation.ClearCalls();
+        FInstallation.Set("crash", c.entry);
+        FInstallation.ClearCalls();
         {
-            TCubeProg cubeProg(installation.Folder(), 0);
+            TCubeProg cubeProg(FInstallation.Folder(), 0);
             const auto upload = [&] {
                 cubeProg.Open();
                 cubeProg.WriteMemory("image.bin", 0x08000000, false, true);
@@ -267,7 +267,7 @@ TEST_F(CubeProgTest, LibraryCrashIsToldOnceLaterCallsAreSkippedAndNoHelperIsLeft
             EXPECT_NO_THROW(cubeProg.Close()) << c.entry;
             EXPECT_EQ(test::ChildProcessCount(), childrenBefore) << c.entry;
         }
-        const auto calls = installation.Calls();
+        const auto calls = FInstallation.Calls();
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.back(), std::string("crash in ") + c.entry) << "nothing reached the library after it";
     }
@@ -276,16 +276,16 @@ TEST_F(CubeProgTest, LibraryCrashIsToldOnceLaterCallsAreSkippedAndNoHelperIsLeft
 // The library may change the current folder and leave it so; that happens in the helper,
 // and this process keeps its own.
 TEST_F(CubeProgTest, LibraryChangingTheCurrentFolderLeavesOursAsItWas) {
-    installation.Set("chdir", installation.LibraryFolder());
+    FInstallation.Set("chdir", FInstallation.LibraryFolder());
     const std::string before = platform::GetWorkingDirectory();
-    TCubeProg cubeProg(installation.Folder(), 0);
+    TCubeProg cubeProg(FInstallation.Folder(), 0);
     cubeProg.Open();
     cubeProg.WriteMemory("image.bin", 0x08000000, false, true);
     EXPECT_EQ(platform::GetWorkingDirectory(), before);
     cubeProg.WriteMemory("image.bin", 0x08000000, false, true);
     cubeProg.Close();
     EXPECT_EQ(platform::GetWorkingDirectory(), before);
-    EXPECT_THAT(installation.Calls(),
+    EXPECT_THAT(FInstallation.Calls(),
                 ::testing::Contains(::testing::StartsWith("downloadFile filePath=\"image.bin\"")));
 }
 
@@ -300,7 +300,7 @@ public:
 
 // The double calls the three callbacks while downloadFile runs.
 TEST_F(CubeProgTest, DisplayCallbacksWriteDebugLinesOnlyWithTheSwitchAndTellTheListener) {
-    TCubeProg cubeProg(installation.Folder(), 0);
+    TCubeProg cubeProg(FInstallation.Folder(), 0);
     cubeProg.Open();
     RecordingProgress progress;
     {

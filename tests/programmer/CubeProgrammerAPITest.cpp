@@ -29,8 +29,8 @@ class CubeProgrammerAPITest : public ::testing::Test {
 protected:
     // Loads the library and forgets the calls of loading.
     std::unique_ptr<TCubeProgrammerAPI> Load() {
-        auto api = std::make_unique<TCubeProgrammerAPI>(installation.LibraryPath());
-        installation.ClearCalls();
+        auto api = std::make_unique<TCubeProgrammerAPI>(FInstallation.LibraryPath());
+        FInstallation.ClearCalls();
         return api;
     }
 
@@ -38,31 +38,31 @@ protected:
     std::string OneCall(const std::function<void(TCubeProgrammerAPI&)>& call) {
         auto api = Load();
         call(*api);
-        const auto calls = installation.Calls();
+        const auto calls = FInstallation.Calls();
         return calls.size() == 1 ? calls[0] : "calls: " + std::to_string(calls.size());
     }
 
-    FakeInstallation installation;
+    FakeInstallation FInstallation;
 };
 
 TEST_F(CubeProgrammerAPITest, LoadsFromTheLibraryFolderRestoresTheDirectoryAndUnloads) {
     const std::string before = platform::GetWorkingDirectory();
     {
-        TCubeProgrammerAPI api(installation.LibraryPath());
+        TCubeProgrammerAPI api(FInstallation.LibraryPath());
         EXPECT_EQ(platform::GetWorkingDirectory(), before);
     }
-    EXPECT_THAT(installation.Calls(), ElementsAre("load cwd=" + installation.LibraryFolder(), "unload"));
+    EXPECT_THAT(FInstallation.Calls(), ElementsAre("load cwd=" + FInstallation.LibraryFolder(), "unload"));
 }
 
 // The message names the library, then gives the loader's reason.
 TEST_F(CubeProgrammerAPITest, LibraryThatCannotBeLoadedRaisesLoadLibraryFailedWithTheReason) {
     const std::string before = platform::GetWorkingDirectory();
-    const std::string missing = installation.InLibraryFolder("absent.so");
+    const std::string missing = FInstallation.InLibraryFolder("absent.so");
     EXPECT_THAT(
         [&] { TCubeProgrammerAPI api(missing); },
         ThrowsMessage<Error>("LoadLibrary failed\r\n\r\n" + missing + "\r\n\r\n" + test::ReasonNoSuchLibrary(missing)));
 
-    const std::string garbage = installation.InLibraryFolder("garbage.so");
+    const std::string garbage = FInstallation.InLibraryFolder("garbage.so");
     test::WriteFile(garbage, 100);
     EXPECT_THAT(
         [&] { TCubeProgrammerAPI api(garbage); },
@@ -127,7 +127,7 @@ TEST(CubeProgrammerAPILayoutTest, SiblingsTheLoaderFindsByItselfOrNot) {
 #endif
 
 TEST_F(CubeProgrammerAPITest, GetStLinkListRunsInTheLibraryFolderAndReturnsTheResultUntested) {
-    installation.Set("probes", "3");
+    FInstallation.Set("probes", "3");
     const std::string before = platform::GetWorkingDirectory();
     auto api = Load();
     PDebugConnectParameters list = nullptr;
@@ -136,10 +136,10 @@ TEST_F(CubeProgrammerAPITest, GetStLinkListRunsInTheLibraryFolderAndReturnsTheRe
     EXPECT_STREQ(list[1].serialNumber, "SN1");
     EXPECT_EQ(platform::GetWorkingDirectory(), before);
 
-    installation.Set("result.getStLinkList", "-4");
+    FInstallation.Set("result.getStLinkList", "-4");
     EXPECT_EQ(api->GetStLinkList(&list, 0), -4);
-    EXPECT_THAT(installation.Calls(), ElementsAre("getStLinkList shared=7 cwd=" + installation.LibraryFolder(),
-                                                  "getStLinkList shared=0 cwd=" + installation.LibraryFolder()));
+    EXPECT_THAT(FInstallation.Calls(), ElementsAre("getStLinkList shared=7 cwd=" + FInstallation.LibraryFolder(),
+                                                   "getStLinkList shared=0 cwd=" + FInstallation.LibraryFolder()));
 }
 
 // What each method hands the library, in the library's argument order and widths.
@@ -194,7 +194,7 @@ TEST_F(CubeProgrammerAPITest, ConnectStLinkPassesTheWholeRecordByValue) {
     record.board[99] = 0;
     record.speed = 0;
     api->ConnectStLink(record);
-    EXPECT_EQ(installation.Calls().back(),
+    EXPECT_EQ(FInstallation.Calls().back(),
               "connectStLink index=0 dbgPort=1 connectionMode=2 resetMode=0 "
               "DBG_Sleep=1 speed=0 changed=76,303");
 }
@@ -215,13 +215,13 @@ TEST_F(CubeProgrammerAPITest, LibraryBuffersComeBackThroughPointerArguments) {
     PExternalLoader loader = nullptr;
     api->SetExternalLoaderPath("MX25L8006E.stldr", &loader);
     EXPECT_NE(loader, nullptr);
-    EXPECT_THAT(installation.Calls(),
+    EXPECT_THAT(FInstallation.Calls(),
                 ElementsAre("readMemory address=0x08000010 size=4", "getCancelPointer flag=0",
                             "getCancelPointer flag=1", "setExternalLoaderPath path=\"MX25L8006E.stldr\""));
 }
 
 TEST_F(CubeProgrammerAPITest, NoExternalLoaderRecordRaisesSetExternalLoaderPathFailed) {
-    installation.Set("externalLoader", "none");
+    FInstallation.Set("externalLoader", "none");
     auto api = Load();
     PExternalLoader loader = reinterpret_cast<PExternalLoader>(&loader);  // not null before
     EXPECT_THAT([&] { api->SetExternalLoaderPath("", &loader); }, ThrowsMessage<Error>("SetExternalLoaderPath failed"));
@@ -250,10 +250,10 @@ TEST_F(CubeProgrammerAPITest, NonZeroResultsRaiseFailedWithTheSignedCode) {
     auto api = Load();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
-        installation.Set(std::string("result.") + c.entry, c.code);
+        FInstallation.Set(std::string("result.") + c.entry, c.code);
         EXPECT_THAT([&] { c.call(*api); }, ThrowsMessage<Error>(c.message));
         // The library stays loaded and the object usable.
-        installation.Set(std::string("result.") + c.entry, "0");
+        FInstallation.Set(std::string("result.") + c.entry, "0");
         EXPECT_NO_THROW(c.call(*api));
     }
 }

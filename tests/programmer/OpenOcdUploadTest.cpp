@@ -50,8 +50,8 @@ using test::MessageOf;
 class OpenOcdUploadTest : public ::testing::Test {
 protected:
     OpenOcdUploadTest() {
-        test::WritePatchedImage(image);
-        test::SetEnvironment("OPENOCD_DOUBLE_LOG", log);
+        test::WritePatchedImage(FImage);
+        test::SetEnvironment("OPENOCD_DOUBLE_LOG", FLog);
     }
     ~OpenOcdUploadTest() override {
         test::ClearEnvironment("OPENOCD_DOUBLE_SCENARIO");
@@ -60,13 +60,13 @@ protected:
 
     void Upload(const std::string& scenario, std::chrono::milliseconds limit = kOpenOcdTimeLimit) {
         test::SetEnvironment("OPENOCD_DOUBLE_SCENARIO", scenario);
-        const ScopedVendorProgressListener listening(progress);
-        RunOpenOcdUploadProcedure({image, test::OpenOcdDouble(), "stlink", limit}, host);
+        const ScopedVendorProgressListener listening(FProgress);
+        RunOpenOcdUploadProcedure({FImage, test::OpenOcdDouble(), "stlink", limit}, FHost);
     }
 
     // The arguments the double received.
     Lines DoubleArguments() const {
-        std::ifstream file(test::PathFromUtf8(log), std::ios::binary);
+        std::ifstream file(test::PathFromUtf8(FLog), std::ios::binary);
         const std::string all{std::istreambuf_iterator<char>(file), {}};
         Lines arguments;
         for (std::size_t start = 0, end; (end = all.find('\0', start)) != std::string::npos; start = end + 1)
@@ -74,11 +74,11 @@ protected:
         return arguments;
     }
 
-    test::TempFolder folder;
-    std::string image = folder.File(kAwkwardName);
-    std::string log = folder.File("arguments.log");
-    test::RecordingHost host;
-    RecordingProgress progress;
+    test::TempFolder FFolder;
+    std::string FImage = FFolder.File(kAwkwardName);
+    std::string FLog = FFolder.File("arguments.log");
+    test::RecordingHost FHost;
+    RecordingProgress FProgress;
 };
 
 const Lines kPhases = {"Programming Started", "Programming Finished", "Verify Started", "Verified OK",
@@ -89,8 +89,8 @@ const Lines kPhases = {"Programming Started", "Programming Finished", "Verify St
 // double by its awkward name (it opened the file to "write" it).
 TEST_F(OpenOcdUploadTest, SuccessReportsEachPhaseInOrder) {
     for (const std::string scenario : {"success", "split"}) {
-        host.Calls.clear();
-        progress.events.clear();
+        FHost.Calls.clear();
+        FProgress.events.clear();
         Upload(scenario);
         Lines expected = {"UPLOAD ...", "", "OpenOCD connect ... (" + test::OpenOcdDouble() + ", interface stlink)", "",
                           "WRITE 08000000 - 0801FFFF ..."};
@@ -99,10 +99,10 @@ TEST_F(OpenOcdUploadTest, SuccessReportsEachPhaseInOrder) {
         for (std::string& line : expected) line = "log:" + line;
         expected.insert(expected.begin(), "busy:1");
         expected.insert(expected.end(), {"busy:0", "info:DONE"});
-        EXPECT_THAT(host.Calls, ElementsAreArray(expected)) << scenario;
-        EXPECT_THAT(progress.events, ElementsAre("started", "1/5", "2/5", "3/5", "4/5", "5/5")) << scenario;
+        EXPECT_THAT(FHost.Calls, ElementsAreArray(expected)) << scenario;
+        EXPECT_THAT(FProgress.events, ElementsAre("started", "1/5", "2/5", "3/5", "4/5", "5/5")) << scenario;
     }
-    EXPECT_EQ(DoubleArguments(), OpenOcdArguments("stlink", image));
+    EXPECT_EQ(DoubleArguments(), OpenOcdArguments("stlink", FImage));
 }
 
 // Each failure a user meets becomes one message naming its cause, with OpenOCD's own last
@@ -136,16 +136,16 @@ TEST_F(OpenOcdUploadTest, FailuresTellTheCauseAboveOpenOcdsLastLines) {
          "  diff 0 address 0x08000004. Was 0xff instead of 0x01", true},
     };
     for (const auto& c : cases) {
-        host.Calls.clear();
+        FHost.Calls.clear();
         const std::string message = MessageOf([&] { Upload(c.scenario); });
         EXPECT_THAT(message, StartsWith(std::string(c.message) + "\nOpenOCD's last lines:\n")) << c.scenario;
         EXPECT_THAT(message, HasSubstr(std::string(c.lastLine) + "\n")) << c.scenario;
-        EXPECT_EQ(std::count(host.Calls.begin(), host.Calls.end(), "log:WRITE 08000000 - 0801FFFF ..."),
+        EXPECT_EQ(std::count(FHost.Calls.begin(), FHost.Calls.end(), "log:WRITE 08000000 - 0801FFFF ..."),
                   c.writeStarted ? 1 : 0)
             << c.scenario;
         EXPECT_THAT(message, ::testing::EndsWith("\n  shutdown command invoked")) << c.scenario;
-        ASSERT_GE(host.Calls.size(), 5u);
-        EXPECT_THAT(Lines(host.Calls.end() - 5, host.Calls.end()),
+        ASSERT_GE(FHost.Calls.size(), 5u);
+        EXPECT_THAT(Lines(FHost.Calls.end() - 5, FHost.Calls.end()),
                     ElementsAre("busy:0", "log:", "log:ERROR", "log:", "log:" + message))
             << c.scenario;
     }
@@ -171,13 +171,13 @@ TEST_F(OpenOcdUploadTest, KilledBySignalIsNamed) {
 #endif
 
 TEST_F(OpenOcdUploadTest, MissingProgramIsNamedWithThePackageToInstall) {
-    const std::string nowhere = folder.File("nowhere");
+    const std::string nowhere = FFolder.File("nowhere");
     EXPECT_EQ(MessageOf([&] {
-                  RunOpenOcdUploadProcedure({image, nowhere, "stlink"}, host);
+                  RunOpenOcdUploadProcedure({FImage, nowhere, "stlink"}, FHost);
               }),
               "No OpenOCD program at \"" + nowhere + "\"");
     const std::string path = std::getenv("PATH");
-    test::SetEnvironment("PATH", folder.Path());
+    test::SetEnvironment("PATH", FFolder.Path());
 #ifdef _WIN32  // advice for the platform: no Debian package on Windows
     EXPECT_EQ(MessageOf([&] { OpenOcdProgram(""); }),
               "OpenOCD is not installed: install OpenOCD for Windows and put the folder of openocd.exe on PATH, or "

@@ -42,27 +42,27 @@ std::string WrittenPath(const std::vector<std::string>& calls) {
 class UploadCommandTest : public ::testing::Test {
 protected:
     UploadCommandTest() {
-        test::WritePatchedImage(image);
-        installation.HoldImage(test::StockImage());
+        test::WritePatchedImage(FImage);
+        FInstallation.HoldImage(test::StockImage());
     }
 
-    FakeInstallation installation;
-    std::string image = installation.FilePath("patched.bin");
+    FakeInstallation FInstallation;
+    std::string FImage = FInstallation.FilePath("patched.bin");
 };
 
 TEST_F(UploadCommandTest, PrintsTheProcedureLinesAndSucceeds) {
-    const auto result = RunCliWith({"upload", image, "--cubeprog", installation.Folder()});
+    const auto result = RunCliWith({"upload", FImage, "--cubeprog", FInstallation.Folder()});
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(result.Out,
               "UPLOAD ...\n\nST-LINK connect ...\n\nSerial Number    = SN0\n"
               "Firmware Version = V3J7M2\nTarget Voltage   = 3.24\nFrequency        = 24000 kHz\n\n"
               "READ 08000000 - 0801FFFF ...\nThe device holds the known stock image\nBACKUP " +
-                  installation.BackupFolder() + test::kPathDelimiter +
+                  FInstallation.BackupFolder() + test::kPathDelimiter +
                   "flash-08000000-EFAAEFE6.bin\n"
                   "7 of 16 sectors differ\nWRITE 08000000 - 0801FFFF ... (sectors 0, 2-3, 8, 11, 13-14)\n"
                   "Verified OK\n\nST-LINK reset ...\n\nST-LINK disconnect ...\n\nDONE\n");
     EXPECT_EQ(result.Err, "");
-    EXPECT_THAT(installation.Calls(), ::testing::Contains("reset rstMode=0x00000001"));
+    EXPECT_THAT(FInstallation.Calls(), ::testing::Contains("reset rstMode=0x00000001"));
 }
 
 TEST_F(UploadCommandTest, ResetModeNamesTakeAnyLetterCase) {
@@ -75,10 +75,11 @@ TEST_F(UploadCommandTest, ResetModeNamesTakeAnyLetterCase) {
         {"CORE", "connectionMode=0 resetMode=2"},
     };
     for (const auto& c : cases) {
-        installation.ClearCalls();
-        const auto result = RunCliWith({"upload", image, "--cubeprog", installation.Folder(), "--reset-mode", c.name});
+        FInstallation.ClearCalls();
+        const auto result =
+            RunCliWith({"upload", FImage, "--cubeprog", FInstallation.Folder(), "--reset-mode", c.name});
         EXPECT_EQ(result.Status, 0) << c.name;
-        EXPECT_THAT(installation.Calls(), ::testing::Contains(HasSubstr(c.connect))) << c.name;
+        EXPECT_THAT(FInstallation.Calls(), ::testing::Contains(HasSubstr(c.connect))) << c.name;
     }
 }
 
@@ -87,55 +88,56 @@ TEST_F(UploadCommandTest, WrongCommandLinesGiveUsageAndTouchNothing) {
         std::vector<std::string> arguments;
         const char* problem;
     } cases[] = {
-        {{"upload", "--cubeprog", installation.Folder()}, "expects IMAGE"},
-        {{"upload", image, image, "--cubeprog", installation.Folder()}, "expects IMAGE"},
-        {{"upload", image, "--cubeprog", installation.Folder(), "--reset-mode", "soft"}, "unknown reset mode \"soft\""},
-        {{"upload", image, "--cubeprog"}, "option --cubeprog needs a value"},
-        {{"upload", image, "--programmer", "stlink"}, "unknown programmer \"stlink\""},
-        {{"upload", image, "--interface", "jlink"}, "--interface does not go with --programmer cubeprog"},
-        {{"upload", image, "--programmer", "openocd", "--reset-mode", "core"},
+        {{"upload", "--cubeprog", FInstallation.Folder()}, "expects IMAGE"},
+        {{"upload", FImage, FImage, "--cubeprog", FInstallation.Folder()}, "expects IMAGE"},
+        {{"upload", FImage, "--cubeprog", FInstallation.Folder(), "--reset-mode", "soft"},
+         "unknown reset mode \"soft\""},
+        {{"upload", FImage, "--cubeprog"}, "option --cubeprog needs a value"},
+        {{"upload", FImage, "--programmer", "stlink"}, "unknown programmer \"stlink\""},
+        {{"upload", FImage, "--interface", "jlink"}, "--interface does not go with --programmer cubeprog"},
+        {{"upload", FImage, "--programmer", "openocd", "--reset-mode", "core"},
          "--reset-mode does not go with --programmer openocd"},
-        {{"upload", image, "--force=yes"}, "option --force takes no value"},
+        {{"upload", FImage, "--force=yes"}, "option --force takes no value"},
     };
     for (const auto& c : cases) {
         const auto result = RunCliWith(c.arguments);
         EXPECT_EQ(result.Status, 2);
         EXPECT_THAT(result.Err, StartsWith(std::string("quillmark-cli upload: ") + c.problem));
     }
-    EXPECT_THAT(installation.Calls(), IsEmpty());
+    EXPECT_THAT(FInstallation.Calls(), IsEmpty());
 }
 
 TEST_F(UploadCommandTest, MissingImageFailsBeforeTheProbeIsTouched) {
-    std::filesystem::remove(image);
-    const auto result = RunCliWith({"upload", image, "--cubeprog", installation.Folder()});
+    std::filesystem::remove(FImage);
+    const auto result = RunCliWith({"upload", FImage, "--cubeprog", FInstallation.Folder()});
     EXPECT_EQ(result.Status, 1);
-    EXPECT_EQ(result.Err, "Cannot open file \"" + image + "\". " + test::ReasonFileNotFound() + "\n");
-    EXPECT_THAT(installation.Calls(), IsEmpty());
+    EXPECT_EQ(result.Err, "Cannot open file \"" + FImage + "\". " + test::ReasonFileNotFound() + "\n");
+    EXPECT_THAT(FInstallation.Calls(), IsEmpty());
 }
 
 TEST_F(UploadCommandTest, MissingLibraryFailsBeforeTheProbeIsTouchedNamingTheFile) {
-    const std::string folder = installation.FilePath("nowhere");
-    const auto result = RunCliWith({"upload", image, "--cubeprog", folder});
+    const std::string folder = FInstallation.FilePath("nowhere");
+    const auto result = RunCliWith({"upload", FImage, "--cubeprog", folder});
     EXPECT_EQ(result.Status, 1);
     EXPECT_EQ(result.Out, "");
     EXPECT_EQ(result.Err, "No STM32CubeProgrammer library at \"" + test::LibraryPathUnder(folder) +
                               "\"; name the installation folder with --cubeprog DIR, or upload without ST's "
                               "library through OpenOCD with --programmer openocd\n");
-    EXPECT_THAT(installation.Calls(), IsEmpty());
+    EXPECT_THAT(FInstallation.Calls(), IsEmpty());
 }
 
 #ifndef _WIN32  // on Windows the default is the fixed folder under Program Files
 // Without --cubeprog the per-user install is taken (here the home folder leads to the
 // fake installation).
 TEST_F(UploadCommandTest, WithoutCubeProgTheDefaultFolderIsUsed) {
-    const std::string home = installation.FilePath("home");
+    const std::string home = FInstallation.FilePath("home");
     std::filesystem::create_directories(home + "/STMicroelectronics/STM32Cube");
-    std::filesystem::create_directory_symlink(installation.Folder(),
+    std::filesystem::create_directory_symlink(FInstallation.Folder(),
                                               home + "/STMicroelectronics/STM32Cube/STM32CubeProgrammer");
     const test::ScopedEnvironment homeHere("HOME", home);
-    const auto result = RunCliWith({"upload", image});
+    const auto result = RunCliWith({"upload", FImage});
     EXPECT_EQ(result.Status, 0) << result.Err;
-    EXPECT_THAT(installation.Calls(), ::testing::Contains(HasSubstr("downloadFile filePath=")));
+    EXPECT_THAT(FInstallation.Calls(), ::testing::Contains(HasSubstr("downloadFile filePath=")));
 }
 #endif
 
@@ -250,9 +252,9 @@ TEST(UploadCommandProcessTest, LibraryLoadsDllsOfItsFolderByName) {
 // reason, before anything is started; --force lets a whole image through (the stock dump
 // is the way back), but never a file of another length.
 TEST_F(UploadCommandTest, OnlyAPatchedImageIsUploadedWithoutForceAndOnlyAWholeImageWithIt) {
-    const test::Bytes patched = test::ReadBytes(image);
+    const test::Bytes patched = test::ReadBytes(FImage);
     const auto file = [&](const char* name, const test::Bytes& bytes) {
-        const std::string path = installation.FilePath(name);
+        const std::string path = FInstallation.FilePath(name);
         test::WriteBytes(path, bytes);
         return path;
     };
@@ -303,7 +305,7 @@ TEST_F(UploadCommandTest, OnlyAPatchedImageIsUploadedWithoutForceAndOnlyAWholeIm
     };
     for (const auto& r : refused) {
         for (const std::vector<std::string>& way :
-             {std::vector<std::string>{"--cubeprog", installation.Folder()},
+             {std::vector<std::string>{"--cubeprog", FInstallation.Folder()},
               std::vector<std::string>{"--programmer", "openocd", "--openocd", test::OpenOcdDouble()}}) {
             std::vector<std::string> arguments = {"upload", r.file};
             arguments.insert(arguments.end(), way.begin(), way.end());
@@ -315,12 +317,12 @@ TEST_F(UploadCommandTest, OnlyAPatchedImageIsUploadedWithoutForceAndOnlyAWholeIm
             EXPECT_THAT(result.Err, StartsWith(r.message));
         }
     }
-    EXPECT_THAT(installation.Calls(), IsEmpty());
+    EXPECT_THAT(FInstallation.Calls(), IsEmpty());
     for (const std::string& forced : {stock, failedRead, damaged}) {
-        installation.ClearCalls();
-        const auto result = RunCliWith({"upload", forced, "--cubeprog", installation.Folder(), "--force", "--all"});
+        FInstallation.ClearCalls();
+        const auto result = RunCliWith({"upload", forced, "--cubeprog", FInstallation.Folder(), "--force", "--all"});
         EXPECT_EQ(result.Status, 0) << result.Err;
-        EXPECT_THAT(installation.Calls(), ::testing::Contains(HasSubstr(" fileSize=131072"))) << forced;
+        EXPECT_THAT(FInstallation.Calls(), ::testing::Contains(HasSubstr(" fileSize=131072"))) << forced;
     }
 }
 
@@ -328,21 +330,21 @@ TEST_F(UploadCommandTest, OnlyAPatchedImageIsUploadedWithoutForceAndOnlyAWholeIm
 // name: what happens to the user's file once it was checked never reaches the device. The
 // copy and its folder are gone once the upload ends.
 TEST_F(UploadCommandTest, TheLibraryWritesAPrivateCopyOfTheCheckedBytes) {
-    const test::Bytes checked = test::ReadBytes(image);
-    const std::string hold = installation.FilePath("hold");
+    const test::Bytes checked = test::ReadBytes(FImage);
+    const std::string hold = FInstallation.FilePath("hold");
     test::WriteFile(hold, 0);
-    installation.Set("hold", hold);
+    FInstallation.Set("hold", hold);
     test::CliResult result{};
-    std::thread upload([&] { result = RunCliWith({"upload", image, "--cubeprog", installation.Folder(), "--all"}); });
+    std::thread upload([&] { result = RunCliWith({"upload", FImage, "--cubeprog", FInstallation.Folder(), "--all"}); });
     std::string written;
     for (int tries = 0; tries < 500 && written.empty(); ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        written = WrittenPath(installation.Calls());
+        written = WrittenPath(FInstallation.Calls());
     }
     // The user's file changes while the library writes.
-    test::WriteBytes(image, test::Bytes(131072, 0x5A));
+    test::WriteBytes(FImage, test::Bytes(131072, 0x5A));
     const std::filesystem::path copy = test::PathFromUtf8(written);
-    EXPECT_NE(written, image);
+    EXPECT_NE(written, FImage);
     EXPECT_TRUE(IsPlainAscii(written)) << written;
     EXPECT_EQ(test::ReadBytes(written), checked);
 #ifndef _WIN32
@@ -364,7 +366,7 @@ TEST_F(UploadCommandTest, TheLibraryWritesAPrivateCopyOfTheCheckedBytes) {
 // A run that ended at once (a second interruption, a kill) leaves its copy; the next upload
 // removes it, but not the copy of a run that is still under way.
 TEST_F(UploadCommandTest, CopiesOfEndedRunsAreRemovedByTheNextUpload) {
-    const std::string temporary = installation.FilePath("tmp");
+    const std::string temporary = FInstallation.FilePath("tmp");
     std::filesystem::create_directory(temporary);
     const test::ScopedEnvironment temporaryHere("TMPDIR", temporary);
     const pid_t ended = ::fork();
@@ -378,24 +380,24 @@ TEST_F(UploadCommandTest, CopiesOfEndedRunsAreRemovedByTheNextUpload) {
     };
     const std::string endedCopy = leftCopy(ended);
     const std::string runningCopy = leftCopy(::getpid());
-    const auto result = RunCliWith({"upload", image, "--cubeprog", installation.Folder()});
+    const auto result = RunCliWith({"upload", FImage, "--cubeprog", FInstallation.Folder()});
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_FALSE(std::filesystem::exists(endedCopy));
     EXPECT_TRUE(std::filesystem::exists(runningCopy + "/image.bin"));
-    EXPECT_EQ(WrittenPath(installation.Calls()).rfind(temporary + "/quillmark-upload-", 0), 0u);
+    EXPECT_EQ(WrittenPath(FInstallation.Calls()).rfind(temporary + "/quillmark-upload-", 0), 0u);
 }
 #endif
 
 // OpenOCD likewise gets the private copy, which exists while it runs (the double opens it).
 TEST_F(UploadCommandTest, OpenOcdWritesAPrivateCopyOfTheCheckedBytes) {
-    const std::string log = installation.FilePath("openocd.log");
+    const std::string log = FInstallation.FilePath("openocd.log");
     test::SetEnvironment("OPENOCD_DOUBLE_LOG", log);
-    const auto result = RunCliWith({"upload", image, "--programmer", "openocd", "--openocd", test::OpenOcdDouble()});
+    const auto result = RunCliWith({"upload", FImage, "--programmer", "openocd", "--openocd", test::OpenOcdDouble()});
     test::ClearEnvironment("OPENOCD_DOUBLE_LOG");
     EXPECT_EQ(result.Status, 0) << result.Err;
     std::ifstream file(test::PathFromUtf8(log), std::ios::binary);
     const std::string arguments{std::istreambuf_iterator<char>(file), {}};
-    EXPECT_EQ(arguments.find(image), std::string::npos) << arguments;
+    EXPECT_EQ(arguments.find(FImage), std::string::npos) << arguments;
     const std::size_t name = arguments.find("image.bin");
     ASSERT_NE(name, std::string::npos) << arguments;
     const std::size_t start = arguments.rfind('{', name) + 1;
@@ -483,8 +485,8 @@ TEST(UploadCommandProcessTest, RealOpenOcdWithoutAProbeSaysNoProbeFound) {
 #endif
 
 TEST_F(UploadCommandTest, FailureShowsTheMessageOnceOnStandardErrorWithItsAdvice) {
-    installation.Set("probes", "0");
-    const auto result = RunCliWith({"upload", image, "--cubeprog", installation.Folder()});
+    FInstallation.Set("probes", "0");
+    const auto result = RunCliWith({"upload", FImage, "--cubeprog", FInstallation.Folder()});
     EXPECT_EQ(result.Status, 1);
     EXPECT_EQ(result.Out, "UPLOAD ...\n\nST-LINK connect ...\n");
     EXPECT_THAT(result.Err, StartsWith("ST-LINK adapter not found\nAdvice: check the probe's USB cable; "));
@@ -569,9 +571,9 @@ TEST(UploadCommandAdviceTest, EachLibraryFailureHasItsAdvice) {
 
 // A write and then the reset failing: both failures, the write's first, each with its advice.
 TEST_F(UploadCommandTest, FailedWriteThenFailedResetTellsBothWithTheirAdvice) {
-    installation.Set("result.downloadFile", "7");
-    installation.Set("result.reset", "-3");
-    const auto result = test::RunCliProcess(installation.Folder(), {"upload", image, "--cubeprog", "."});
+    FInstallation.Set("result.downloadFile", "7");
+    FInstallation.Set("result.reset", "-3");
+    const auto result = test::RunCliProcess(FInstallation.Folder(), {"upload", FImage, "--cubeprog", "."});
     EXPECT_EQ(result.Status, 1);
     const std::string end = test::kTextLineEnd;
     EXPECT_THAT(result.Output,
@@ -590,7 +592,7 @@ TEST_F(UploadCommandTest, FailedWriteThenFailedResetTellsBothWithTheirAdvice) {
 TEST_F(UploadCommandTest, ProgressLineOnATerminal) {
     if (!test::TerminalAvailable()) GTEST_SKIP() << "no script(1)";
     const auto result =
-        test::RunOnATerminal(QUILLMARK_CLI " upload " + image + " --cubeprog " + installation.Folder() + " --all");
+        test::RunOnATerminal(QUILLMARK_CLI " upload " + FImage + " --cubeprog " + FInstallation.Folder() + " --all");
     EXPECT_EQ(result.Status, 0);
     EXPECT_THAT(result.Output, HasSubstr("WRITE 08000000 - 0801FFFF ... (sectors 0-15)\r\n"
                                          "\r[###############               ]  50%"
@@ -604,15 +606,15 @@ TEST_F(UploadCommandTest, ProgressLineOnATerminal) {
 class UploadAtTest : public UploadCommandTest {
 protected:
     UploadAtTest() {
-        const std::string stock = installation.FilePath("stock.bin");
+        const std::string stock = FInstallation.FilePath("stock.bin");
         test::WriteBytes(stock, test::StockImage());
         // File system 2 at 08100000 and firmware 1 at 08020000 as patch sets them by default.
-        const auto patched = RunCliWith({"patch", stock, rows, "--fw2-addr", "08120100", "--fw3-addr", "0813FC00",
+        const auto patched = RunCliWith({"patch", stock, FRows, "--fw2-addr", "08120100", "--fw3-addr", "0813FC00",
                                          "--fs3-addr", "08130000", "--fs3-size", "1 KB"});
         EXPECT_EQ(patched.Status, 0) << patched.Err;
     }
     std::string File(const char* name, const test::Bytes& bytes) {
-        const std::string path = installation.FilePath(name);
+        const std::string path = FInstallation.FilePath(name);
         test::WriteBytes(path, bytes);
         return path;
     }
@@ -626,9 +628,9 @@ protected:
         return bytes;
     }
     test::CliResult UploadAt(const std::string& file, const std::string& address, const std::string& patched) {
-        return RunCliWith({"upload", file, "--at", address, "--image", patched, "--cubeprog", installation.Folder()});
+        return RunCliWith({"upload", file, "--at", address, "--image", patched, "--cubeprog", FInstallation.Folder()});
     }
-    std::string rows = installation.FilePath("rows.bin");
+    std::string FRows = FInstallation.FilePath("rows.bin");
 };
 
 TEST_F(UploadAtTest, WritesAnAreaOrAFirmwareImageAtItsRowThroughTheLibrary) {
@@ -645,12 +647,12 @@ TEST_F(UploadAtTest, WritesAnAreaOrAFirmwareImageAtItsRowThroughTheLibrary) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Address);
-        installation.ClearCalls();
-        const auto result = UploadAt(c.File, c.Address, rows);
+        FInstallation.ClearCalls();
+        const auto result = UploadAt(c.File, c.Address, FRows);
         EXPECT_EQ(result.Status, 0) << result.Err;
-        EXPECT_THAT(result.Out, StartsWith("--at " + c.Address + ": " + c.Row + " of " + rows + "\nUPLOAD ...\n"));
+        EXPECT_THAT(result.Out, StartsWith("--at " + c.Address + ": " + c.Row + " of " + FRows + "\nUPLOAD ...\n"));
         EXPECT_THAT(result.Out, HasSubstr("\n" + c.Write + "\n\nST-LINK reset ...\n"));
-        EXPECT_THAT(installation.Calls(), ::testing::Contains(HasSubstr(" address=0x" + c.Address)));
+        EXPECT_THAT(FInstallation.Calls(), ::testing::Contains(HasSubstr(" address=0x" + c.Address)));
     }
 }
 
@@ -667,14 +669,14 @@ TEST_F(UploadAtTest, RefusesWhatTheRowCannotHoldBeforeTheProbeIsTouched) {
         std::string Image;
         std::string Message;
     } cases[] = {
-        {goodArea, "08000000", rows,
+        {goodArea, "08000000", FRows,
          "08000000-0801FFFF is the image area; upload the patched image there without --at"},
-        {goodArea, "90100000", rows,
+        {goodArea, "90100000", FRows,
          "the external flash (from 90000000) cannot be written: Quillmark has no flash loader for it yet"},
-        {goodArea, "08040000", rows,
+        {goodArea, "08040000", FRows,
          "08040000 lies outside the internal flash (bank 1 from 08020000, bank 2 from 08100000)"},
-        {goodArea, "08110000", rows, "no firmware row or file system row of the patched image starts at 08110000"},
-        {File("noarea.bin", test::Bytes(0x100, 0)), "08100000", rows,
+        {goodArea, "08110000", FRows, "no firmware row or file system row of the patched image starts at 08110000"},
+        {File("noarea.bin", test::Bytes(0x100, 0)), "08100000", FRows,
          "the file does not start with a FILE record; make the area with \"quillmark-cli fs build\""},
         {File("big.bin",
               [&] {
@@ -682,25 +684,25 @@ TEST_F(UploadAtTest, RefusesWhatTheRowCannotHoldBeforeTheProbeIsTouched) {
                   big.resize(0x401, 0);
                   return big;
               }()),
-         "08130000", rows, "the area of 1025 bytes is larger than its row's 1024 bytes"},
-        {File("sp.bin", Firmware(0x20020001, 0x08020101)), "08020000", rows,
+         "08130000", FRows, "the area of 1025 bytes is larger than its row's 1024 bytes"},
+        {File("sp.bin", Firmware(0x20020001, 0x08020101)), "08020000", FRows,
          "the firmware image's stack pointer 20020001 does not lie in RAM (ITCM, DTCM, AXI SRAM, AHB SRAM); the "
          "launcher would not list it"},
-        {File("reset.bin", Firmware(0x20020000, 0x24000001)), "08020000", rows,
+        {File("reset.bin", Firmware(0x20020000, 0x24000001)), "08020000", FRows,
          "the firmware image's reset handler 24000001 does not lie in internal flash; the launcher would not list it"},
-        {firmware, "08120100", rows, "08120100 is no multiple of 1024, where a vector table must lie"},
-        {File("long.bin", Firmware(0x20020000, 0x0813FC01, 0x800)), "0813FC00", rows,
+        {firmware, "08120100", FRows, "08120100 is no multiple of 1024, where a vector table must lie"},
+        {File("long.bin", Firmware(0x20020000, 0x0813FC01, 0x800)), "0813FC00", FRows,
          "the file of 2048 bytes does not fit between 0813FC00 and the end of its bank, 0813FFFF"},
         {firmware, "08020000", notPatched, "\"" + notPatched + "\", named by --image, is not a patched image"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Address + " " + c.File);
-        installation.ClearCalls();
+        FInstallation.ClearCalls();
         const auto result = UploadAt(c.File, c.Address, c.Image);
         EXPECT_EQ(result.Status, 1);
         EXPECT_THAT(result.Err, StartsWith(refused + c.Message + "\n"));
         EXPECT_EQ(result.Out, "");
-        EXPECT_THAT(installation.Calls(), IsEmpty());
+        EXPECT_THAT(FInstallation.Calls(), IsEmpty());
     }
 }
 
@@ -711,9 +713,9 @@ TEST_F(UploadAtTest, WrongCommandLinesGiveUsage) {
         std::string Problem;
     } cases[] = {
         {{"--at", "08100000"}, "--at needs --image PATCHED, the patched image whose rows name the address"},
-        {{"--at", "0810000g", "--image", rows}, "--at \"0810000g\" is not a hexadecimal address"},
-        {{"--image", rows}, "--image belongs to --at"},
-        {{"--at", "08100000", "--image", rows, "--force"}, "--force does not go with --at"},
+        {{"--at", "0810000g", "--image", FRows}, "--at \"0810000g\" is not a hexadecimal address"},
+        {{"--image", FRows}, "--image belongs to --at"},
+        {{"--at", "08100000", "--image", FRows, "--force"}, "--force does not go with --at"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {"upload", file};
@@ -730,26 +732,26 @@ class VendorSessionTest : public UploadCommandTest {
 protected:
     // The image patched from the stock image with `rows` options.
     test::Bytes Patched(const std::vector<std::string>& rows) {
-        const std::string stock = installation.FilePath("stock.bin");
+        const std::string stock = FInstallation.FilePath("stock.bin");
         test::WriteBytes(stock, test::StockImage());
-        std::vector<std::string> arguments = {"patch", stock, image};
+        std::vector<std::string> arguments = {"patch", stock, FImage};
         arguments.insert(arguments.end(), rows.begin(), rows.end());
         EXPECT_EQ(RunCliWith(arguments).Status, 0);
-        return test::ReadBytes(image);
+        return test::ReadBytes(FImage);
     }
     test::CliResult Upload(const std::vector<std::string>& options = {}) {
-        std::vector<std::string> arguments = {"upload", image, "--cubeprog", installation.Folder()};
+        std::vector<std::string> arguments = {"upload", FImage, "--cubeprog", FInstallation.Folder()};
         arguments.insert(arguments.end(), options.begin(), options.end());
         return RunCliWith(arguments);
     }
     test::Bytes ImageArea() const {
-        const test::Bytes flash = test::ReadBytes(installation.FlashPath());
+        const test::Bytes flash = test::ReadBytes(FInstallation.FlashPath());
         return test::Bytes(flash.begin(), flash.begin() + 0x20000);
     }
     // The sectors the library erased, as the double logs them.
     std::vector<std::string> Erased() const {
         std::vector<std::string> erased;
-        for (const std::string& call : installation.Calls())
+        for (const std::string& call : FInstallation.Calls())
             if (call.starts_with("erased sectors ")) erased.push_back(call.substr(15));
         return erased;
     }
@@ -762,7 +764,7 @@ TEST_F(VendorSessionTest, WritesOnlyTheSectorsThatDifferAfterKeepingWhatTheDevic
     const test::Bytes before = Patched({});
     const auto first = Upload();
     ASSERT_EQ(first.Status, 0) << first.Err;
-    const std::string backup = installation.BackupFolder() + test::kPathDelimiter + "flash-08000000-EFAAEFE6.bin";
+    const std::string backup = FInstallation.BackupFolder() + test::kPathDelimiter + "flash-08000000-EFAAEFE6.bin";
     EXPECT_THAT(first.Out, HasSubstr("The device holds the known stock image\nBACKUP " + backup + "\n"));
     EXPECT_EQ(test::ReadBytes(backup), test::StockImage());
     EXPECT_EQ(ImageArea(), before);
@@ -781,7 +783,7 @@ TEST_F(VendorSessionTest, WritesOnlyTheSectorsThatDifferAfterKeepingWhatTheDevic
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        installation.ClearCalls();
+        FInstallation.ClearCalls();
         const auto result = Upload(c.options);
         EXPECT_EQ(result.Status, 0) << result.Err;
         EXPECT_THAT(result.Out, HasSubstr(c.told));
@@ -793,23 +795,23 @@ TEST_F(VendorSessionTest, WritesOnlyTheSectorsThatDifferAfterKeepingWhatTheDevic
         EXPECT_EQ(Erased(), c.erased);
         EXPECT_EQ(ImageArea(), renamed);
     }
-    EXPECT_EQ(BackupFiles(installation.BackupFolder()).size(), 3u);  // stock, before, renamed
+    EXPECT_EQ(BackupFiles(FInstallation.BackupFolder()).size(), 3u);  // stock, before, renamed
 }
 
 // A failing read writes nothing and keeps no backup; a write failing in the middle of the
 // differing sectors says which of them were written.
 TEST_F(VendorSessionTest, FailuresSayWhatWasWritten) {
-    const test::Bytes patched = test::ReadBytes(image);
-    installation.Set("result.readMemory", "-6");
+    const test::Bytes patched = test::ReadBytes(FImage);
+    FInstallation.Set("result.readMemory", "-6");
     const auto unread = Upload();
     EXPECT_EQ(unread.Status, 1);
     EXPECT_THAT(unread.Err, StartsWith("ReadMemory failed (-6)\n"));
-    EXPECT_THAT(installation.Calls(), Not(::testing::Contains(HasSubstr("downloadFile"))));
-    EXPECT_TRUE(BackupFiles(installation.BackupFolder()).empty());
+    EXPECT_THAT(FInstallation.Calls(), Not(::testing::Contains(HasSubstr("downloadFile"))));
+    EXPECT_TRUE(BackupFiles(FInstallation.BackupFolder()).empty());
     EXPECT_EQ(ImageArea(), test::StockImage());
 
-    installation.Set("result.readMemory", "0");
-    installation.Set("failWriteAt", "0x08010000");  // in sector 8
+    FInstallation.Set("result.readMemory", "0");
+    FInstallation.Set("failWriteAt", "0x08010000");  // in sector 8
     const auto failed = Upload();
     EXPECT_EQ(failed.Status, 1);
     EXPECT_THAT(failed.Err, StartsWith("DownloadFile failed (-6)\nWritten before the failure: sectors 0, 2-3; not "
@@ -828,13 +830,13 @@ TEST_F(VendorSessionTest, FailuresSayWhatWasWritten) {
 
 class VendorDumpTest : public UploadCommandTest {
 protected:
-    VendorDumpTest() { installation.Set("flash", image); }
+    VendorDumpTest() { FInstallation.Set("flash", FImage); }
     test::CliResult Dump(std::vector<std::string> options = {}) {
-        std::vector<std::string> arguments = {"dump", dump, "--cubeprog", installation.Folder()};
+        std::vector<std::string> arguments = {"dump", FDump, "--cubeprog", FInstallation.Folder()};
         arguments.insert(arguments.end(), options.begin(), options.end());
         return RunCliWith(arguments);
     }
-    std::string dump = installation.FilePath("dump.bin");
+    std::string FDump = FInstallation.FilePath("dump.bin");
 };
 
 TEST_F(VendorDumpTest, ReadsWhatTheFlashHoldsAndTellsWhatItIs) {
@@ -842,16 +844,16 @@ TEST_F(VendorDumpTest, ReadsWhatTheFlashHoldsAndTellsWhatItIs) {
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_THAT(result.Out, StartsWith("DUMP ...\n\nST-LINK connect ...\n\nSerial Number    = SN0\n"));
     EXPECT_THAT(result.Out,
-                HasSubstr("\nREAD 08000000 - 0801FFFF ...\n\nST-LINK disconnect ...\n\nDONE\nwrote " + dump + "\n"));
+                HasSubstr("\nREAD 08000000 - 0801FFFF ...\n\nST-LINK disconnect ...\n\nDONE\nwrote " + FDump + "\n"));
     EXPECT_THAT(result.Out, HasSubstr("): an already patched image"));
-    EXPECT_EQ(test::ReadBytes(dump), test::ReadBytes(image));
-    EXPECT_THAT(installation.Calls(), ::testing::Contains("readMemory address=0x08000000 size=131072"));
-    EXPECT_THAT(installation.Calls(), Not(::testing::Contains(HasSubstr("downloadFile"))));
+    EXPECT_EQ(test::ReadBytes(FDump), test::ReadBytes(FImage));
+    EXPECT_THAT(FInstallation.Calls(), ::testing::Contains("readMemory address=0x08000000 size=131072"));
+    EXPECT_THAT(FInstallation.Calls(), Not(::testing::Contains(HasSubstr("downloadFile"))));
 
     const auto part = Dump({"--from", "08002000", "--size", "8 KB"});
     EXPECT_EQ(part.Status, 0) << part.Err;
-    const test::Bytes whole = test::ReadBytes(image);
-    EXPECT_EQ(test::ReadBytes(dump), test::Bytes(whole.begin() + 0x2000, whole.begin() + 0x4000));
+    const test::Bytes whole = test::ReadBytes(FImage);
+    EXPECT_EQ(test::ReadBytes(FDump), test::Bytes(whole.begin() + 0x2000, whole.begin() + 0x4000));
 }
 
 // A read the library fails, or reports done without handing out the bytes, writes no file
@@ -869,15 +871,15 @@ TEST_F(VendorDumpTest, AFailedReadWritesNothingAndDisconnects) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         FakeInstallation failing;
-        failing.Set("flash", image);
+        failing.Set("flash", FImage);
         for (const auto& [key, value] : c.scenario) failing.Set(key, value);
-        std::vector<std::string> arguments = {"dump", dump, "--cubeprog", failing.Folder()};
+        std::vector<std::string> arguments = {"dump", FDump, "--cubeprog", failing.Folder()};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         const auto result = RunCliWith(arguments);
         EXPECT_EQ(result.Status, 1);
         EXPECT_THAT(result.Err, HasSubstr(c.message));
         EXPECT_THAT(result.Out, HasSubstr("ST-LINK disconnect ..."));
-        EXPECT_FALSE(std::filesystem::exists(dump));
+        EXPECT_FALSE(std::filesystem::exists(FDump));
         EXPECT_THAT(failing.Calls(), ::testing::Contains("disconnect"));
     }
 }
@@ -896,10 +898,10 @@ TEST_F(VendorDumpTest, WrongCommandLinesGiveUsageAndTouchNothing) {
         EXPECT_EQ(result.Status, 2);
         EXPECT_THAT(result.Err, StartsWith(std::string("quillmark-cli dump: ") + c.problem));
     }
-    const auto openOcd = RunCliWith({"dump", dump, "--programmer", "openocd", "--cubeprog", installation.Folder()});
+    const auto openOcd = RunCliWith({"dump", FDump, "--programmer", "openocd", "--cubeprog", FInstallation.Folder()});
     EXPECT_EQ(openOcd.Status, 2);
     EXPECT_THAT(openOcd.Err, StartsWith("quillmark-cli dump: --cubeprog does not go with --programmer openocd"));
-    EXPECT_THAT(installation.Calls(), IsEmpty());
+    EXPECT_THAT(FInstallation.Calls(), IsEmpty());
 }
 
 }  // namespace

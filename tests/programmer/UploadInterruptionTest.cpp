@@ -36,29 +36,29 @@ public:
 class UploadInterruptionTest : public ::testing::Test {
 protected:
     UploadInterruptionTest() {
-        test::WriteFile(image, 131072);
-        installation.HoldImage(test::StockImage());
-        installation.Set("hold", hold);
-        installation.Set("holdConnect", holdConnect);
+        test::WriteFile(FImage, 131072);
+        FInstallation.HoldImage(test::StockImage());
+        FInstallation.Set("hold", FHold);
+        FInstallation.Set("holdConnect", FHoldConnect);
     }
 
     // Starts the upload, its write held half-way until Release().
     std::unique_ptr<CliProcess> StartHeldUpload() {
-        test::WriteFile(hold, 0);
-        installation.ClearCalls();
+        test::WriteFile(FHold, 0);
+        FInstallation.ClearCalls();
         auto cli = std::make_unique<CliProcess>(
-            std::vector<std::string>{"upload", image, "--cubeprog", installation.Folder(), "--force", "--all"});
+            std::vector<std::string>{"upload", FImage, "--cubeprog", FInstallation.Folder(), "--force", "--all"});
         // The lines up to the write reach the pipe while the process runs: each is flushed.
         EXPECT_TRUE(cli->ReadUntil(false, "WRITE 08000000 - 0801FFFF ... (sectors 0-15)\n")) << cli->out;
         EXPECT_TRUE(Called("downloadFile"));
         return cli;
     }
-    void Release() { std::remove(hold.c_str()); }
+    void Release() { std::remove(FHold.c_str()); }
 
     // Whether the double received a call of the entry point, waited for up to ten seconds.
     bool Called(const std::string& entry) {
         for (int tries = 0; tries < 500; ++tries) {
-            const auto calls = installation.Calls();
+            const auto calls = FInstallation.Calls();
             if (std::any_of(calls.begin(), calls.end(),
                             [&](const std::string& call) { return call.rfind(entry, 0) == 0; }))
                 return true;
@@ -70,14 +70,14 @@ protected:
     // The calls the double received, by their names alone.
     std::vector<std::string> CallNames() {
         std::vector<std::string> names;
-        for (const std::string& call : installation.Calls()) names.push_back(call.substr(0, call.find(' ')));
+        for (const std::string& call : FInstallation.Calls()) names.push_back(call.substr(0, call.find(' ')));
         return names;
     }
 
-    FakeInstallation installation;
-    std::string image = installation.FilePath("patched.bin");
-    std::string hold = installation.FilePath("hold");
-    std::string holdConnect = installation.FilePath("hold-connect");
+    FakeInstallation FInstallation;
+    std::string FImage = FInstallation.FilePath("patched.bin");
+    std::string FHold = FInstallation.FilePath("hold");
+    std::string FHoldConnect = FInstallation.FilePath("hold-connect");
 };
 
 TEST_F(UploadInterruptionTest, FirstInterruptionLetsTheWriteFinishThenResetsAndDisconnects) {
@@ -103,13 +103,13 @@ TEST_F(UploadInterruptionTest, FirstInterruptionLetsTheWriteFinishThenResetsAndD
 TEST_F(UploadInterruptionTest, InterruptionBeforeTheWriteCancelsTheUpload) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(::strsignal(signal));
-        test::WriteFile(holdConnect, 0);
-        installation.ClearCalls();
-        CliProcess cli({"upload", image, "--cubeprog", installation.Folder(), "--force"});
+        test::WriteFile(FHoldConnect, 0);
+        FInstallation.ClearCalls();
+        CliProcess cli({"upload", FImage, "--cubeprog", FInstallation.Folder(), "--force"});
         ASSERT_TRUE(Called("connectStLink"));
         cli.Signal(signal);
         EXPECT_TRUE(cli.ReadUntil(true, kCancelNotice + std::string("\n"))) << cli.err;
-        std::remove(holdConnect.c_str());
+        std::remove(FHoldConnect.c_str());
         EXPECT_EQ(cli.Wait(), 130);
         cli.ReadUntil(true, "not changed\n");
         EXPECT_EQ(cli.err, "\n" + std::string(kCancelNotice) +

@@ -14,42 +14,42 @@ constexpr std::uint32_t Base = Flash::Bank1.base;
 class FlashInterfaceTest : public ::testing::Test {
 protected:
     FlashInterfaceTest() {
-        device.LoadInternalFlash(std::vector<std::uint8_t>(Flash::Bank1.size, 0x5A));
-        device.LoadFlashBank2(std::vector<std::uint8_t>(Flash::Bank2.size, 0x5A));
+        FDevice.LoadInternalFlash(std::vector<std::uint8_t>(Flash::Bank1.size, 0x5A));
+        FDevice.LoadFlashBank2(std::vector<std::uint8_t>(Flash::Bank2.size, 0x5A));
     }
 
     void Unlock() {
-        flash.Write(Flash::KEYR, 0x45670123);
-        flash.Write(Flash::KEYR, 0xCDEF89AB);
+        FFlash.Write(Flash::KEYR, 0x45670123);
+        FFlash.Write(Flash::KEYR, 0xCDEF89AB);
     }
     void UnlockOptions() {
-        flash.Write(Flash::OPTKEYR, 0x08192A3B);
-        flash.Write(Flash::OPTKEYR, 0x4C5D6E7F);
+        FFlash.Write(Flash::OPTKEYR, 0x08192A3B);
+        FFlash.Write(Flash::OPTKEYR, 0x4C5D6E7F);
     }
     void EraseSector(std::uint32_t sector) {
-        flash.Write(Flash::CR, Flash::CR_SER | sector << 6);
-        flash.Write(Flash::CR, Flash::CR_SER | Flash::CR_START | sector << 6);
+        FFlash.Write(Flash::CR, Flash::CR_SER | sector << 6);
+        FFlash.Write(Flash::CR, Flash::CR_SER | Flash::CR_START | sector << 6);
     }
     void StoreWords(std::uint32_t address, std::initializer_list<std::uint32_t> words) {
-        for (const std::uint32_t word : words) flash.Store(address, 4, word), address += 4;
-        flash.Settle();
+        for (const std::uint32_t word : words) FFlash.Store(address, 4, word), address += 4;
+        FFlash.Settle();
     }
-    std::uint32_t Status() { return flash.Read(Flash::SR); }
+    std::uint32_t Status() { return FFlash.Read(Flash::SR); }
 
-    Device device;
-    Flash& flash = device.EmbeddedFlash();
+    Device FDevice;
+    Flash& FFlash = FDevice.EmbeddedFlash();
 };
 
 TEST_F(FlashInterfaceTest, KeysUnlockInOrderAndAWrongKeyLocksUntilReset) {
-    EXPECT_EQ(flash.Read(Flash::CR) & Flash::CR_LOCK, Flash::CR_LOCK);
-    flash.Write(Flash::KEYR, 0xCDEF89AB);  // the second key first
+    EXPECT_EQ(FFlash.Read(Flash::CR) & Flash::CR_LOCK, Flash::CR_LOCK);
+    FFlash.Write(Flash::KEYR, 0xCDEF89AB);  // the second key first
     Unlock();
-    EXPECT_EQ(flash.Read(Flash::CR) & Flash::CR_LOCK, Flash::CR_LOCK) << "refused until a reset";
-    device.SystemReset();
+    EXPECT_EQ(FFlash.Read(Flash::CR) & Flash::CR_LOCK, Flash::CR_LOCK) << "refused until a reset";
+    FDevice.SystemReset();
     Unlock();
-    EXPECT_EQ(flash.Read(Flash::CR) & Flash::CR_LOCK, 0u);
-    device.SystemReset();
-    EXPECT_EQ(flash.Read(Flash::CR) & Flash::CR_LOCK, Flash::CR_LOCK) << "a reset locks again";
+    EXPECT_EQ(FFlash.Read(Flash::CR) & Flash::CR_LOCK, 0u);
+    FDevice.SystemReset();
+    EXPECT_EQ(FFlash.Read(Flash::CR) & Flash::CR_LOCK, Flash::CR_LOCK) << "a reset locks again";
 }
 
 TEST_F(FlashInterfaceTest, EraseThenFlashWordsProgramAndSequenceErrorsChangeNothing) {
@@ -57,65 +57,65 @@ TEST_F(FlashInterfaceTest, EraseThenFlashWordsProgramAndSequenceErrorsChangeNoth
     StoreWords(Base, {0});
     EXPECT_TRUE(Status() & Flash::SR_PGSERR);
     Unlock();
-    flash.Write(Flash::CCR, Status());
+    FFlash.Write(Flash::CCR, Status());
     EraseSector(0);
     EXPECT_TRUE(Status() & Flash::SR_QW) << "the erase shows under way once";
     EXPECT_EQ(Status() & (Flash::SR_QW | Flash::SR_EOP), Flash::SR_EOP);
-    EXPECT_EQ(device.Read32(Base), 0xFFFFFFFF);
-    EXPECT_EQ(device.Read32(Base + Flash::SectorSize), 0x5A5A5A5Au) << "sector 1 kept";
+    EXPECT_EQ(FDevice.Read32(Base), 0xFFFFFFFF);
+    EXPECT_EQ(FDevice.Read32(Base + Flash::SectorSize), 0x5A5A5A5Au) << "sector 1 kept";
 
-    flash.Write(Flash::CR, Flash::CR_PG);
+    FFlash.Write(Flash::CR, Flash::CR_PG);
     StoreWords(Base, {1, 2, 3});
-    EXPECT_EQ(device.Read32(Base), 0xFFFFFFFF) << "a flash word waits for its 16 bytes";
+    EXPECT_EQ(FDevice.Read32(Base), 0xFFFFFFFF) << "a flash word waits for its 16 bytes";
     StoreWords(Base + 12, {4});
-    EXPECT_EQ(device.ReadBytes(Base, 8), (std::vector<std::uint8_t>{1, 0, 0, 0, 2, 0, 0, 0}));
+    EXPECT_EQ(FDevice.ReadBytes(Base, 8), (std::vector<std::uint8_t>{1, 0, 0, 0, 2, 0, 0, 0}));
 
     // A store into another flash word before this one is complete drops the buffer.
     StoreWords(Base + 16, {5});
     StoreWords(Base + 32, {6});
     EXPECT_TRUE(Status() & Flash::SR_INCERR);
-    EXPECT_EQ(device.Read32(Base + 16), 0xFFFFFFFF);
-    EXPECT_EQ(device.Read32(Base + 32), 0xFFFFFFFF);
+    EXPECT_EQ(FDevice.Read32(Base + 16), 0xFFFFFFFF);
+    EXPECT_EQ(FDevice.Read32(Base + 32), 0xFFFFFFFF);
 
     // FW programs a partial word with the rest erased.
-    flash.Write(Flash::CCR, Status());
+    FFlash.Write(Flash::CCR, Status());
     StoreWords(Base + 48, {7});
-    flash.Write(Flash::CR, Flash::CR_PG | Flash::CR_FW);
-    flash.Settle();
-    EXPECT_EQ(device.Read32(Base + 48), 7u);
-    EXPECT_EQ(device.Read32(Base + 52), 0xFFFFFFFF);
+    FFlash.Write(Flash::CR, Flash::CR_PG | Flash::CR_FW);
+    FFlash.Settle();
+    EXPECT_EQ(FDevice.Read32(Base + 48), 7u);
+    EXPECT_EQ(FDevice.Read32(Base + 52), 0xFFFFFFFF);
     EXPECT_EQ(Status() & 0x07EE0000, 0u);
 }
 
 TEST_F(FlashInterfaceTest, WriteProtectedGroupRefusesEraseAndProgramming) {
-    flash.ProtectSectorGroup(1);  // sectors 4-7
+    FFlash.ProtectSectorGroup(1);  // sectors 4-7
     Unlock();
     EraseSector(5);
     EXPECT_TRUE(Status() & Flash::SR_WRPERR);
-    flash.Write(Flash::CR, Flash::CR_PG);
+    FFlash.Write(Flash::CR, Flash::CR_PG);
     StoreWords(Base + 6 * Flash::SectorSize, {0, 0, 0, 0});
-    EXPECT_EQ(device.Read32(Base + 5 * Flash::SectorSize), 0x5A5A5A5Au);
-    EXPECT_EQ(device.Read32(Base + 6 * Flash::SectorSize), 0x5A5A5A5Au);
-    EXPECT_EQ(flash.Read(Flash::WPSN_CUR), 0xFFFFFFFDu);
+    EXPECT_EQ(FDevice.Read32(Base + 5 * Flash::SectorSize), 0x5A5A5A5Au);
+    EXPECT_EQ(FDevice.Read32(Base + 6 * Flash::SectorSize), 0x5A5A5A5Au);
+    EXPECT_EQ(FFlash.Read(Flash::WPSN_CUR), 0xFFFFFFFDu);
 }
 
 // Once the core may store into flash, its stores pass through the write buffer: a refused
 // one leaves the flash as it was after the store has landed.
 TEST_F(FlashInterfaceTest, CoreStoresGoThroughTheWriteBuffer) {
-    flash.AcceptCoreStores();
+    FFlash.AcceptCoreStores();
     const std::vector<std::uint8_t> store = {0x08, 0x60, 0x70, 0x47};  // str r0, [r1]; bx lr
-    device.WriteBytes(0x20000000, store);
-    device.Call(0x20000000, {0x12345678, Base + 0x1000});
-    flash.Settle();
-    EXPECT_EQ(device.Read32(Base + 0x1000), 0x5A5A5A5Au);
+    FDevice.WriteBytes(0x20000000, store);
+    FDevice.Call(0x20000000, {0x12345678, Base + 0x1000});
+    FFlash.Settle();
+    EXPECT_EQ(FDevice.Read32(Base + 0x1000), 0x5A5A5A5Au);
     EXPECT_TRUE(Status() & Flash::SR_PGSERR);
 
     Unlock();
     EraseSector(0);
-    flash.Write(Flash::CR, Flash::CR_PG);
-    for (std::uint32_t i = 0; i < 4; ++i) device.Call(0x20000000, {0x11111111 * (i + 1), Base + 0x1000 + 4 * i});
-    flash.Settle();
-    EXPECT_EQ(device.ReadBytes(Base + 0x1000, 16),
+    FFlash.Write(Flash::CR, Flash::CR_PG);
+    for (std::uint32_t i = 0; i < 4; ++i) FDevice.Call(0x20000000, {0x11111111 * (i + 1), Base + 0x1000 + 4 * i});
+    FFlash.Settle();
+    EXPECT_EQ(FDevice.ReadBytes(Base + 0x1000, 16),
               (std::vector<std::uint8_t>{0x11, 0x11, 0x11, 0x11, 0x22, 0x22, 0x22, 0x22, 0x33, 0x33, 0x33, 0x33, 0x44,
                                          0x44, 0x44, 0x44}));
 }
@@ -138,55 +138,55 @@ TEST_F(FlashInterfaceTest, EachBankHasItsOwnControllerAndSectorsBeyondTheReporte
         SCOPED_TRACE(bank.registers);
         const std::uint32_t sector = bank.sector;
         const std::uint32_t address = sector * Flash::SectorSize;
-        device.SystemReset();
-        flash.Write(bank.registers + Flash::KEYR, 0x45670123);
-        flash.Write(bank.registers + Flash::KEYR, 0xCDEF89AB);
-        EXPECT_EQ(flash.Read(bank.otherRegisters + Flash::CR) & Flash::CR_LOCK, Flash::CR_LOCK);
-        flash.Write(bank.registers + Flash::CR, Flash::CR_SER | Flash::CR_START | sector << 6);
-        EXPECT_TRUE(flash.Read(bank.registers + Flash::SR) & Flash::SR_QW);
-        EXPECT_EQ(flash.Read(bank.otherRegisters + Flash::SR), 0u);
-        flash.Write(bank.registers + Flash::CR, Flash::CR_PG);
+        FDevice.SystemReset();
+        FFlash.Write(bank.registers + Flash::KEYR, 0x45670123);
+        FFlash.Write(bank.registers + Flash::KEYR, 0xCDEF89AB);
+        EXPECT_EQ(FFlash.Read(bank.otherRegisters + Flash::CR) & Flash::CR_LOCK, Flash::CR_LOCK);
+        FFlash.Write(bank.registers + Flash::CR, Flash::CR_SER | Flash::CR_START | sector << 6);
+        EXPECT_TRUE(FFlash.Read(bank.registers + Flash::SR) & Flash::SR_QW);
+        EXPECT_EQ(FFlash.Read(bank.otherRegisters + Flash::SR), 0u);
+        FFlash.Write(bank.registers + Flash::CR, Flash::CR_PG);
         StoreWords(bank.flash + address + 16, {1, 2, 3, 4});
-        EXPECT_EQ(flash.Read(bank.registers + Flash::SR) & Flash::SR_EOP, Flash::SR_EOP);
-        EXPECT_EQ(device.Read32(bank.flash + address), 0xFFFFFFFFu) << "erased";
-        EXPECT_EQ(device.Read32(bank.flash + address + 28), 4u) << "programmed";
-        EXPECT_EQ(device.Read32(bank.otherFlash + address), 0x5A5A5A5Au) << "the other bank kept";
+        EXPECT_EQ(FFlash.Read(bank.registers + Flash::SR) & Flash::SR_EOP, Flash::SR_EOP);
+        EXPECT_EQ(FDevice.Read32(bank.flash + address), 0xFFFFFFFFu) << "erased";
+        EXPECT_EQ(FDevice.Read32(bank.flash + address + 28), 4u) << "programmed";
+        EXPECT_EQ(FDevice.Read32(bank.otherFlash + address), 0x5A5A5A5Au) << "the other bank kept";
         // A store into the locked bank is refused by that bank.
         StoreWords(bank.otherFlash, {0});
-        EXPECT_TRUE(flash.Read(bank.otherRegisters + Flash::SR) & Flash::SR_PGSERR);
-        EXPECT_EQ(device.Read32(bank.otherFlash), 0x5A5A5A5Au);
-        flash.Write(bank.otherRegisters + Flash::CCR, Flash::SR_PGSERR);
+        EXPECT_TRUE(FFlash.Read(bank.otherRegisters + Flash::SR) & Flash::SR_PGSERR);
+        EXPECT_EQ(FDevice.Read32(bank.otherFlash), 0x5A5A5A5Au);
+        FFlash.Write(bank.otherRegisters + Flash::CCR, Flash::SR_PGSERR);
         // Sector numbers past the bank's end are refused.
-        flash.Write(bank.registers + Flash::CR, Flash::CR_SER | Flash::CR_START | Flash::SectorCount << 6);
-        EXPECT_TRUE(flash.Read(bank.registers + Flash::SR) & Flash::SR_PGSERR);
+        FFlash.Write(bank.registers + Flash::CR, Flash::CR_SER | Flash::CR_START | Flash::SectorCount << 6);
+        EXPECT_TRUE(FFlash.Read(bank.registers + Flash::SR) & Flash::SR_PGSERR);
     }
 }
 
 // Level 1 refuses erasing; leaving it for level 0 erases the whole flash; level 2 is final.
 TEST_F(FlashInterfaceTest, ReadProtectionLevelsAndTheRegressionMassErase) {
-    flash.SetReadProtection(Flash::RdpLevel1);
+    FFlash.SetReadProtection(Flash::RdpLevel1);
     Unlock();
     EraseSector(0);
     EXPECT_TRUE(Status() & Flash::SR_WRPERR);
-    EXPECT_EQ(device.Read32(Base), 0x5A5A5A5Au);
+    EXPECT_EQ(FDevice.Read32(Base), 0x5A5A5A5Au);
 
-    flash.Write(Flash::OPTSR_PRG, Flash::RdpLevel0 << 8);
-    EXPECT_EQ(flash.Read(Flash::OPTSR_PRG) >> 8 & 0xFF, Flash::RdpLevel1) << "ignored while the options are locked";
+    FFlash.Write(Flash::OPTSR_PRG, Flash::RdpLevel0 << 8);
+    EXPECT_EQ(FFlash.Read(Flash::OPTSR_PRG) >> 8 & 0xFF, Flash::RdpLevel1) << "ignored while the options are locked";
     UnlockOptions();
-    flash.Write(Flash::OPTSR_PRG, Flash::RdpLevel0 << 8);
-    flash.Write(Flash::OPTCR, Flash::OPTCR_OPTSTART);
-    EXPECT_EQ(flash.Read(Flash::OPTSR_CUR) >> 8 & 0xFF, Flash::RdpLevel0);
-    EXPECT_FALSE(flash.ReadProtected());
-    EXPECT_EQ(device.ReadBytes(Base, Flash::Bank1.size), std::vector<std::uint8_t>(Flash::Bank1.size, 0xFF));
-    EXPECT_EQ(device.ReadBytes(Flash::Bank2.base, Flash::Bank2.size),
+    FFlash.Write(Flash::OPTSR_PRG, Flash::RdpLevel0 << 8);
+    FFlash.Write(Flash::OPTCR, Flash::OPTCR_OPTSTART);
+    EXPECT_EQ(FFlash.Read(Flash::OPTSR_CUR) >> 8 & 0xFF, Flash::RdpLevel0);
+    EXPECT_FALSE(FFlash.ReadProtected());
+    EXPECT_EQ(FDevice.ReadBytes(Base, Flash::Bank1.size), std::vector<std::uint8_t>(Flash::Bank1.size, 0xFF));
+    EXPECT_EQ(FDevice.ReadBytes(Flash::Bank2.base, Flash::Bank2.size),
               std::vector<std::uint8_t>(Flash::Bank2.size, 0xFF))
         << "both banks";
 
-    flash.SetReadProtection(Flash::RdpLevel2);
-    flash.Write(Flash::OPTSR_PRG, Flash::RdpLevel0 << 8);
-    flash.Write(Flash::OPTCR, Flash::OPTCR_OPTSTART);
-    EXPECT_TRUE(flash.Read(Flash::OPTSR_CUR) & Flash::OPTSR_OPTCHANGEERR);
-    EXPECT_EQ(flash.ReadProtection(), Flash::RdpLevel2);
+    FFlash.SetReadProtection(Flash::RdpLevel2);
+    FFlash.Write(Flash::OPTSR_PRG, Flash::RdpLevel0 << 8);
+    FFlash.Write(Flash::OPTCR, Flash::OPTCR_OPTSTART);
+    EXPECT_TRUE(FFlash.Read(Flash::OPTSR_CUR) & Flash::OPTSR_OPTCHANGEERR);
+    EXPECT_EQ(FFlash.ReadProtection(), Flash::RdpLevel2);
 }
 
 }  // namespace

@@ -10,41 +10,41 @@ class PatchFromWindowTest : public WindowTest {
 protected:
     void SetUp() override {
         ShownWindow();
-        WriteBytes(input, StockImage());
+        WriteBytes(FInput, StockImage());
     }
-    std::string input = folder.File("stock.bin");
-    std::string output = folder.File("gepatcht-Ж.bin");
+    std::string FInput = FFolder.File("stock.bin");
+    std::string FOutput = FFolder.File("gepatcht-Ж.bin");
 };
 
 #ifdef QUILLMARK_NATIVE_PATCHED
 TEST_F(PatchFromWindowTest, TypedFieldsPatchToTheSameBytesAsTheLinuxCli) {
-    Type("EditFileInput", input);
-    Type("EditFileOutput", output);
+    Type("EditFileInput", FInput);
+    Type("EditFileOutput", FOutput);
     Type("EditFirmwareAddr2", "08100000");
     Type("EditFirmwareName2", "MY FW");
     ASSERT_TRUE(IsEnabled("ButtonPatch"));
     Click("ButtonPatch");
 
-    ASSERT_EQ(modals.boxes.size(), 1u);
-    EXPECT_EQ(modals.boxes[0].caption, "Information");
-    EXPECT_EQ(modals.boxes[0].text.rfind("DONE", 0), 0u);
-    EXPECT_FALSE(modals.boxes[0].busy) << "the box comes after the busy state";
-    EXPECT_EQ(ReadBytes(output), ReadBytes(QUILLMARK_NATIVE_PATCHED));
+    ASSERT_EQ(FModals.boxes.size(), 1u);
+    EXPECT_EQ(FModals.boxes[0].caption, "Information");
+    EXPECT_EQ(FModals.boxes[0].text.rfind("DONE", 0), 0u);
+    EXPECT_FALSE(FModals.boxes[0].busy) << "the box comes after the busy state";
+    EXPECT_EQ(ReadBytes(FOutput), ReadBytes(QUILLMARK_NATIVE_PATCHED));
 }
 #endif
 
 TEST_F(PatchFromWindowTest, FailureEndsInTheErrorReportAndWritesNothing) {
-    WriteBytes(input, Bytes(0x20000, 0xFF));
-    Type("EditFileInput", input);
-    Type("EditFileOutput", output);
+    WriteBytes(FInput, Bytes(0x20000, 0xFF));
+    Type("EditFileInput", FInput);
+    Type("EditFileOutput", FOutput);
     Click("ButtonPatch");
 
-    ASSERT_EQ(modals.boxes.size(), 1u);
-    EXPECT_EQ(modals.boxes[0].caption, "Game & Watch - Quillmark");
-    EXPECT_EQ(modals.boxes[0].text.rfind("wrong firmware.\nThis file looks like a failed read", 0), 0u)
-        << modals.boxes[0].text;
-    EXPECT_EQ(modals.boxes[0].type, UINT{MB_OK | MB_ICONERROR});
-    EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(output)));
+    ASSERT_EQ(FModals.boxes.size(), 1u);
+    EXPECT_EQ(FModals.boxes[0].caption, "Game & Watch - Quillmark");
+    EXPECT_EQ(FModals.boxes[0].text.rfind("wrong firmware.\nThis file looks like a failed read", 0), 0u)
+        << FModals.boxes[0].text;
+    EXPECT_EQ(FModals.boxes[0].type, UINT{MB_OK | MB_ICONERROR});
+    EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(FOutput)));
     EXPECT_TRUE(IsEnabled("ButtonPatch")) << "the window goes on";
 }
 

@@ -48,25 +48,25 @@ class UploadFromWindowTest : public WindowTest {
 protected:
     void SetUp() override {
         ShownWindow();
-        installation.HoldImage(StockImage());
-        WritePatchedImage(image);
-        SetWindowTextW(Control("EditFileOutput"), wingui::Widen(image).c_str());
-        SetWindowTextW(Control("EditCubeProgPath"), wingui::Widen(installation.Folder()).c_str());
+        FInstallation.HoldImage(StockImage());
+        WritePatchedImage(FImage);
+        SetWindowTextW(Control("EditFileOutput"), wingui::Widen(FImage).c_str());
+        SetWindowTextW(Control("EditCubeProgPath"), wingui::Widen(FInstallation.Folder()).c_str());
         Pump();
     }
     // True when the double logged a call that begins with `start` and holds `part`.
     bool Called(const std::string& start, const std::string& part = "") const {
-        for (const std::string& call : installation.Calls())
+        for (const std::string& call : FInstallation.Calls())
             if (call.rfind(start, 0) == 0 && call.find(part) != std::string::npos) return true;
         return false;
     }
     // Presses "Upload" with the double held at a call of `entry` (by the scenario key
     // `holdKey`), where the window gets a close: it stays until the upload is over, then goes.
     void UploadClosedAt(const std::string& entry, const std::string& holdKey) {
-        CloseWatch watch{installation, entry, installation.FilePath("hold"),
+        CloseWatch watch{FInstallation, entry, FInstallation.FilePath("hold"),
                          GetAncestor(Control("ButtonUpload"), GA_ROOT)};
         WriteBytes(watch.hold, {});
-        installation.Set(holdKey, watch.hold);
+        FInstallation.Set(holdKey, watch.hold);
         closing = &watch;
         SetTimer(nullptr, kWatchTimer, kWatchMilliseconds, CloseTick);
         Click("ButtonUpload");
@@ -77,8 +77,8 @@ protected:
         EXPECT_TRUE(watch.stayedOpen) << "the window stays while the upload runs";
         EXPECT_FALSE(IsWindow(watch.main)) << "closed once the upload was over";
     }
-    FakeInstallation installation;
-    std::string image = installation.FilePath("patched.bin");
+    FakeInstallation FInstallation;
+    std::string FImage = FInstallation.FilePath("patched.bin");
 };
 
 // Watches the window from its own thread's timer while the upload runs.
@@ -110,9 +110,9 @@ TEST_F(UploadFromWindowTest, BarFollowsTheLibraryWhileTheWindowPaintsAndIgnoresI
     HWND bar = Control("ProgressBarProcedure");
     EXPECT_FALSE(IsWindowVisible(bar)) << "idle";
     // The double stops half-way through the write while this file exists.
-    Watch watch{bar, Control("EditFirmwareName1"), installation.FilePath("hold")};
+    Watch watch{bar, Control("EditFirmwareName1"), FInstallation.FilePath("hold")};
     WriteBytes(watch.hold, {});
-    installation.Set("hold", watch.hold);
+    FInstallation.Set("hold", watch.hold);
     watching = &watch;
     SetTimer(nullptr, kWatchTimer, kWatchMilliseconds, WatchTick);
     PressKey("ComboBoxResetMode", VK_DOWN);
@@ -126,11 +126,11 @@ TEST_F(UploadFromWindowTest, BarFollowsTheLibraryWhileTheWindowPaintsAndIgnoresI
     EXPECT_FALSE(IsWindowVisible(bar)) << "hidden once the upload has ended";
     EXPECT_EQ(TextOf("EditFirmwareName1"), "RETRO-GO") << "no input reached the window while busy";
     EXPECT_TRUE(Called("downloadFile filePath=\"", "\" address=0x08000000"));
-    EXPECT_FALSE(Called("downloadFile filePath=\"" + image)) << "a private copy of the checked bytes";
+    EXPECT_FALSE(Called("downloadFile filePath=\"" + FImage)) << "a private copy of the checked bytes";
     EXPECT_TRUE(Called("connectStLink", " resetMode=2 ")) << "\"Core\" is index 2";
-    ASSERT_EQ(modals.boxes.size(), 1u);
-    EXPECT_EQ(modals.boxes[0].text.rfind("DONE\n\nWhat the device held ", 0), 0u) << modals.boxes[0].text;
-    EXPECT_FALSE(modals.boxes[0].busy);
+    ASSERT_EQ(FModals.boxes.size(), 1u);
+    EXPECT_EQ(FModals.boxes[0].text.rfind("DONE\n\nWhat the device held ", 0), 0u) << FModals.boxes[0].text;
+    EXPECT_FALSE(FModals.boxes[0].busy);
 }
 
 // The window closed while the probe connects: the upload is cancelled (nothing written,
@@ -140,7 +140,7 @@ TEST_F(UploadFromWindowTest, CloseBeforeTheWriteCancelsTheUpload) {
     EXPECT_FALSE(Called("downloadFile"));
     EXPECT_TRUE(Called("reset"));
     EXPECT_TRUE(Called("disconnect"));
-    EXPECT_TRUE(modals.boxes.empty());
+    EXPECT_TRUE(FModals.boxes.empty());
 }
 
 // Closed during the write: the write goes on to its end and its box, then the window closes.
@@ -148,18 +148,18 @@ TEST_F(UploadFromWindowTest, CloseDuringTheWriteAwaitsItsEnd) {
     UploadClosedAt("downloadFile", "hold");
     EXPECT_TRUE(Called("reset"));
     EXPECT_TRUE(Called("disconnect"));
-    ASSERT_EQ(modals.boxes.size(), 1u);
-    EXPECT_EQ(modals.boxes[0].text.rfind("DONE\n\nWhat the device held ", 0), 0u) << modals.boxes[0].text;
+    ASSERT_EQ(FModals.boxes.size(), 1u);
+    EXPECT_EQ(FModals.boxes[0].text.rfind("DONE\n\nWhat the device held ", 0), 0u) << FModals.boxes[0].text;
 }
 
 TEST_F(UploadFromWindowTest, NoProbeEndsInTheErrorReportWithItsAdviceAndTheWindowUsable) {
-    installation.Set("probes", "0");
+    FInstallation.Set("probes", "0");
     Click("ButtonUpload");
-    ASSERT_EQ(modals.boxes.size(), 1u);
-    EXPECT_EQ(modals.boxes[0].caption, "Game & Watch - Quillmark");
-    EXPECT_EQ(modals.boxes[0].text.rfind("ST-LINK adapter not found.\nAdvice: check the probe's USB cable; ", 0), 0u)
-        << modals.boxes[0].text;
-    EXPECT_EQ(modals.boxes[0].type, UINT{MB_OK | MB_ICONERROR});
+    ASSERT_EQ(FModals.boxes.size(), 1u);
+    EXPECT_EQ(FModals.boxes[0].caption, "Game & Watch - Quillmark");
+    EXPECT_EQ(FModals.boxes[0].text.rfind("ST-LINK adapter not found.\nAdvice: check the probe's USB cable; ", 0), 0u)
+        << FModals.boxes[0].text;
+    EXPECT_EQ(FModals.boxes[0].type, UINT{MB_OK | MB_ICONERROR});
     EXPECT_FALSE(Called("downloadFile"));
     EXPECT_TRUE(IsEnabled("ButtonUpload"));
 }
@@ -167,30 +167,30 @@ TEST_F(UploadFromWindowTest, NoProbeEndsInTheErrorReportWithItsAdviceAndTheWindo
 // A file that is not a patched image is uploaded only when the user answers "Yes" to the
 // question naming what it looks like.
 TEST_F(UploadFromWindowTest, FileThatIsNoPatchedImageIsUploadedOnlyAfterYes) {
-    WriteBytes(image, StockImage());
-    modals.boxAnswers = {IDNO};
+    WriteBytes(FImage, StockImage());
+    FModals.boxAnswers = {IDNO};
     Click("ButtonUpload");
-    ASSERT_EQ(modals.boxes.size(), 1u);
-    EXPECT_EQ(modals.boxes[0].caption, "Game & Watch - Quillmark");
-    EXPECT_EQ(modals.boxes[0].text,
-              "\"" + image + "\" looks like the known stock image, not a patched image.\n\nUpload it all the same?");
-    EXPECT_EQ(modals.boxes[0].type, UINT{MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2});
-    EXPECT_FALSE(modals.boxes[0].busy);
+    ASSERT_EQ(FModals.boxes.size(), 1u);
+    EXPECT_EQ(FModals.boxes[0].caption, "Game & Watch - Quillmark");
+    EXPECT_EQ(FModals.boxes[0].text,
+              "\"" + FImage + "\" looks like the known stock image, not a patched image.\n\nUpload it all the same?");
+    EXPECT_EQ(FModals.boxes[0].type, UINT{MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2});
+    EXPECT_FALSE(FModals.boxes[0].busy);
     EXPECT_FALSE(Called("connectStLink")) << "nothing reached the probe";
 
-    modals.boxes.clear();
-    modals.boxAnswers = {IDYES};
+    FModals.boxes.clear();
+    FModals.boxAnswers = {IDYES};
     Click("ButtonUpload");
-    ASSERT_EQ(modals.boxes.size(), 2u);
-    EXPECT_EQ(modals.boxes[1].text.rfind("DONE\n\nWhat the device held ", 0), 0u) << modals.boxes[1].text;
+    ASSERT_EQ(FModals.boxes.size(), 2u);
+    EXPECT_EQ(FModals.boxes[1].text.rfind("DONE\n\nWhat the device held ", 0), 0u) << FModals.boxes[1].text;
     EXPECT_TRUE(Called("downloadFile", " fileSize=131072"));
 }
 
 // The library changes the current folder and crashes half-way through the write: the
 // window stays, with what was typed and its own current folder, and reports the crash.
 TEST_F(UploadFromWindowTest, LibraryCrashLeavesTheWindowWithItsFieldsAndItsCurrentFolder) {
-    installation.Set("chdir", installation.LibraryFolder());
-    installation.Set("crash", "downloadFile");
+    FInstallation.Set("chdir", FInstallation.LibraryFolder());
+    FInstallation.Set("crash", "downloadFile");
     Retype("EditFirmwareName1", "MY FW");
     const HWND main = GetAncestor(Control("ButtonUpload"), GA_ROOT);
     wchar_t before[MAX_PATH];
@@ -199,15 +199,15 @@ TEST_F(UploadFromWindowTest, LibraryCrashLeavesTheWindowWithItsFieldsAndItsCurre
     wchar_t after[MAX_PATH];
     GetCurrentDirectoryW(MAX_PATH, after);
     EXPECT_EQ(std::wstring(after), std::wstring(before));
-    ASSERT_EQ(modals.boxes.size(), 1u);
-    EXPECT_EQ(modals.boxes[0].text.rfind(
+    ASSERT_EQ(FModals.boxes.size(), 1u);
+    EXPECT_EQ(FModals.boxes[0].text.rfind(
                   "the programmer library crashed during the write; the device may hold a partial image.\nAdvice: ", 0),
               0u)
-        << modals.boxes[0].text;
-    EXPECT_EQ(modals.boxes[0].type, UINT{MB_OK | MB_ICONERROR});
+        << FModals.boxes[0].text;
+    EXPECT_EQ(FModals.boxes[0].type, UINT{MB_OK | MB_ICONERROR});
     EXPECT_TRUE(IsWindow(main) && IsWindowVisible(main));
     EXPECT_EQ(TextOf("EditFirmwareName1"), "MY FW");
-    EXPECT_EQ(TextOf("EditFileOutput"), image);
+    EXPECT_EQ(TextOf("EditFileOutput"), FImage);
     EXPECT_TRUE(IsEnabled("ButtonUpload"));
 }
 

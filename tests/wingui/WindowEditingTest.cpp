@@ -12,7 +12,7 @@ protected:
     void SetUp() override { ShownWindow(); }
     void PutCursorAtEnd(const std::string& name) { SendMessageW(Control(name), EM_SETSEL, 0x7FFFFFFF, 0x7FFFFFFF); }
     void Paste(const std::string& name, const std::wstring& text) {
-        ASSERT_TRUE(OpenClipboard(window->Handle()));
+        ASSERT_TRUE(OpenClipboard(FWindow->Handle()));
         EmptyClipboard();
         HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
         wcscpy(static_cast<wchar_t*>(GlobalLock(data)), text.c_str());
@@ -50,7 +50,7 @@ TEST_F(WindowEditingTest, DeleteAndBackSpaceEditAnAddressField) {
     PressKey("EditFileSystemAddr1", VK_LEFT);
     Type("EditFileSystemAddr1", "A");
     EXPECT_EQ(TextOf("EditFileSystemAddr1"), "0100A0");
-    EXPECT_EQ(window->Model().Text(TextField::FileSystemAddr1), "0100A0") << "the model follows the field";
+    EXPECT_EQ(FWindow->Model().Text(TextField::FileSystemAddr1), "0100A0") << "the model follows the field";
 }
 
 TEST_F(WindowEditingTest, TypingLimitsAndPasting) {
@@ -85,18 +85,18 @@ TEST_F(WindowEditingTest, TypingLimitsAndPasting) {
 TEST_F(WindowEditingTest, EnterOrSpaceOnAFocusedButtonPressesIt) {
     SetFocus(Control("ButtonAbout"));
     PressKey("ButtonAbout", VK_RETURN);
-    ASSERT_EQ(modals.boxes.size(), 1u);
-    EXPECT_EQ(modals.boxes[0].caption, "Information");
-    EXPECT_EQ(modals.boxes[0].text.rfind("Game & Watch - Quillmark", 0), 0u);
-    EXPECT_NE(modals.boxes[0].text.find("Version " QUILLMARK_VERSION_TEXT), std::string::npos);
-    EXPECT_EQ(modals.boxes[0].type, UINT{MB_OK | MB_ICONINFORMATION});
+    ASSERT_EQ(FModals.boxes.size(), 1u);
+    EXPECT_EQ(FModals.boxes[0].caption, "Information");
+    EXPECT_EQ(FModals.boxes[0].text.rfind("Game & Watch - Quillmark", 0), 0u);
+    EXPECT_NE(FModals.boxes[0].text.find("Version " QUILLMARK_VERSION_TEXT), std::string::npos);
+    EXPECT_EQ(FModals.boxes[0].type, UINT{MB_OK | MB_ICONINFORMATION});
 
     PressKey("ButtonAbout", VK_SPACE);
-    EXPECT_EQ(modals.boxes.size(), 2u);
+    EXPECT_EQ(FModals.boxes.size(), 2u);
     // Enter in a field presses nothing.
     SetFocus(Control("EditFirmwareName1"));
     PressKey("EditFirmwareName1", VK_RETURN);
-    EXPECT_EQ(modals.boxes.size(), 2u);
+    EXPECT_EQ(FModals.boxes.size(), 2u);
 }
 
 TEST_F(WindowEditingTest, TabMovesTheFocusInTabOrder) {

@@ -73,8 +73,8 @@ TEST_F(WindowLayoutTest, ControlsStandAsDesignedInTabOrder) {
     }
     // The tab order: the tab stops among the window's children, first to last.
     std::vector<std::string> tabStops;
-    for (HWND child = GetWindow(window->Handle(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
-        if ((GetWindowLongPtrW(child, GWL_STYLE) & WS_TABSTOP) != 0) tabStops.push_back(NameOf(*window, child));
+    for (HWND child = GetWindow(FWindow->Handle(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        if ((GetWindowLongPtrW(child, GWL_STYLE) & WS_TABSTOP) != 0) tabStops.push_back(NameOf(*FWindow, child));
     ASSERT_EQ(tabStops.size(), kTabOrder.size());
     for (std::size_t index = 0; index < kTabOrder.size(); ++index) EXPECT_EQ(tabStops[index], kTabOrder[index].name);
 }

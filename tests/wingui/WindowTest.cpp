@@ -18,33 +18,34 @@ void PostKey(HWND target, UINT virtualKey) {
 
 }  // namespace
 
-WindowTest::WindowTest() : programFolder(folder.File("Grüße-日本")), programPath(programFolder + "\\quillmark.exe") {
-    std::filesystem::create_directory(PathFromUtf8(programFolder));
+WindowTest::WindowTest()
+    : FProgramFolder(FFolder.File("Grüße-日本")), FProgramPath(FProgramFolder + "\\quillmark.exe") {
+    std::filesystem::create_directory(PathFromUtf8(FProgramFolder));
 }
 
 WindowTest::~WindowTest() {
-    window.reset();
+    FWindow.reset();
     Pump();
 }
 
 wingui::TFormMain& WindowTest::CreatedWindow() {
-    window = std::make_unique<wingui::TFormMain>(modals, programPath);
+    FWindow = std::make_unique<wingui::TFormMain>(FModals, FProgramPath);
     Pump();
-    return *window;
+    return *FWindow;
 }
 
 wingui::TFormMain& WindowTest::ShownWindow() {
     CreatedWindow();
-    window->Show();
+    FWindow->Show();
     Pump();
-    return *window;
+    return *FWindow;
 }
 
 void WindowTest::Pump() {
     MSG message{};
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (window) {
-            window->Deliver(message);
+        if (FWindow) {
+            FWindow->Deliver(message);
         } else {
             TranslateMessage(&message);
             DispatchMessageW(&message);
@@ -53,7 +54,7 @@ void WindowTest::Pump() {
 }
 
 HWND WindowTest::Control(const std::string& name) {
-    HWND control = window->FindControl(name);
+    HWND control = FWindow->FindControl(name);
     EXPECT_NE(control, nullptr) << name;
     return control;
 }
@@ -114,7 +115,7 @@ void WindowTest::Click(const std::string& name) {
 }
 
 void WindowTest::CloseWindow() {
-    PostMessageW(window->Handle(), WM_CLOSE, 0, 0);
+    PostMessageW(FWindow->Handle(), WM_CLOSE, 0, 0);
     Pump();
 }
 

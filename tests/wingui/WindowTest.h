@@ -39,11 +39,11 @@ protected:
     void Click(const std::string& name);
     void CloseWindow();
 
-    TempFolder folder;
-    std::string programFolder;
-    std::string programPath;
-    ScriptedModals modals;
-    std::unique_ptr<wingui::TFormMain> window;
+    TempFolder FFolder;
+    std::string FProgramFolder;
+    std::string FProgramPath;
+    ScriptedModals FModals;
+    std::unique_ptr<wingui::TFormMain> FWindow;
 };
 
 }  // namespace quillmark::test
