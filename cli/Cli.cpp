@@ -5,6 +5,7 @@
 #include <iomanip>
 
 #include "CommandTable.h"
+#include "Error.h"
 #include "HomebrewMenu.h"
 #include "ImageReport.h"
 #include "PayloadLayout.h"
@@ -74,14 +75,19 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
         return kExitUsage;
     }
     CliContext context{out, err};
-    try {
-        return command->Run(*command, {arguments.begin() + 1, arguments.end()}, context);
-    } catch (const std::exception& error) {
+    const auto fail = [&](const char* message, ErrorKind kind) {
         out.flush();
-        err << error.what() << '\n';
-        if (const std::string advice = command->Advice ? command->Advice(error.what()) : std::string(); !advice.empty())
+        err << message << '\n';
+        if (const std::string advice = command->Advice ? command->Advice(kind) : std::string(); !advice.empty())
             err << "Advice: " << advice << '\n';
         return kExitFailure;
+    };
+    try {
+        return command->Run(*command, {arguments.begin() + 1, arguments.end()}, context);
+    } catch (const Error& error) {
+        return fail(error.what(), error.Kind());
+    } catch (const std::exception& error) {
+        return fail(error.what(), ErrorKind::Plain);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Error.h"
+
 namespace quillmark::cli {
 
 struct CliContext {
@@ -23,9 +25,9 @@ struct CliCommand {
     std::string_view Help;     // the full text of "COMMAND --help", usage line first
     // Gets the arguments behind the command's name. A failure is a quillmark::Error.
     int (*Run)(const CliCommand& self, const std::vector<std::string>& arguments, CliContext& context);
-    // The advice for a failure's message, printed on the line under it as "Advice: ...";
-    // none when absent or empty.
-    std::string (*Advice)(const std::string& message) = nullptr;
+    // The advice for a failure of this kind, printed on the line under its message as
+    // "Advice: ..."; none when absent or empty.
+    std::string (*Advice)(ErrorKind kind) = nullptr;
 };
 
 // Prints "quillmark-cli NAME: problem (see quillmark-cli NAME --help)" to standard error.

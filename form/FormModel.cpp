@@ -227,7 +227,7 @@ void FormModel::ButtonUploadClick(std::span<const std::uint8_t> payload) {
         } catch (const Error& error) {
             if (FUploadPhase.CancelRequested()) return;
             // The report shows the message as ever, with the advice on a line of its own.
-            const std::string advice = UploadAdvice(error.what());
+            const std::string advice = UploadAdvice(error.Kind());
             if (advice.empty()) throw;
             throw Error(ErrorReportText(error.what()) + "\nAdvice: " + advice);
         }

@@ -86,7 +86,7 @@ void TCubeProg::Open() {
         PDebugConnectParameters stLinkList = nullptr;
         // A list pointer left null is taken as an empty list rather than read.
         if (FCubeProgAPI->GetStLinkList(&stLinkList, 0) == 0 || stLinkList == nullptr)
-            throw Error("ST-LINK adapter not found");
+            throw Error(ErrorKind::CheckTheProbe, "ST-LINK adapter not found");
         FCubeProgAPI->SetLoadersPath(VendorLoadersPath(FCubeProgPath));
 
         FDCP = FirstProbe(stLinkList);

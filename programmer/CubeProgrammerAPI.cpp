@@ -43,12 +43,12 @@ Proc Resolve(platform::LibraryHandle library, const char* name) {
 // The entry point, or "<method> missing" when the library lacks it.
 template <typename Proc>
 Proc Required(Proc proc, std::string_view method) {
-    if (proc == nullptr) throw Error(std::string(method) + " missing");
+    if (proc == nullptr) throw Error(ErrorKind::UpdateTheInstallation, std::string(method) + " missing");
     return proc;
 }
 
-void CheckResult(std::int32_t result, std::string_view method) {
-    if (result != 0) throw Error(std::string(method) + " failed (" + std::to_string(result) + ")");
+void CheckResult(std::int32_t result, std::string_view method, ErrorKind kind = ErrorKind::Plain) {
+    if (result != 0) throw Error(kind, std::string(method) + " failed (" + std::to_string(result) + ")");
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ TCubeProgrammerAPI::TCubeProgrammerAPI(const std::string& fileName) {
 
     std::string reason;
     FHandle = platform::OpenSharedLibrary(fileName, reason);
-    if (FHandle == nullptr) throw Error(LoadFailedMessage(fileName, reason));
+    if (FHandle == nullptr) throw Error(ErrorKind::NameTheInstallation, LoadFailedMessage(fileName, reason));
 
     FProcSetDisplayCallbacks = Resolve<TProcSetDisplayCallbacks>(FHandle, "setDisplayCallbacks");
     FProcGetStLinkList = Resolve<TProcGetStLinkList>(FHandle, "getStLinkList");
@@ -107,7 +107,7 @@ void TCubeProgrammerAPI::SetLoadersPath(const std::string& path) {
 
 void TCubeProgrammerAPI::ConnectStLink(const TDebugConnectParameters& debugParameters) {
     const auto proc = Required(FProcConnectStLink, "ConnectStLink");
-    CheckResult(proc(debugParameters), "ConnectStLink");
+    CheckResult(proc(debugParameters), "ConnectStLink", ErrorKind::CheckTheWiring);
 }
 
 void TCubeProgrammerAPI::Disconnect() { Required(FProcDisconnect, "Disconnect")(); }
@@ -149,7 +149,8 @@ void TCubeProgrammerAPI::DownloadFile(const std::string& filePath, std::uint32_t
     const auto proc = Required(FProcDownloadFile, "DownloadFile");
     const std::wstring widePath = platform::WideFromUtf8(filePath);
     const std::wstring wideBinPath = platform::WideFromUtf8(binPath);
-    CheckResult(proc(widePath.c_str(), address, skipErase, verify, wideBinPath.c_str()), "DownloadFile");
+    CheckResult(proc(widePath.c_str(), address, skipErase, verify, wideBinPath.c_str()), "DownloadFile",
+                ErrorKind::UploadAgain);
 }
 
 void TCubeProgrammerAPI::SectorErase(std::uint32_t* sectors, std::uint32_t sectorNbr) {
@@ -159,7 +160,7 @@ void TCubeProgrammerAPI::SectorErase(std::uint32_t* sectors, std::uint32_t secto
 
 void TCubeProgrammerAPI::Reset(TDebugResetMode resetMode) {
     const auto proc = Required(FProcReset, "Reset");
-    CheckResult(proc(resetMode), "Reset");
+    CheckResult(proc(resetMode), "Reset", ErrorKind::RestartTheDevice);
 }
 
 }  // namespace quillmark

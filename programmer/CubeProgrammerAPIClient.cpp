@@ -54,10 +54,10 @@ CubeProgrammerAPIClient::CubeProgrammerAPIClient(std::unique_ptr<HelperConnectio
     Call("LoadLibrary", CallRecord(HelperCall::Load).Text(fileName));
 }
 
-void CubeProgrammerAPIClient::Broken(std::string message, std::string_view gone) {
+void CubeProgrammerAPIClient::Broken(ErrorKind kind, std::string message, std::string_view gone) {
     FGone = gone;
     FHelper->Stop();
-    throw Error(message);
+    throw Error(kind, message);
 }
 
 void CubeProgrammerAPIClient::RunCallback(const Record& record) {
@@ -88,26 +88,29 @@ void CubeProgrammerAPIClient::RunCallback(const Record& record) {
 
 std::string CubeProgrammerAPIClient::Exchange(std::string_view method, const RecordBuilder& call,
                                               std::size_t maxReply) {
-    if (!FHelper->WriteAll(call.Encoded())) Broken(CrashMessage(method), kLibraryCrashed);
+    if (!FHelper->WriteAll(call.Encoded()))
+        Broken(ErrorKind::UploadAgainOrReinstall, CrashMessage(method), kLibraryCrashed);
     for (;;) {
         std::optional<Record> reply;
         try {
             reply = ReadRecord(*FHelper, maxReply);
-            if (!reply) Broken(CrashMessage(method), kLibraryCrashed);
+            if (!reply) Broken(ErrorKind::UploadAgainOrReinstall, CrashMessage(method), kLibraryCrashed);
             switch (static_cast<HelperReply>(reply->Kind)) {
                 case HelperReply::Done:
                     return std::move(reply->Body);
                 case HelperReply::Failed: {
                     RecordParser fields(reply->Body);
+                    const std::uint8_t kind = fields.U8();
                     std::string message = fields.Text();
                     fields.End();
-                    throw Error(message);
+                    if (kind > static_cast<std::uint8_t>(kLastErrorKind)) throw MalformedRecord();
+                    throw Error(static_cast<ErrorKind>(kind), message);
                 }
                 default:
                     RunCallback(*reply);
             }
         } catch (const MalformedRecord&) {
-            Broken(MalformedReplyMessage(method), kHelperFailed);
+            Broken(ErrorKind::Plain, MalformedReplyMessage(method), kHelperFailed);
         }
     }
 }
@@ -135,7 +138,7 @@ auto CubeProgrammerAPIClient::Parsed(std::string_view method, const std::string&
         fields.End();
         return result;
     } catch (const MalformedRecord&) {
-        Broken(MalformedReplyMessage(method), kHelperFailed);
+        Broken(ErrorKind::Plain, MalformedReplyMessage(method), kHelperFailed);
     }
 }
 

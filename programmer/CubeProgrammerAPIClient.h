@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CubeProgrammerBinding.h"
+#include "Error.h"
 #include "HelperRecords.h"
 
 namespace quillmark {
@@ -53,7 +54,7 @@ public:
 
 private:
     // Sends the call and runs the display callbacks until it returns; gives the Done
-    // record's fields. Raises the binding's message for Failed. A helper that ends or
+    // record's fields. Raises the binding's error, kind and message, for Failed. A helper that ends or
     // breaks the format is stopped and this call raises what happened; later calls raise
     // "<Method> skipped: <why>", but Disconnect and DeleteInterfaceList do nothing, as the
     // helper's end released the probe and the library.
@@ -64,7 +65,7 @@ private:
     template <typename Parse>
     auto Parsed(std::string_view method, const std::string& body, Parse parse);
     void RunCallback(const Record& record);
-    [[noreturn]] void Broken(std::string message, std::string_view gone);
+    [[noreturn]] void Broken(ErrorKind kind, std::string message, std::string_view gone);
 
     std::unique_ptr<HelperConnection> FHelper;
     std::string FGone;  // why the helper is gone; empty while it serves

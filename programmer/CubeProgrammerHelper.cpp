@@ -58,13 +58,13 @@ public:
         try {
             return Make(call, fields);
         } catch (const Error& error) {
-            return Reply(HelperReply::Failed).Text(error.what());
+            return Reply(HelperReply::Failed).U8(static_cast<std::uint8_t>(error.Kind())).Text(error.what());
         }
     }
 
 private:
     CubeProgrammerBinding& Binding() {
-        if (!FBinding) throw Error("LoadLibrary failed");
+        if (!FBinding) throw Error(ErrorKind::NameTheInstallation, "LoadLibrary failed");
         return *FBinding;
     }
 

@@ -40,7 +40,7 @@ enum class HelperReply : std::uint8_t {
     // first probe as a block (empty when the result is 0); ReadMemory: U8 whether the
     // library handed out a buffer, then its bytes as a block; every other call: nothing.
     Done = 0x80,
-    Failed,           // the binding's message
+    Failed,           // U8 the ErrorKind, then the binding's message
     InitProgressBar,  // the display callbacks: nothing
     LogMessage,       // level, text
     LoadBar,          // x, n

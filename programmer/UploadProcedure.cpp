@@ -16,7 +16,7 @@ namespace {
 
 // Runs `body`, then `cleanup`, also when `body` fails. When the clean-up fails after a
 // failure of `body`, both are told: the first with its advice (a failed write may have left
-// a partial image), then the clean-up's.
+// a partial image), then the clean-up's, whose kind the error keeps.
 template <typename Body, typename Cleanup>
 void WithCleanup(Body&& body, Cleanup&& cleanup) {
     try {
@@ -25,7 +25,7 @@ void WithCleanup(Body&& body, Cleanup&& cleanup) {
         try {
             cleanup();
         } catch (const Error& cleanupFailure) {
-            throw Error(WithUploadAdvice(failure.what()) + "\n" + cleanupFailure.what());
+            throw Error(cleanupFailure.Kind(), WithUploadAdvice(failure) + "\n" + cleanupFailure.what());
         }
         throw;
     } catch (...) {
@@ -57,8 +57,9 @@ void WriteParts(TCubeProg& cubeProg, const std::vector<ImagePart>& parts) {
             cubeProg.WriteMemory(part->Path, part->Address, false, true);
         } catch (const Error& error) {
             if (part == parts.begin()) throw;
-            throw Error(std::string(error.what()) + "\nWritten before the failure: " +
-                        SectorsText({parts.begin(), part}) + "; not written: " + SectorsText({part, parts.end()}));
+            throw Error(error.Kind(), std::string(error.what()) +
+                                          "\nWritten before the failure: " + SectorsText({parts.begin(), part}) +
+                                          "; not written: " + SectorsText({part, parts.end()}));
         }
     }
 }

@@ -73,7 +73,10 @@ TEST(CubeProgrammerAPIClient, HelperThatBreaksTheFormatOrEndsIsStoppedAndLaterCa
          "the programmer helper had failed"},
         {"a record of 2 MB announced", LengthOnly(2 * 1024 * 1024), malformed, "the programmer helper had failed"},
         {"a record of length 0", LengthOnly(0), malformed, "the programmer helper had failed"},
-        {"a Failed without its text", Reply(HelperReply::Failed), malformed, "the programmer helper had failed"},
+        {"a Failed without its text", Builder(HelperReply::Failed).U8(0).Encoded(), malformed,
+         "the programmer helper had failed"},
+        {"a Failed of a kind no error has", Builder(HelperReply::Failed).U8(0xEE).Text("x").Encoded(), malformed,
+         "the programmer helper had failed"},
         {"the stream ends inside a record", Reply(HelperReply::LoadBar).substr(0, 3), crashed,
          "the programmer library had crashed"},
         {"the stream ends", "", crashed, "the programmer library had crashed"},
@@ -92,17 +95,25 @@ TEST(CubeProgrammerAPIClient, HelperThatBreaksTheFormatOrEndsIsStoppedAndLaterCa
     }
 }
 
-// The library's own failure comes back as its text, and the helper goes on serving.
-TEST(CubeProgrammerAPIClient, FailedReplyRaisesTheBindingsTextAndKeepsTheHelper) {
+// The library's own failure comes back as its kind and text, and the helper goes on serving.
+TEST(CubeProgrammerAPIClient, FailedReplyRaisesTheBindingsErrorAndKeepsTheHelper) {
     ScriptedHelper::Seen seen;
     CubeProgrammerAPIClient client(
         std::make_unique<ScriptedHelper>(Reply(HelperReply::Done) +
-                                             Builder(HelperReply::Failed).Text("DownloadFile failed (-4)").Encoded() +
+                                             Builder(HelperReply::Failed)
+                                                 .U8(static_cast<std::uint8_t>(ErrorKind::UploadAgain))
+                                                 .Text("DownloadFile failed (-4)")
+                                                 .Encoded() +
                                              Reply(HelperReply::Done),
                                          seen),
         "lib");
-    EXPECT_THAT([&] { client.DownloadFile("image.bin", 0x08000000, 0, 1, ""); },
-                ThrowsMessage<Error>("DownloadFile failed (-4)"));
+    try {
+        client.DownloadFile("image.bin", 0x08000000, 0, 1, "");
+        ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "DownloadFile failed (-4)");
+        EXPECT_EQ(error.Kind(), ErrorKind::UploadAgain);
+    }
     EXPECT_NO_THROW(client.Reset(HARDWARE_RESET));
     EXPECT_FALSE(seen.stopped);
 }
