@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "ReadProtection.h"
+
 namespace quillmark {
 namespace {
 
@@ -88,10 +90,7 @@ std::string Reason(const OpenOcdOutput& output, const ChildEnding& ending, std::
     if (ending.Code == 0) return "OpenOCD ended without confirming that " + std::string(unconfirmed);
     if (output.ConfigurationMissing())
         return "OpenOCD has no such configuration: check the name or the file given with --interface";
-    if (output.Printed(kReadProtected))
-        return "The device is read-protected: its flash can be neither read nor written while it is, and nothing "
-               "was changed. Lowering the protection erases the whole flash, so do it only with a backup made by "
-               "other means; this tool never changes it";
+    if (output.Printed(kReadProtected)) return kReadProtectedMessage;
     if (output.Printed(kReadingFailed))
         return "Reading the flash failed: the connection broke during the read, or the range is not readable";
     if (output.Printed(kVerifyFailed)) return "Verify failed: the device's flash does not hold the image";

@@ -7,7 +7,9 @@
 #include "Common.h"
 #include "CubeProg.h"
 #include "Error.h"
+#include "ImageBytes.h"
 #include "ImageParts.h"
+#include "ReadProtection.h"
 #include "UploadAdvice.h"
 
 namespace quillmark {
@@ -64,6 +66,14 @@ void WriteParts(TCubeProg& cubeProg, const std::vector<ImagePart>& parts) {
     }
 }
 
+// Before the flash is read: a read-protected device refuses every access to its flash, and
+// the library would only say that a read failed.
+void RefuseReadProtectedDevice(TCubeProg& cubeProg) {
+    std::uint8_t status[4];
+    cubeProg.ReadMemory(kFlashOptionStatusAddress, sizeof status, status);
+    if (ReadProtected(ReadLongLE(status, 0))) throw Error(kReadProtectedMessage);
+}
+
 // Reads the image area back and compares it with the image.
 void VerifyImage(TCubeProg& cubeProg, const std::vector<std::uint8_t>& image, ProcedureHost& host) {
     std::vector<std::uint8_t> held(image.size());
@@ -76,6 +86,7 @@ void VerifyImage(TCubeProg& cubeProg, const std::vector<std::uint8_t>& image, Pr
 void WriteChangedSectors(TCubeProg& cubeProg, const UploadFields& fields, ProcedureHost& host) {
     const std::vector<std::uint8_t> image = ReadWholeFile(fields.FileOutput);
     host.Log(ReadLine(kUploadAddress, static_cast<std::uint32_t>(image.size())));
+    RefuseReadProtectedDevice(cubeProg);
     std::vector<std::uint8_t> held(image.size());
     cubeProg.ReadMemory(kUploadAddress, static_cast<std::uint32_t>(held.size()), held.data());
     const std::vector<unsigned> sectors = fields.BeforeWrite(held, host);
@@ -146,6 +157,7 @@ std::vector<std::uint8_t> ReadWithCubeProg(const CubeProgReadFields& fields, Pro
             LogProbeDetails(cubeProg, host);
             host.Log("");
             host.Log(ReadLine(fields.From, fields.Size));
+            RefuseReadProtectedDevice(cubeProg);
             cubeProg.ReadMemory(fields.From, fields.Size, bytes.data());
         },
         [&] { Disconnect(cubeProg, host); });

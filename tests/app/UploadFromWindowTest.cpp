@@ -107,6 +107,25 @@ TEST_F(UploadFromWindowTest, NoProbeEndsInTheErrorReportWithItsAdviceAndTheWindo
     EXPECT_TRUE(Control<QPushButton>("ButtonUpload").isEnabled());
 }
 
+// A read-protected device: the report tells what that means, and nothing is written.
+TEST_F(UploadFromWindowTest, ReadProtectedDeviceIsToldAndNothingWritten) {
+    FInstallation.Set("readProtected", "");
+    const auto flash = quillmark::test::ReadBytes(FInstallation.FlashPath());
+    PressUpload();
+    ASSERT_EQ(modals.boxes.size(), 1u);
+    EXPECT_EQ(modals.boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(modals.boxes[0].text.toStdString(),
+              "The device is read-protected: its flash can be neither read nor written while it is, and nothing was "
+              "changed. Lowering the protection erases the whole flash, so do it only with a backup made by other "
+              "means; this tool never changes it.");
+    EXPECT_FALSE(Called("downloadFile"));
+    EXPECT_FALSE(Called("sectorErase"));
+    EXPECT_TRUE(Called("disconnect"));
+    EXPECT_EQ(quillmark::test::ReadBytes(FInstallation.FlashPath()), flash);
+    EXPECT_TRUE(QDir(QString::fromStdString(FInstallation.BackupFolder())).isEmpty()) << "no backup";
+    EXPECT_TRUE(Control<QPushButton>("ButtonUpload").isEnabled());
+}
+
 // Every failure of the library shows its advice under the message, the way the command
 // line does.
 TEST_F(UploadFromWindowTest, LibraryFailuresShowTheirAdviceUnderTheMessage) {

@@ -826,6 +826,42 @@ TEST_F(VendorSessionTest, FailuresSayWhatWasWritten) {
     }
 }
 
+// A read-protected device is told as such by upload and dump alike; its flash is neither
+// read, erased nor written, its protection is left alone, and no backup or dump comes of it.
+TEST_F(VendorSessionTest, ReadProtectedDeviceIsToldAndLeftAsItIs) {
+    FInstallation.Set("readProtected", "");
+    const test::Bytes flash = test::ReadBytes(FInstallation.FlashPath());
+    const std::string dump = FInstallation.FilePath("dump.bin");
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+    } runs[] = {
+        {"upload", {"upload", FImage, "--cubeprog", FInstallation.Folder()}},
+        {"upload --all", {"upload", FImage, "--all", "--cubeprog", FInstallation.Folder()}},
+        {"dump", {"dump", dump, "--cubeprog", FInstallation.Folder()}},
+        {"dump of bank 2", {"dump", dump, "--from", "08100000", "--cubeprog", FInstallation.Folder()}},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        FInstallation.ClearCalls();
+        const auto result = RunCliWith(run.arguments);
+        EXPECT_EQ(result.Status, 1);
+        EXPECT_EQ(result.Err,
+                  "The device is read-protected: its flash can be neither read nor written while it is, and nothing "
+                  "was changed. Lowering the protection erases the whole flash, so do it only with a backup made by "
+                  "other means; this tool never changes it\n");
+        EXPECT_THAT(result.Out, HasSubstr("\nST-LINK disconnect ...\n"));
+        const std::vector<std::string> calls = FInstallation.Calls();
+        EXPECT_THAT(calls, ::testing::Contains("readMemory address=0x5200201C size=4"));
+        EXPECT_THAT(calls, ::testing::Contains("disconnect"));
+        for (const char* untouched : {"readMemory address=0x08", "downloadFile", "sectorErase", "writeMemory"})
+            EXPECT_THAT(calls, Not(::testing::Contains(StartsWith(untouched))));
+    }
+    EXPECT_EQ(test::ReadBytes(FInstallation.FlashPath()), flash);
+    EXPECT_TRUE(BackupFiles(FInstallation.BackupFolder()).empty());
+    EXPECT_FALSE(std::filesystem::exists(dump));
+}
+
 // --- dump through ST's library: the double's flash read back ---
 
 class VendorDumpTest : public UploadCommandTest {

@@ -4,7 +4,7 @@
 // appends one line per call, with its arguments, to a log.
 //
 // The environment variable QUILLMARK_CUBEPROG_DOUBLE names the scenario file, read anew
-// at every call. Its lines are "key value":
+// at every call. Its lines are "key value", or a word alone:
 //   log PATH                     where the call lines go (appended)
 //   probes N                     how many probe records getStLinkList hands out (1)
 //   probe.I.serialNumber TEXT    also firmwareVersion, targetVoltage: copied into the
@@ -33,6 +33,11 @@
 //                                only while erased (all FF), and verifies when asked
 //   readBuffer null              readMemory reports success and hands out no buffer
 //   failWriteAt ADDRESS          downloadFile of a range holding ADDRESS fails, writing nothing
+//   readProtected                the device is at read protection level 1: its flash option
+//                                status register (FLASH_OPTSR_CUR) tells so, and as the chip
+//                                refuses a probe every access to its flash, readMemory there,
+//                                downloadFile and sectorErase fail, changing nothing; without
+//                                it the register tells level 0
 //
 // Which entry points exist is fixed when the double is linked (see CMakeLists.txt). Built
 // with CUBEPROG_DOUBLE_SIBLING, the double needs shared libraries of its own folder, as the
@@ -78,8 +83,10 @@ Scenario ReadScenario() {
     std::string line;
     while (std::getline(file, line)) {
         const std::size_t space = line.find(' ');
-        if (space == std::string::npos) continue;
-        scenario[line.substr(0, space)] = line.substr(space + 1);
+        if (space == std::string::npos)
+            scenario[line] = "";
+        else
+            scenario[line.substr(0, space)] = line.substr(space + 1);
     }
     return scenario;
 }
@@ -182,6 +189,19 @@ constexpr int kFlashError = -6;
 constexpr std::uint32_t kFlashStart = 0x08000000;
 constexpr std::uint32_t kSectorSize = 0x2000;
 constexpr std::uint32_t kFlashWord = 32;
+// The chip's whole flash address range, both banks, which read protection closes.
+constexpr std::uint32_t kFlashEnd = 0x08200000;
+// FLASH_OPTSR_CUR and its read protection byte (bits 15:8) at levels 0 and 1.
+constexpr std::uint32_t kOptionStatusAddress = 0x5200201C;
+constexpr std::uint32_t kRdpLevel0 = 0xAA;
+constexpr std::uint32_t kRdpLevel1 = 0xBB;
+
+bool ReadProtected(const Scenario& scenario) { return scenario.count("readProtected") != 0; }
+
+// Whether [address, address + size) touches the flash.
+bool TouchesFlash(std::uint32_t address, std::uint64_t size) {
+    return size != 0 && address < kFlashEnd && address + size > kFlashStart;
+}
 
 // The flash of the scenario's "flash" file; Path is empty when the scenario has none.
 struct Flash {
@@ -393,6 +413,13 @@ VENDOR_EXPORT int VENDOR_CDECL readMemory(unsigned int address, unsigned char** 
     Log("readMemory address=" + Hex(address) + " size=" + std::to_string(size));
     const Scenario scenario = ReadScenario();
     if (Value(scenario, "readBuffer", "") == "null") return Result("readMemory");
+    if (address == kOptionStatusAddress && size == 4) {
+        const std::uint32_t status = (ReadProtected(scenario) ? kRdpLevel1 : kRdpLevel0) << 8;
+        readBuffer.assign({static_cast<unsigned char>(status), static_cast<unsigned char>(status >> 8), 0, 0});
+        *data = readBuffer.data();
+        return Result("readMemory");
+    }
+    if (ReadProtected(scenario) && TouchesFlash(address, size)) return kFlashError;
     const Flash flash = Flash::Load(scenario);
     if (flash.Path.empty()) {
         readBuffer.resize(size);
@@ -457,6 +484,7 @@ VENDOR_EXPORT int VENDOR_CDECL downloadFile(const wchar_t* filePath, unsigned in
     HoldWhileFileExists(Value(scenario, "hold", ""));
     CrashIfAsked("downloadFile");
     if (callBacks.loadBar) callBacks.loadBar(100, 100);
+    if (ReadProtected(scenario)) return kFlashError;
     Flash flash = Flash::Load(scenario);
     if (!flash.Path.empty()) {
         const int written = DownloadIntoFlash(flash, filePath, address, skipErase != 0, verify != 0, scenario);
@@ -469,7 +497,9 @@ VENDOR_EXPORT int VENDOR_CDECL sectorErase(unsigned int* Sectors, unsigned int s
     std::string sectors;
     for (unsigned int i = 0; i < sectorNbr; ++i) sectors += (i ? "," : "") + std::to_string(Sectors[i]);
     Log("sectorErase sectorNbr=" + std::to_string(sectorNbr) + " Sectors=" + sectors);
-    Flash flash = Flash::Load(ReadScenario());
+    const Scenario scenario = ReadScenario();
+    if (ReadProtected(scenario)) return kFlashError;
+    Flash flash = Flash::Load(scenario);
     if (!flash.Path.empty()) {
         for (unsigned int i = 0; i < sectorNbr; ++i)
             if (!flash.EraseSector(Sectors[i])) return kFlashError;
