@@ -1,13 +1,11 @@
 // quillmark-cli fs build OUTPUT [NAME=]FILE...
 // quillmark-cli fs list AREA [--at ADDRESS]
-#include <algorithm>
-
+#include "AreaChain.h"
 #include "AtomicFile.h"
 #include "CliCommand.h"
 #include "CommandLine.h"
 #include "Error.h"
 #include "FieldParsers.h"
-#include "FileRecords.h"
 #include "FileSystemImage.h"
 #include "HexText.h"
 #include "LaunchableFile.h"
@@ -19,8 +17,6 @@ using fsimage::FileArgument;
 
 // File system 2's default address: the second bank of the internal flash.
 constexpr std::uint32_t kDefaultAreaAddress = 0x08100000;
-// The launcher's list holds at most this many entries, firmware rows included.
-constexpr std::size_t kLauncherEntries = 100;
 
 int RunBuild(const CliCommand& self, const std::vector<std::string>& positionals, CliContext& context) {
     if (positionals.size() < 3) return ReportUsageError(self, "fs build expects OUTPUT and at least one FILE", context);
@@ -44,29 +40,6 @@ int RunBuild(const CliCommand& self, const std::vector<std::string>& positionals
     return kExitSuccess;
 }
 
-// Why the launcher passes over the record at `at` of an area at `address`, or empty when it
-// lists it; `name` gets the record's name when it has one within the file.
-std::string LeftOutBecause(std::span<const std::uint8_t> area, std::uint32_t address, std::size_t at,
-                           std::string& name) {
-    const std::uint8_t* record = area.data() + at;
-    if (file_record::Skipped(record)) return "its skip flag is set";
-    const std::size_t nameAt = at + file_record::NameOffset(record);
-    const auto end = nameAt < area.size() ? std::find(area.begin() + nameAt, area.end(), 0) : area.end();
-    if (end == area.end()) return "its name runs past the end of the area";
-    name.assign(area.begin() + nameAt, end);
-    if (const std::string problem = fsimage::NameProblem(name); !problem.empty()) return problem;
-    const std::uint32_t offset = file_record::DataOffset(record), size = file_record::DataSize(record);
-    if (offset > area.size() || size > area.size() - offset)
-        return "its contents (" + std::to_string(size) + " bytes at +" + Hex8(offset) +
-               ") run past the end of the area";
-    if (std::uint64_t{address} + offset + size > 0x100000000ull)
-        return "its contents lie beyond the end of the address space";
-    if (!ContentsInFlash(address + offset, size, fsimage::kLargestFlash))
-        return "its contents do not lie in the flash window that holds them";
-    const std::string refused = fsimage::ContentsProblem(name, area.subspan(offset, size));
-    return refused.empty() ? refused : "the launch would refuse it: " + refused;
-}
-
 int RunList(const CliCommand& self, const std::vector<std::string>& positionals, const CommandLine& commandLine,
             CliContext& context) {
     if (positionals.size() != 2) return ReportUsageError(self, "fs list expects AREA", context);
@@ -78,34 +51,21 @@ int RunList(const CliCommand& self, const std::vector<std::string>& positionals,
             return ReportUsageError(self, error.what(), context);
         }
     }
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(positionals[1]);
-    const std::span<const std::uint8_t> area(bytes);
-    std::size_t listed = 0, at = 0;
-    for (; at + 4 <= area.size() && ReadLE32(area.data() + at) == file_record::kMagic;) {
-        const std::string where = "+" + Hex8(static_cast<std::uint32_t>(at)) + "  ";
-        if (area.size() - at < file_record::kHeaderSize) {
-            context.Out << where << "the record runs past the end of the area; the launcher's walk stops here\n";
-            return kExitSuccess;
-        }
-        std::string name;
-        const std::string reason = LeftOutBecause(area, address, at, name);
-        if (!reason.empty())
-            context.Out << where << "left out  " << (name.empty() ? "" : "\"" + name + "\": ") << reason << '\n';
-        else if (++listed > kLauncherEntries)
-            context.Out << where << "left out  \"" << name << "\": the launcher lists 100 entries at most\n";
+    const AreaChain chain = WalkAreaChain(ReadWholeFile(positionals[1]), address);
+    for (const ChainRecord& record : chain.records) {
+        context.Out << "+" << Hex8(record.offset) << "  ";
+        if (record.leftOutBecause.empty())
+            context.Out << "listed    \"" << record.name << "\" (" << record.dataSize << " bytes)\n";
         else
-            context.Out << where << "listed    \"" << name << "\" (" << file_record::DataSize(area.data() + at)
-                        << " bytes)\n";
-        const std::uint32_t length = file_record::Length(area.data() + at);
-        if (length == 0) {
-            context.Out << where << "a record length of 0; the launcher's walk stops here\n";
-            return kExitSuccess;
-        }
-        at += length;
+            context.Out << "left out  " << (record.name.empty() ? "" : "\"" + record.name + "\": ")
+                        << record.leftOutBecause << '\n';
     }
-    context.Out << "+" << Hex8(static_cast<std::uint32_t>(at)) << "  end of the chain; "
-                << std::min(listed, kLauncherEntries) << (listed == 1 ? " file" : " files") << " listed at "
-                << Hex8(address) << '\n';
+    context.Out << "+" << Hex8(chain.end) << "  ";
+    if (!chain.brokenBecause.empty())
+        context.Out << chain.brokenBecause << '\n';
+    else
+        context.Out << "end of the chain; " << chain.listed << (chain.listed == 1 ? " file" : " files") << " listed at "
+                    << Hex8(address) << '\n';
     return kExitSuccess;
 }
 

@@ -124,6 +124,15 @@ int RunWithProgress(CliContext& context, const std::function<void(ProcedureHost&
     return interruption.Requested() ? kExitInterrupted : kExitSuccess;
 }
 
+// Checks the file of "--at ADDRESS" against the rows of `image` and tells the row it goes
+// to, with the warnings of an area.
+void CheckTarget(std::uint32_t address, std::span<const std::uint8_t> file, std::span<const std::uint8_t> image,
+                 const std::string& imageName, std::ostream& out) {
+    const UploadTarget target = CheckUploadTarget(address, file, image);
+    out << "--at " << Hex8(address) << ": " << target.row << " of " << imageName << '\n';
+    for (const std::string& warning : target.warnings) out << "Warning: " << warning << '\n';
+}
+
 // The file of "--at ADDRESS", checked against the rows of the patched image PATCHED.
 std::vector<std::uint8_t> CheckedTargetFile(const std::string& path, std::uint32_t address, const std::string& patched,
                                             CliContext& context) {
@@ -131,8 +140,7 @@ std::vector<std::uint8_t> CheckedTargetFile(const std::string& path, std::uint32
     if (ClassifyImage(image) != ImageKind::Patched)
         throw Error("Not uploaded: \"" + patched + "\", named by --image, is not a patched image");
     std::vector<std::uint8_t> file = ReadWholeFile(path);
-    const std::string row = CheckUploadTarget(address, file, image);
-    context.Out << "--at " << Hex8(address) << ": " << row << " of " << patched << '\n';
+    CheckTarget(address, file, image, patched, context.Out);
     return file;
 }
 
@@ -147,8 +155,7 @@ std::vector<std::uint8_t> CheckedAgainstTheDevice(const std::string& path, std::
         throw Error(
             "Not uploaded: the device does not hold a patched image, whose rows name the address; upload "
             "one first, or name it with --image PATCHED");
-    const std::string row = CheckUploadTarget(address, file, image);
-    context.Out << "--at " << Hex8(address) << ": " << row << " of the device's image\n";
+    CheckTarget(address, file, image, "the device's image", context.Out);
     return file;
 }
 
@@ -307,7 +314,9 @@ fails after others, the message says which sectors were written.
                         the row and its bank, a firmware image needs a vector
                         table the launcher lists (stack pointer in RAM, reset
                         handler in internal flash, ADDRESS a multiple of
-                        1024), and an area starts with a FILE record. The
+                        1024), and an area is a chain of FILE records within
+                        FILE as "fs list" walks it (a record the launcher
+                        leaves out gives a warning). The
                         external flash cannot be written (Quillmark has no
                         loader for it yet)
   --image PATCHED       the patched image whose rows --at is checked against;

@@ -1,7 +1,7 @@
 #include "UploadTarget.h"
 
+#include "AreaChain.h"
 #include "Error.h"
-#include "FileRecords.h"
 #include "HexText.h"
 #include "ImageInspector.h"
 #include "MemoryWindows.h"
@@ -35,18 +35,32 @@ void CheckFirmwareImage(std::uint32_t address, std::span<const std::uint8_t> fil
                " does not lie in internal flash; the launcher would not list it");
 }
 
-void CheckArea(std::uint32_t rowSize, std::span<const std::uint8_t> file) {
+// The launcher's warnings for an area that parses as a chain of FILE records lying within
+// the file, so that nothing the chain names is left to what the row held before.
+std::vector<std::string> CheckArea(std::uint32_t address, std::uint32_t rowSize, std::span<const std::uint8_t> file) {
     if (file.size() > rowSize)
         Refuse("the area of " + std::to_string(file.size()) + " bytes is larger than its row's " +
                std::to_string(rowSize) + " bytes");
-    if (file.size() < 4 || WordAt(file, 0) != file_record::kMagic)
+    const AreaChain chain = WalkAreaChain(file, address);
+    if (chain.records.empty())
         Refuse("the file does not start with a FILE record; make the area with \"quillmark-cli fs build\"");
+    std::vector<std::string> warnings;
+    for (const ChainRecord& record : chain.records) {
+        const std::string which = "the record at +" + Hex8(record.offset) +
+                                  (record.name.empty() ? "" : " (\"" + record.name + "\")") + ": " +
+                                  record.leftOutBecause;
+        if (record.reachesPastArea) Refuse(which);
+        if (!record.leftOutBecause.empty()) warnings.push_back("the launcher leaves out " + which);
+    }
+    if (!chain.brokenBecause.empty())
+        Refuse("the area's chain of FILE records breaks at +" + Hex8(chain.end) + ": " + chain.brokenBecause);
+    return warnings;
 }
 
 }  // namespace
 
-std::string CheckUploadTarget(std::uint32_t address, std::span<const std::uint8_t> file,
-                              std::span<const std::uint8_t> patchedImage) {
+UploadTarget CheckUploadTarget(std::uint32_t address, std::span<const std::uint8_t> file,
+                               std::span<const std::uint8_t> patchedImage) {
     if (address >= kExternalFlash)
         Refuse("the external flash (from 90000000) cannot be written: Quillmark has no flash loader for it yet");
     if (kFlashBank1.Contains(address) && address < kImageAreaEnd)
@@ -62,12 +76,11 @@ std::string CheckUploadTarget(std::uint32_t address, std::span<const std::uint8_
     for (std::size_t i = 0; i < rows.Firmwares.size(); ++i)
         if (rows.Firmwares[i].Addr == address) {
             CheckFirmwareImage(address, file);
-            return "firmware " + std::to_string(i + 1);
+            return {"firmware " + std::to_string(i + 1), {}};
         }
     for (std::size_t i = 0; i < rows.FileSystems.size(); ++i)
         if (rows.FileSystems[i].Addr == address) {
-            CheckArea(rows.FileSystems[i].Size, file);
-            return "file system " + std::to_string(i + 1);
+            return {"file system " + std::to_string(i + 1), CheckArea(address, rows.FileSystems[i].Size, file)};
         }
     Refuse("no firmware row or file system row of the patched image starts at " + Hex8(address));
 }

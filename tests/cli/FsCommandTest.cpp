@@ -163,5 +163,16 @@ TEST_F(FsCommand, ListTellsWhyTheLauncherPassesOverARecord) {
               "+00000080  end of the chain; 1 file listed at 90100000\n");
 }
 
+// Where the chain breaks, list says so in place of its end.
+TEST_F(FsCommand, ListTellsWhereTheChainBreaks) {
+    Bytes area = fsimage::BuildFileSystemImage(std::vector<fsimage::FileEntry>{{"a.elf", ElfFile(0x24000000)}}).bytes;
+    area[4] = area[5] = 0;
+    const test::CliResult run = test::RunCliWith({"fs", "list", Write("area.bin", area)});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out,
+              "+00000000  listed    \"a.elf\" (100 bytes)\n"
+              "+00000000  a record length of 0; the launcher's walk stops here\n");
+}
+
 }  // namespace
 }  // namespace quillmark

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "CliRunner.h"
 #include "Common.h"
 #include "CubeProgrammerHelper.h"
 #include "DeviceBackup.h"
 #include "FakeInstallation.h"
+#include "FileSystemImage.h"
 #include "Platform.h"
 #include "PrivateCopy.h"
 #include "ProgrammerTestPlatform.h"
@@ -627,6 +629,16 @@ protected:
         }
         return bytes;
     }
+    // An area of a GWX image the launcher lists, a file it leaves out, then the word that
+    // ends the chain.
+    static test::Bytes Area() {
+        test::Bytes gwx(12 + 16 + 16, 0xA5);
+        for (const auto& [at, value] :
+             {std::pair{0, 0x00585747u}, {4, 0x24000000u}, {8, 1u}, {12, 0x24000000u}, {16, 16u}, {20, 28u}, {24, 16u}})
+            for (int i = 0; i < 4; ++i) gwx[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        return fsimage::BuildFileSystemImage(std::vector<fsimage::FileEntry>{{"hi.gwx", gwx}, {"notes.txt", {'h'}}})
+            .bytes;
+    }
     test::CliResult UploadAt(const std::string& file, const std::string& address, const std::string& patched) {
         return RunCliWith({"upload", file, "--at", address, "--image", patched, "--cubeprog", FInstallation.Folder()});
     }
@@ -634,31 +646,33 @@ protected:
 };
 
 TEST_F(UploadAtTest, WritesAnAreaOrAFirmwareImageAtItsRowThroughTheLibrary) {
-    test::Bytes area = {'F', 'I', 'L', 'E'};
-    area.resize(0x100, 0);
     const struct {
         std::string File;
         std::string Address;
-        std::string Row;
+        std::string Told;
         std::string Write;
     } cases[] = {
-        {File("area.bin", area), "08100000", "file system 2", "WRITE 08100000 - 081000FF ..."},
-        {File("fw.bin", Firmware(0x20020000, 0x08020101)), "08020000", "firmware 1", "WRITE 08020000 - 080203FF ..."},
+        {File("area.bin", Area()), "08100000",
+         "file system 2 of " + FRows +
+             "\nWarning: the launcher leaves out the record at +0000001C (\"notes.txt\"): \"notes.txt\" does not end "
+             "in .elf or .gwx (lower case), so the launcher would not list it",
+         "WRITE 08100000 - 0810006F ..."},
+        {File("fw.bin", Firmware(0x20020000, 0x08020101)), "08020000", "firmware 1 of " + FRows,
+         "WRITE 08020000 - 080203FF ..."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Address);
         FInstallation.ClearCalls();
         const auto result = UploadAt(c.File, c.Address, FRows);
         EXPECT_EQ(result.Status, 0) << result.Err;
-        EXPECT_THAT(result.Out, StartsWith("--at " + c.Address + ": " + c.Row + " of " + FRows + "\nUPLOAD ...\n"));
+        EXPECT_THAT(result.Out, StartsWith("--at " + c.Address + ": " + c.Told + "\nUPLOAD ...\n"));
         EXPECT_THAT(result.Out, HasSubstr("\n" + c.Write + "\n\nST-LINK reset ...\n"));
         EXPECT_THAT(FInstallation.Calls(), ::testing::Contains(HasSubstr(" address=0x" + c.Address)));
     }
 }
 
 TEST_F(UploadAtTest, RefusesWhatTheRowCannotHoldBeforeTheProbeIsTouched) {
-    test::Bytes area = {'F', 'I', 'L', 'E'};
-    area.resize(0x100, 0);
+    const test::Bytes area = Area();
     const std::string goodArea = File("area.bin", area);
     const std::string firmware = File("fw.bin", Firmware(0x20020000, 0x08020101));
     const std::string notPatched = File("stock-copy.bin", test::StockImage());
@@ -702,6 +716,47 @@ TEST_F(UploadAtTest, RefusesWhatTheRowCannotHoldBeforeTheProbeIsTouched) {
         EXPECT_EQ(result.Status, 1);
         EXPECT_THAT(result.Err, StartsWith(refused + c.Message + "\n"));
         EXPECT_EQ(result.Out, "");
+        EXPECT_THAT(FInstallation.Calls(), IsEmpty());
+    }
+}
+
+// An area is written only when the launcher's walk of its chain stays within the file: what
+// lies behind it in the row is whatever the flash held before.
+TEST_F(UploadAtTest, RefusesAnAreaWhoseChainLeavesTheFile) {
+    const auto changed = [](const std::function<void(test::Bytes&)>& change) {
+        test::Bytes area = Area();  // records at +00 ("hi.gwx") and +1C ("notes.txt"), 70 bytes
+        change(area);
+        return area;
+    };
+    const struct {
+        test::Bytes Area;
+        std::string Message;
+    } cases[] = {
+        {changed([](test::Bytes& a) { a[4] = a[5] = 0; }),
+         "the area's chain of FILE records breaks at +00000000: a record length of 0; the launcher's walk stops here"},
+        {changed([](test::Bytes& a) {
+             a[0x1C + 4] = 0;
+             a[0x1C + 5] = 1;
+         }),
+         "the area's chain of FILE records breaks at +0000011C: the chain runs past the end of the area; the "
+         "launcher's walk goes on into whatever follows it in flash"},
+        {changed([](test::Bytes& a) {
+             a[0x1C + 4] = 0x50;  // the next record where notes.txt's contents lie, in the last word
+             std::copy_n("FILE", 4, a.begin() + 0x6C);
+         }),
+         "the area's chain of FILE records breaks at +0000006C: the record runs past the end of the area; the "
+         "launcher's walk stops here"},
+        {changed([](test::Bytes& a) { a.resize(0x60); }),
+         "the record at +00000000 (\"hi.gwx\"): its contents (44 bytes at +00000040) run past the end of the area"},
+        {changed([](test::Bytes& a) { a[0x1C + 0x10] = a[0x1C + 0x11] = 0xFF; }),
+         "the record at +0000001C: its name runs past the end of the area"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        FInstallation.ClearCalls();
+        const auto result = UploadAt(File("area.bin", c.Area), "08100000", FRows);
+        EXPECT_EQ(result.Status, 1);
+        EXPECT_THAT(result.Err, StartsWith("Not uploaded: " + c.Message + "\n"));
         EXPECT_THAT(FInstallation.Calls(), IsEmpty());
     }
 }
