@@ -1,7 +1,8 @@
 #pragma once
-/* The one stock image's routines that the payload calls or stands in for, and the nineteen
-   call sites that the patcher sends into the payload's entry table instead. Routine
-   addresses carry the Thumb bit. The macros are shared with the payload's assembly. */
+/* The one stock image's routines that the payload calls or stands in for, the stock RAM it
+   reads, and the nineteen call sites that the patcher sends into the payload's entry table
+   instead. Routine addresses carry the Thumb bit. The macros are shared with the payload's
+   assembly. */
 #define STOCK_RESET_HANDLER      0x08017A45 /* starts the stock firmware as from reset */
 #define STOCK_DATA_INIT          0x0800721D /* returns behind call site 0x08017D82 */
 #define STOCK_PASS_THROUGH       0x0800A40D /* reached with the caller's registers and stack */
@@ -21,6 +22,16 @@
 #include "PayloadImage.h"
 
 namespace quillmark::contract {
+
+// Stock RAM: the OCTOSPI driver handle (passed to the driver's routines), the button word,
+// the core clock in Hz, and the two RGB565 frame buffers of 320 x 240 pixels, one of which
+// LTDC layer 1 shows.
+inline constexpr uint32_t kStockOspiHandle = 0x20010C40;
+inline constexpr uint32_t kStockButtonWord = 0x20010E7C;
+inline constexpr uint32_t kStockCoreClockWord = 0x200011E8;
+inline constexpr uint32_t kStockFrameBufferA = 0x2401A000;
+inline constexpr uint32_t kStockFrameBufferB = 0x2403F800;
+inline constexpr uint32_t kStockFrameBufferSize = 0x25800;
 
 // The two Thumb-2 branches the call sites hold: BL (encoding T1) and B.W (encoding T4).
 enum class Branch : uint8_t { BL, BW };

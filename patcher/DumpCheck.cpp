@@ -23,16 +23,6 @@ constexpr std::size_t kDumpUnit = 1024;
 // stuck bus gives such stretches.
 constexpr std::size_t kLongStretch = 4096;
 
-struct AddressRange {
-    std::uint32_t First;
-    std::uint32_t Last;
-    bool Contains(std::uint32_t address) const { return address >= First && address <= Last; }
-};
-
-// The Cortex-M7's RAM: ITCM, DTCM, AXI SRAM, AHB SRAM.
-constexpr AddressRange kRamWindows[] = {
-    {0x00000000, 0x0000FFFF}, {0x20000000, 0x2001FFFF}, {0x24000000, 0x240FFFFF}, {0x30000000, 0x3001FFFF}};
-
 struct Stretch {
     std::size_t Offset;
     std::size_t Length;
@@ -107,8 +97,8 @@ bool HasPlausibleVectorTable(std::span<const std::uint8_t> image) {
     if (image.size() < 8) return false;
     const std::uint32_t stackPointer = ReadLongLE(image, 0);
     const std::uint32_t resetHandler = ReadLongLE(image, 4);
-    bool stackInRam = false;
-    for (const AddressRange& ram : kRamWindows) stackInRam = stackInRam || ram.Contains(stackPointer - 1);
+    const bool stackInRam = std::ranges::any_of(
+        contract::kRamWindows, [&](const contract::AddressWindow& ram) { return ram.Contains(stackPointer - 1); });
     const std::uint32_t entry = resetHandler & ~1u;
     return stackInRam && (resetHandler & 1) != 0 && entry >= kFlashBase && entry - kFlashBase < image.size();
 }

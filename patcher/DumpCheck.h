@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "StockImage.h"
+
 namespace quillmark {
 
 enum class DumpVerdict {
@@ -31,7 +33,7 @@ struct DumpCheck {
 DumpCheck CheckDump(std::span<const std::uint8_t> image, std::span<const std::uint8_t> payload);
 
 // A patched image, an image of the internal flash and the stock image are this long.
-inline constexpr std::size_t kImageLength = 131072;
+inline constexpr std::size_t kImageLength = contract::kStockImageLength;
 
 // The line that follows "wrong firmware": "This file looks like <finding>: <advice>".
 std::string DumpHint(const DumpCheck& check);

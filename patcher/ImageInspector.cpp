@@ -1,7 +1,7 @@
 #include "ImageInspector.h"
 
 #include <algorithm>
-#include <string_view>
+#include <iterator>
 
 #include "Crc32.h"
 #include "ImageBytes.h"
@@ -10,10 +10,10 @@ namespace quillmark {
 namespace {
 
 bool HasMenuConfigBlock(std::span<const std::uint8_t> image) {
-    constexpr std::string_view kMagic = "CFG";
     if (image.size() < kPayloadImageOffset + kMenuConfigEnd) return false;
-    const auto block = image.subspan(kPayloadImageOffset + kMenuConfigOffset, kMagic.size());
-    return std::equal(block.begin(), block.end(), kMagic.begin());
+    const auto block = image.subspan(kPayloadImageOffset + kMenuConfigOffset, std::size(contract::kMenuConfigMagic));
+    return std::ranges::equal(block, contract::kMenuConfigMagic,
+                              [](std::uint8_t byte, char magic) { return byte == static_cast<std::uint8_t>(magic); });
 }
 
 bool CarriesPayload(std::span<const std::uint8_t> image, std::span<const std::uint8_t> payload) {

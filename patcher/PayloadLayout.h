@@ -6,6 +6,7 @@
 
 #include "PayloadImage.h"
 #include "StockFirmwareSites.h"
+#include "StockImage.h"
 
 namespace quillmark {
 
@@ -13,7 +14,7 @@ namespace quillmark {
 constexpr std::uint32_t kFlashBase = contract::kFlashBank1.First;
 
 // The one stock image whose fixed offsets the patch relies on.
-constexpr std::uint32_t kStockImageCrc = 0xEFAAEFE6;
+constexpr std::uint32_t kStockImageCrc = contract::kStockImageCrc;
 
 constexpr std::uint32_t kPayloadAddr = contract::kPayloadAddress;
 constexpr std::size_t kPayloadImageOffset = kPayloadAddr - kFlashBase;

@@ -1,7 +1,4 @@
-# Prints the size of the built payload image against its 8732-byte budget.
+# Prints the size of the built payload image; the link has already failed if it passes
+# its budget.
 file(SIZE ${BIN} size)
-if(size GREATER 8732)
-  message("payload: ${size} bytes (above the 8732-byte budget)")
-else()
-  message("payload: ${size} bytes")
-endif()
+message("payload: ${size} bytes")

@@ -16,8 +16,6 @@ constexpr unsigned WaitPolls = 100;
 // since the memory viewer draws at the start of the poll after the one that changed it.
 constexpr unsigned SettlePolls = 2;
 constexpr std::uint64_t PollBudget = 5'000'000;
-// The entry slot the reset vector leads to: a launch from the menu ends in a system reset.
-constexpr std::uint32_t PayloadStart = 0x0801A000;
 
 [[noreturn]] void Refuse(unsigned number, std::string_view step, const std::string& problem) {
     throw KeyScriptError(KeyScriptProblem(number, step, problem));
@@ -92,7 +90,8 @@ std::vector<KeyStep> ParseKeyScript(std::string_view script) {
 
 void KeyScriptPlayer::StartStockFirmware() {
     FStock.StartUp();
-    FDevice.AddStopAddress(PayloadStart);
+    // The entry slot the reset vector leads to: a launch from the menu ends in a system reset.
+    FDevice.AddStopAddress(PayloadCode.base);
     FState = Outcome::StockFirmware;
 }
 
@@ -128,7 +127,7 @@ KeyScriptPlayer::Outcome KeyScriptPlayer::Settle(const RunResult& result) {
         case RunResult::Stop::Returned:
             return Outcome::StockFirmware;
         case RunResult::Stop::StopAddress:
-            if (result.pc == PayloadStart) return Outcome::ProgramStarted;
+            if (result.pc == PayloadCode.base) return Outcome::ProgramStarted;
             break;
         case RunResult::Stop::StockStart:
             break;

@@ -25,6 +25,10 @@ inline constexpr std::uint32_t ExternalFlashBase = 0x90000000;
 // The payload's place in internal flash, as far as its link lets it grow: code running
 // here is the payload's own.
 inline constexpr MemoryWindow PayloadCode{0x0801A000, 0x4000};
+// The DTCM the stock firmware leaves to the payload: a block the payload zero-fills at every
+// start of the stock firmware, then a block it never clears.
+inline constexpr MemoryWindow PayloadZeroRam{0x20011330, 0xBFC};
+inline constexpr MemoryWindow PayloadKeptRam{0x20011F2C, 0x18};
 
 // Stock firmware RAM and routines (routine addresses carry the Thumb bit).
 namespace stock {
@@ -47,6 +51,16 @@ inline constexpr std::uint32_t CoreClockWord = 0x200011E8;
 inline constexpr std::uint32_t FrameBuffer1 = 0x2401A000;
 inline constexpr std::uint32_t FrameBuffer2 = 0x2403F800;
 inline constexpr std::uint32_t FrameBufferSize = 0x25800;
+
+// The call sites the patch sends into the payload, by the hook they enter there.
+inline constexpr std::uint32_t DataInitSite = 0x08017D82;
+inline constexpr std::uint32_t MenuTriggerSite = 0x080072C4;
+inline constexpr std::uint32_t PassThroughSites[] = {0x080061A4, 0x08006378};
+inline constexpr std::uint32_t FlashCommandSites[] = {0x08007422, 0x0800749A, 0x0800751A, 0x0800759C, 0x08007604,
+                                                      0x08007684, 0x08007762, 0x080077D0, 0x08007852, 0x08007888};
+inline constexpr std::uint32_t FlashStatusReadSites[] = {0x08004F98, 0x08004FF6};
+inline constexpr std::uint32_t FlashStatusWriteSite = 0x08004FD8;
+inline constexpr std::uint32_t FlashInitSites[] = {0x08004828, 0x08010602};
 }  // namespace stock
 
 // The boot mailbox at the top of DTCM.

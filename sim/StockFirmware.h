@@ -12,6 +12,7 @@
 
 #include "Buttons.h"
 #include "Engine.h"
+#include "MemoryMap.h"
 #include "ModelClock.h"
 #include "PollRules.h"
 #include "SpiNorFlash.h"
@@ -53,7 +54,7 @@ public:
 
 private:
     // The service routine as the menu trigger site continues into it: no input poll.
-    static constexpr std::uint32_t TriggerSiteReturn = (0x080072C4 + 4) | 1;
+    static constexpr std::uint32_t TriggerSiteReturn = (stock::MenuTriggerSite + 4) | 1;
 
     using Action = std::function<void(const Call&)>;
     void Install(std::uint32_t routine, Action action);

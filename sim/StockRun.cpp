@@ -12,16 +12,16 @@ void ExpectStop(const RunResult& result, RunResult::Stop stop, const char* what)
 
 void StockRun::StartUp() {
     ExpectStop(FDevice.ResetAndRun(), RunResult::Stop::StockStart, "the reset");
-    ExpectStop(FDevice.EnterCallSite(DataInitSite), RunResult::Stop::Returned, "DataInitHook");
+    ExpectStop(FDevice.EnterCallSite(stock::DataInitSite), RunResult::Stop::Returned, "DataInitHook");
     FDevice.SetUpRunningStockFirmware();
     CallerState caller;
     caller.r[0] = stock::OspiHandle;
-    ExpectStop(FDevice.EnterCallSite(FlashInitSite, caller), RunResult::Stop::Returned, "FlashInitHook");
+    ExpectStop(FDevice.EnterCallSite(stock::FlashInitSites[0], caller), RunResult::Stop::Returned, "FlashInitHook");
 }
 
 RunResult StockRun::PassMenuTrigger(std::uint32_t button_word, std::uint64_t budget) {
     FDevice.Write32(stock::ButtonWord, button_word);
-    return FDevice.EnterCallSite(MenuTriggerSite, {}, budget);
+    return FDevice.EnterCallSite(stock::MenuTriggerSite, {}, budget);
 }
 
 RunResult StockRun::OpenMenu(std::uint64_t budget) {

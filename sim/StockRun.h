@@ -10,9 +10,6 @@ namespace quillmark::sim {
 
 class StockRun {
 public:
-    static constexpr std::uint32_t DataInitSite = 0x08017D82;
-    static constexpr std::uint32_t FlashInitSite = 0x08004828;
-    static constexpr std::uint32_t MenuTriggerSite = 0x080072C4;
     static constexpr std::uint32_t MenuCombination = 0x51;
     static constexpr std::uint64_t MenuBudget = 500'000'000;
 

@@ -27,7 +27,7 @@ using quillmark::fuzz::Violated;
 constexpr std::uint32_t kChipSize = 0x100000;  // 1 MB: the mapped window ends at 0x900FFFFF
 constexpr std::uint32_t kImage = ExternalFlashBase;
 constexpr std::uint64_t kBudget = 30'000'000;
-constexpr std::uint32_t kResetEntry = 0x0801A000;  // the start routine, entered by every reset
+constexpr std::uint32_t kResetEntry = PayloadCode.base;  // the start routine, entered by every reset
 
 struct Range {
     std::uint64_t first, end;  // [first, end)
@@ -39,7 +39,7 @@ struct Range {
 constexpr Range kRamWindows[] = {
     {Itcm.base, Itcm.End()}, {Dtcm.base, Dtcm.End()}, {AxiSram.base, AxiSram.End()}, {AhbSram.base, AhbSram.End()}};
 // Written by every launch: the payload's RAM, the caller's and the launch's stack, the mailbox.
-constexpr Range kPayloadRam{0x20011330, 0x20011F44};
+constexpr Range kPayloadRam{PayloadZeroRam.base, PayloadKeptRam.End()};
 constexpr Range kCallerStack{CallerState::StackTop - 0x1000, CallerState::StackTop};
 constexpr Range kLaunchStack{0x240FFC00, 0x24100000};  // the copy's stack, kept clear by every launch
 constexpr Range kMailbox{MailboxMagicAddress, MailboxMagicAddress + 8};

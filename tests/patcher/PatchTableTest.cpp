@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "PayloadLayout.h"
 #include "TestSupport.h"
 
 namespace quillmark {
@@ -15,7 +16,7 @@ namespace {
 using test::Bytes;
 using test::WordAt;
 
-constexpr std::uint32_t kEntryTable = 0x0801A000;
+constexpr std::uint32_t kEntryTable = kPayloadAddr;
 
 enum class BranchKind { BL, BW };
 
@@ -44,22 +45,9 @@ std::optional<Decoded> DecodeBranch(std::uint32_t word, std::uint32_t site) {
     return Decoded{kind, site + 4 + offset};
 }
 
-struct Site {
-    std::uint32_t Address;
-    BranchKind Kind;
-    std::uint32_t Slot;  // offset in the entry table
-};
-
-// The call sites and the slots they enter, as the payload's entry table lists them.
-const Site kSites[] = {
-    {0x08017D82, BranchKind::BL, 0x04}, {0x080072C4, BranchKind::BL, 0x08}, {0x080061A4, BranchKind::BL, 0x10},
-    {0x08006378, BranchKind::BL, 0x10}, {0x08007422, BranchKind::BL, 0x14}, {0x0800749A, BranchKind::BL, 0x14},
-    {0x0800751A, BranchKind::BL, 0x14}, {0x0800759C, BranchKind::BL, 0x14}, {0x08007604, BranchKind::BL, 0x14},
-    {0x08007684, BranchKind::BL, 0x14}, {0x08007852, BranchKind::BL, 0x14}, {0x08007888, BranchKind::BL, 0x14},
-    {0x08007762, BranchKind::BW, 0x14}, {0x080077D0, BranchKind::BW, 0x14}, {0x08004F98, BranchKind::BL, 0x18},
-    {0x08004FF6, BranchKind::BL, 0x18}, {0x08004FD8, BranchKind::BL, 0x1C}, {0x08004828, BranchKind::BL, 0x20},
-    {0x08010602, BranchKind::BL, 0x20},
-};
+BranchKind KindOf(const contract::CallSite& site) {
+    return site.Kind == contract::Branch::BL ? BranchKind::BL : BranchKind::BW;
+}
 
 Bytes PatchedStockImage() {
     Bytes image = test::StockImage();
@@ -76,24 +64,24 @@ TEST(PatchTable, ResetVectorEntersTheStartRoutineInThumbState) {
 TEST(PatchTable, EverySiteBranchesToItsSlotKeepingItsKind) {
     const Bytes stock = test::StockImage();
     const Bytes image = PatchedStockImage();
-    for (const auto& site : kSites) {
+    for (const contract::CallSite& site : contract::kCallSites) {
         SCOPED_TRACE(testing::Message() << std::hex << site.Address);
-        const std::size_t offset = site.Address - 0x08000000;
+        const std::size_t offset = site.Address - kFlashBase;
         const auto patched = DecodeBranch(WordAt(image, offset), site.Address);
         ASSERT_TRUE(patched.has_value());
         EXPECT_EQ(patched->Target, kEntryTable + site.Slot);
-        EXPECT_EQ(patched->Kind, site.Kind);
+        EXPECT_EQ(patched->Kind, KindOf(site));
         // A call must stay a call and a jump a jump, or the return path breaks.
         const auto original = DecodeBranch(WordAt(stock, offset), site.Address);
         ASSERT_TRUE(original.has_value());
-        EXPECT_EQ(original->Kind, site.Kind);
+        EXPECT_EQ(original->Kind, KindOf(site));
     }
 }
 
 TEST(PatchTable, TouchesNoOtherByte) {
     std::set<std::size_t> expected = {4, 5, 6, 7};
-    for (const auto& site : kSites)
-        for (std::size_t i = 0; i < 4; ++i) expected.insert(site.Address - 0x08000000 + i);
+    for (const contract::CallSite& site : contract::kCallSites)
+        for (std::size_t i = 0; i < 4; ++i) expected.insert(site.Address - kFlashBase + i);
     const Bytes stock = test::StockImage();
     const Bytes image = PatchedStockImage();
     std::set<std::size_t> changed;

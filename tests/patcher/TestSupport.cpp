@@ -62,10 +62,9 @@ Bytes FakePayload(std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) payload[i] = static_cast<std::uint8_t>(0xA5 ^ (i * 7));
     std::fill(payload.begin() + kEntryDataWordOffset, payload.begin() + kEntryDataWordOffset + 4, 0);
     std::fill(payload.begin() + kMenuConfigOffset, payload.begin() + kMenuConfigEnd, 0);
-    payload[kMenuConfigOffset + 0] = 'C';
-    payload[kMenuConfigOffset + 1] = 'F';
-    payload[kMenuConfigOffset + 2] = 'G';
-    payload[kMenuConfigOffset + 3] = 1;
+    std::copy(std::begin(contract::kMenuConfigMagic), std::end(contract::kMenuConfigMagic),
+              payload.begin() + kMenuConfigOffset);
+    payload[kMenuConfigVersionOffset] = contract::kMenuConfigVersion;
     return payload;
 }
 

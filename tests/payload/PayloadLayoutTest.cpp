@@ -1,18 +1,20 @@
 // Checks the built payload.bin against the layout the patcher and the stock image
-// rely on. Branches are decoded here from the instruction encoding, independently
-// of how the payload was assembled.
+// rely on, as the contract gives it. Branches are decoded here from the instruction
+// encoding, independently of how the payload was assembled.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <vector>
 
+#include "PayloadImage.h"
+
 namespace {
 
-constexpr std::uint32_t kPayloadBase = 0x0801A000;
-constexpr std::size_t kCodeStart = 0xC0;
+using namespace quillmark::contract;
 
 std::vector<std::uint8_t> ReadPayload() {
     std::ifstream file(QUILLMARK_PAYLOAD_BIN, std::ios::binary);
@@ -37,7 +39,7 @@ std::optional<std::uint32_t> BranchWideTarget(const std::vector<std::uint8_t>& b
     const std::uint32_t i2 = ~(((second >> 11) & 1) ^ s) & 1;
     std::uint32_t imm = s << 24 | i1 << 23 | i2 << 22 | (first & 0x3FF) << 12 | (second & 0x7FF) << 1;
     if (s != 0) imm |= 0xFE000000;  // sign-extend the 25-bit displacement
-    return kPayloadBase + static_cast<std::uint32_t>(offset) + 4 + imm;
+    return kPayloadAddress + static_cast<std::uint32_t>(offset) + 4 + imm;
 }
 
 class PayloadLayout : public ::testing::Test {
@@ -46,12 +48,12 @@ protected:
 };
 
 // Its size budget is the linker script's: an image too large does not link.
-TEST_F(PayloadLayout, HoldsCodeAfterItsHeader) { ASSERT_GT(FPayload.size(), kCodeStart); }
+TEST_F(PayloadLayout, HoldsCodeAfterItsHeader) { ASSERT_GT(FPayload.size(), kCodeOffset); }
 
 TEST_F(PayloadLayout, EverySlotIsABranchIntoTheCodeRegion) {
-    const std::uint32_t codeBegin = kPayloadBase + kCodeStart;
-    const std::uint32_t codeEnd = kPayloadBase + static_cast<std::uint32_t>(FPayload.size());
-    for (std::size_t slot : {0x00, 0x04, 0x08, 0x10, 0x14, 0x18, 0x1C, 0x20}) {
+    const std::uint32_t codeBegin = kPayloadAddress + kCodeOffset;
+    const std::uint32_t codeEnd = kPayloadAddress + static_cast<std::uint32_t>(FPayload.size());
+    for (std::size_t slot : kEntrySlots) {
         SCOPED_TRACE(testing::Message() << "slot +0x" << std::hex << slot);
         const auto target = BranchWideTarget(FPayload, slot);
         ASSERT_TRUE(target.has_value()) << "not a B.W";
@@ -62,17 +64,20 @@ TEST_F(PayloadLayout, EverySlotIsABranchIntoTheCodeRegion) {
 }
 
 TEST_F(PayloadLayout, DataWordAndReservedAreasAreZero) {
-    EXPECT_EQ(Word(FPayload, 0x0C), 0u);
-    for (std::size_t offset = 0x24; offset < 0x40; ++offset) EXPECT_EQ(FPayload.at(offset), 0) << offset;
-    for (std::size_t offset = 0x84; offset < 0xC0; ++offset) EXPECT_EQ(FPayload.at(offset), 0) << offset;
+    EXPECT_EQ(Word(FPayload, kEntryDataWordOffset), 0u);
+    for (std::size_t offset = kEntryTableSize; offset < kMenuConfigOffset; ++offset)
+        EXPECT_EQ(FPayload.at(offset), 0) << offset;
+    for (std::size_t offset = kMenuConfigOffset + sizeof(TMenuConfig); offset < kCodeOffset; ++offset)
+        EXPECT_EQ(FPayload.at(offset), 0) << offset;
 }
 
 TEST_F(PayloadLayout, MenuConfigIsBuiltWithMagicVersionAndEmptyRows) {
-    EXPECT_EQ(FPayload.at(0x40), 'C');
-    EXPECT_EQ(FPayload.at(0x41), 'F');
-    EXPECT_EQ(FPayload.at(0x42), 'G');
-    EXPECT_EQ(FPayload.at(0x43), 1);
-    for (std::size_t offset = 0x44; offset < 0x84; ++offset) EXPECT_EQ(FPayload.at(offset), 0) << offset;
+    for (std::size_t i = 0; i < std::size(kMenuConfigMagic); ++i)
+        EXPECT_EQ(FPayload.at(kMenuConfigOffset + i), kMenuConfigMagic[i]) << i;
+    EXPECT_EQ(FPayload.at(kMenuConfigOffset + offsetof(TMenuConfig, Version)), kMenuConfigVersion);
+    for (std::size_t offset = kMenuConfigOffset + offsetof(TMenuConfig, FileSystems);
+         offset < kMenuConfigOffset + sizeof(TMenuConfig); ++offset)
+        EXPECT_EQ(FPayload.at(offset), 0) << offset;
 }
 
 // The decoder itself, against encodings worked out by hand, so a wrong decoder

@@ -12,18 +12,17 @@ using test::PrintTo;
 
 using Step = SpiNorFlash::Step;
 
-constexpr std::uint32_t FlashInitSites[] = {0x08004828, 0x08010602};
-constexpr std::uint32_t FlashCommandSites[] = {0x08007422, 0x0800749A, 0x0800751A, 0x0800759C, 0x08007604,
-                                               0x08007684, 0x08007762, 0x080077D0, 0x08007852, 0x08007888};
-constexpr std::uint32_t StatusReadSites[] = {0x08004F98, 0x08004FF6};
-constexpr std::uint32_t StatusWriteSite = 0x08004FD8;
+using stock::FlashCommandSites;
+using stock::FlashInitSites;
+using stock::FlashStatusReadSites;
+using stock::FlashStatusWriteSite;
 
 constexpr std::uint32_t InstructionOneLine = 1;
 constexpr std::uint32_t Address24Bit = 0x2000;
 constexpr std::uint32_t Address32Bit = 0x3000;
 constexpr std::uint32_t DataOneLine = 0x01000000;
 constexpr std::uint32_t Timeout = 100;
-constexpr std::uint32_t DriverHandle = 0x20010C40;
+constexpr std::uint32_t DriverHandle = stock::OspiHandle;
 constexpr std::uint32_t StockDcr1 = 0x01130200;  // DEVSIZE 0x13 with other fields set
 constexpr std::uint32_t Failure = 0xFFFFFFFF;    // -1
 
@@ -220,14 +219,14 @@ TEST_P(FlashCommandHook, RewritesTheRecordInPlaceAndSendsIt) {
     WriteFlags(*device, c.flags[0], c.flags[1], c.flags[2], c.flags[3]);
     device->WriteBytes(RecordAddress, c.record);
     CallerState caller;
-    caller.r = {0x20010C40, RecordAddress, 5000};
+    caller.r = {DriverHandle, RecordAddress, 5000};
 
     ASSERT_EQ(device->EnterCallSite(FlashCommandSites[0], caller).stop, RunResult::Stop::Returned);
 
     EXPECT_EQ(device->ReadBytes(RecordAddress, OspiCommand::RecordSize), c.expected);
     const auto sends = device->Stock().CallsOf(stock::OspiCommand);
     ASSERT_EQ(sends.size(), 1u);
-    EXPECT_EQ(sends[0].Argument(0), 0x20010C40u);
+    EXPECT_EQ(sends[0].Argument(0), DriverHandle);
     EXPECT_EQ(sends[0].Argument(1), RecordAddress);
     EXPECT_EQ(sends[0].Argument(2), 5000u) << "the caller's time-out";
 }
@@ -272,7 +271,7 @@ TEST_P(FlashCommandSite, ReachesTheHookAndPassesTheStockResultBack) {
     device->WriteBytes(RecordAddress, Record(0x03, 0x100, Address24Bit, 0));
     device->ExternalFlashChip().FailCommand(0x03);
     CallerState caller;
-    caller.r = {0x20010C40, RecordAddress, Timeout};
+    caller.r = {DriverHandle, RecordAddress, Timeout};
 
     const RunResult result = device->EnterCallSite(GetParam(), caller);
 
@@ -287,21 +286,21 @@ INSTANTIATE_TEST_SUITE_P(AllTen, FlashCommandSite, testing::ValuesIn(FlashComman
 // --- Status read and write ---
 
 TEST(FlashStatusReadHook, OneRegisterChipsUseTheStockRoutine) {
-    for (const std::uint32_t site : StatusReadSites) {
+    for (const std::uint32_t site : FlashStatusReadSites) {
         for (const int stock_result : {0, 1}) {
             auto device = MakeDevice();
             WriteFlags(*device, true, true, false, true);
             device->Stock().Result().statusRead = stock_result;
             device->Stock().Result().statusByte = 0x5C;
             CallerState caller;
-            caller.r = {0x20010C40, StatusByte};
+            caller.r = {DriverHandle, StatusByte};
 
             device->EnterCallSite(site, caller);
 
             EXPECT_EQ(device->Reg(UC_ARM_REG_R0), std::uint32_t(stock_result));
             const auto reads = device->Stock().CallsOf(stock::FlashStatusRead);
             ASSERT_EQ(reads.size(), 1u);
-            EXPECT_EQ(reads[0].Argument(0), 0x20010C40u);
+            EXPECT_EQ(reads[0].Argument(0), DriverHandle);
             EXPECT_EQ(reads[0].Argument(1), StatusByte);
             EXPECT_TRUE(device->ExternalFlashChip().Operations().empty());
         }
@@ -320,7 +319,7 @@ class FlashStatusReadTwoRegisters : public testing::TestWithParam<StatusReadCase
 
 TEST_P(FlashStatusReadTwoRegisters, CombinesStatusRegisters1And2) {
     const StatusReadCase& c = GetParam();
-    for (const std::uint32_t site : StatusReadSites) {
+    for (const std::uint32_t site : FlashStatusReadSites) {
         auto device = MakeDevice();
         WriteFlags(*device, false, false, true, true);
         SpiNorFlash& chip = device->ExternalFlashChip();
@@ -331,7 +330,7 @@ TEST_P(FlashStatusReadTwoRegisters, CombinesStatusRegisters1And2) {
             chip.FailCommand(static_cast<std::uint8_t>(c.fail - 100));
         device->WriteBytes(StatusByte, std::vector<std::uint8_t>{0xA5});
         CallerState caller;
-        caller.r = {0x20010C40, StatusByte};
+        caller.r = {DriverHandle, StatusByte};
 
         device->EnterCallSite(site, caller);
 
@@ -367,9 +366,9 @@ TEST(FlashStatusWriteHook, OneRegisterChipsUseTheStockRoutine) {
     WriteFlags(*device, true, true, false, true);
     device->Stock().Result().statusWrite = 3;
     CallerState caller;
-    caller.r = {0x20010C40, 0x40};
+    caller.r = {DriverHandle, 0x40};
 
-    device->EnterCallSite(StatusWriteSite, caller);
+    device->EnterCallSite(FlashStatusWriteSite, caller);
 
     EXPECT_EQ(device->Reg(UC_ARM_REG_R0), 3u);
     const auto writes = device->Stock().CallsOf(stock::FlashStatusWrite);
@@ -397,9 +396,9 @@ TEST_P(FlashStatusWriteTwoRegisters, WritesBit6IntoStatusRegister2) {
     else if (c.fail >= 100)
         chip.FailCommand(static_cast<std::uint8_t>(c.fail - 100));
     CallerState caller;
-    caller.r = {0x20010C40, c.value};
+    caller.r = {DriverHandle, c.value};
 
-    device->EnterCallSite(StatusWriteSite, caller);
+    device->EnterCallSite(FlashStatusWriteSite, caller);
 
     EXPECT_EQ(device->Reg(UC_ARM_REG_R0), c.result);
     EXPECT_TRUE(device->Stock().CallsOf(stock::FlashStatusWrite).empty());
@@ -452,9 +451,9 @@ DriverTraffic SendDriverCommands(Device& device) {
         device.EnterCallSite(FlashCommandSites[0], caller);
     }
     caller.r = {DriverHandle, StatusByte};
-    device.EnterCallSite(StatusReadSites[0], caller);
+    device.EnterCallSite(FlashStatusReadSites[0], caller);
     caller.r = {DriverHandle, 0x40};
-    device.EnterCallSite(StatusWriteSite, caller);
+    device.EnterCallSite(FlashStatusWriteSite, caller);
     DriverTraffic traffic{
         {},
         device.Stock().CallsOf(stock::FlashStatusRead).size() + device.Stock().CallsOf(stock::FlashStatusWrite).size()};
@@ -497,17 +496,17 @@ TEST(PowerOn, NoDriverCommandIsChangedBeforeTheProbeAndTheProbedFlagsActAfterItA
         device->ExternalFlashChip().SetJedecId(chip.jedecId);
 
         ASSERT_EQ(device->PowerOnAndRun(seed).stop, RunResult::Stop::StockStart);
-        ASSERT_EQ(device->EnterCallSite(StockRun::DataInitSite).stop, RunResult::Stop::Returned);
+        ASSERT_EQ(device->EnterCallSite(stock::DataInitSite).stop, RunResult::Stop::Returned);
         device->SetUpRunningStockFirmware();
         EXPECT_EQ(SendDriverCommands(*device), unchanged) << "before the probe";
 
         CallerState caller;
         caller.r[0] = DriverHandle;
-        ASSERT_EQ(device->EnterCallSite(StockRun::FlashInitSite, caller).stop, RunResult::Stop::Returned);
+        ASSERT_EQ(device->EnterCallSite(FlashInitSites[0], caller).stop, RunResult::Stop::Returned);
         EXPECT_EQ(SendDriverCommands(*device), chip.adapted) << "after the probe";
 
         ASSERT_EQ(device->ResetAndRun().stop, RunResult::Stop::StockStart);
-        ASSERT_EQ(device->EnterCallSite(StockRun::DataInitSite).stop, RunResult::Stop::Returned);
+        ASSERT_EQ(device->EnterCallSite(stock::DataInitSite).stop, RunResult::Stop::Returned);
         device->SetUpRunningStockFirmware();
         EXPECT_EQ(SendDriverCommands(*device), chip.adapted) << "after a warm reset, before the next probe";
     }

@@ -2,6 +2,10 @@
 // and the patcher share: the two are written apart, so each checks the other.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+#include <set>
+
 #include "BootMailboxWords.h"
 #include "DeviceMemoryMap.h"
 #include "MemoryMap.h"
@@ -25,6 +29,8 @@ TEST(MemoryMapAgreement, MemoriesAndPayloadPlaceAreTheSame) {
     ExpectSameWindow(sim::AhbSram, contract::kAhbSram, "AHB SRAM");
     EXPECT_EQ(sim::ExternalFlashBase, contract::kMappedFlashBase);
     EXPECT_EQ(sim::PayloadCode.base, contract::kPayloadAddress);
+    ExpectSameWindow(sim::PayloadZeroRam, contract::kPayloadZeroRam, "payload's zero-filled RAM");
+    ExpectSameWindow(sim::PayloadKeptRam, contract::kPayloadKeptRam, "payload's kept RAM");
 }
 
 TEST(MemoryMapAgreement, BootMailboxIsTheSame) {
@@ -33,11 +39,11 @@ TEST(MemoryMapAgreement, BootMailboxIsTheSame) {
     EXPECT_EQ(sim::MailboxMagic, std::uint32_t{BOOT_MAILBOX_MAGIC});
 }
 
-TEST(MemoryMapAgreement, StockRoutinesAreTheSame) {
+TEST(MemoryMapAgreement, StockRoutinesAndRamAreTheSame) {
     const struct {
         std::uint32_t model, shared;
         const char* name;
-    } routines[] = {
+    } places[] = {
         {sim::stock::ResetHandler, STOCK_RESET_HANDLER, "reset handler"},
         {sim::stock::DataInit, STOCK_DATA_INIT, "data init"},
         {sim::stock::PassThrough, STOCK_PASS_THROUGH, "pass-through"},
@@ -50,8 +56,31 @@ TEST(MemoryMapAgreement, StockRoutinesAreTheSame) {
         {sim::stock::OspiTransmit, STOCK_OSPI_TRANSMIT, "OCTOSPI transmit"},
         {sim::stock::FlashStatusRead, STOCK_FLASH_STATUS_READ, "flash status read"},
         {sim::stock::FlashStatusWrite, STOCK_FLASH_STATUS_WRITE, "flash status write"},
+        {sim::stock::OspiHandle, contract::kStockOspiHandle, "OCTOSPI driver handle"},
+        {sim::stock::ButtonWord, contract::kStockButtonWord, "button word"},
+        {sim::stock::CoreClockWord, contract::kStockCoreClockWord, "core clock word"},
+        {sim::stock::FrameBuffer1, contract::kStockFrameBufferA, "frame buffer A"},
+        {sim::stock::FrameBuffer2, contract::kStockFrameBufferB, "frame buffer B"},
+        {sim::stock::FrameBufferSize, contract::kStockFrameBufferSize, "frame buffer size"},
     };
-    for (const auto& routine : routines) EXPECT_EQ(routine.model, routine.shared) << routine.name;
+    for (const auto& place : places) EXPECT_EQ(place.model, place.shared) << place.name;
+}
+
+TEST(MemoryMapAgreement, CallSitesEnterTheSameHooks) {
+    using Sites = std::set<std::uint32_t>;
+    const auto sites = [](const auto& list) { return Sites(std::begin(list), std::end(list)); };
+    const std::map<std::uint32_t, Sites> model = {
+        {contract::kDataInitSlot, {sim::stock::DataInitSite}},
+        {contract::kMenuTriggerSlot, {sim::stock::MenuTriggerSite}},
+        {contract::kPassThroughSlot, sites(sim::stock::PassThroughSites)},
+        {contract::kFlashCommandSlot, sites(sim::stock::FlashCommandSites)},
+        {contract::kFlashStatusReadSlot, sites(sim::stock::FlashStatusReadSites)},
+        {contract::kFlashStatusWriteSlot, {sim::stock::FlashStatusWriteSite}},
+        {contract::kFlashInitSlot, sites(sim::stock::FlashInitSites)},
+    };
+    std::map<std::uint32_t, Sites> shared;
+    for (const contract::CallSite& site : contract::kCallSites) shared[site.Slot].insert(site.Address);
+    EXPECT_EQ(shared, model);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST(MenuTrigger, OpensOnNoButtonAfterTheCombinationNotBefore) {
     const auto services = device.Stock().CallsOf(stock::Service);
     ASSERT_GE(services.size(), 3u);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(services[i].lr, (StockRun::MenuTriggerSite + 4) | 1) << "continues into the service routine";
+        EXPECT_EQ(services[i].lr, (stock::MenuTriggerSite + 4) | 1) << "continues into the service routine";
 }
 
 TEST(MenuTrigger, MoreButtonsThanTheCombinationDoNotArmButKeepItArmed) {

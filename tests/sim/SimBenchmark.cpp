@@ -223,9 +223,9 @@ int main() try {
         "text (%zu bytes packed).\n\n",
         SectionSize, packed_code.Stored.size(), packed_text.Stored.size());
     const int above = PrintTable({
-        {"payload image (bytes)", 8376, symbol("PayloadImageSize"), 8732},
+        {"payload image (bytes)", 8376, symbol("PayloadImageSize"), symbol("PayloadImageBudget")},
         {"zero-filled RAM block used (bytes)", 2888, symbol("PayloadZeroRamUsed"), zero_ram},
-        {"kept RAM block used (bytes)", 21, symbol("PayloadKeptRamUsed"), 0x20011F44 - 0x20011F2C},
+        {"kept RAM block used (bytes)", 21, symbol("PayloadKeptRamUsed"), symbol("PayloadKeptRamSize")},
         {"reset to the stock reset handler (instr.)", 8, double(reset), 8},
         {"idle trigger check to the stock service", 15, double(IdleTriggerCheck()), 16},
         {"GWX launch without sections (instr.)", 5587, double(empty), {}},

@@ -9,9 +9,7 @@
 namespace quillmark::sim::test {
 namespace {
 
-constexpr std::uint32_t PayloadRamStart = 0x20011330;
-constexpr std::uint32_t PayloadRamEnd = 0x20011F2C;  // one past the zero-filled block
-constexpr std::uint32_t DataInitSite = 0x08017D82;
+using stock::DataInitSite;
 
 std::vector<std::uint8_t> RandomBytes(std::size_t count, unsigned seed) {
     std::mt19937 random(seed);
@@ -69,7 +67,7 @@ TEST(StartRoutine, ResetAfterALaunchStartsTheStockFirmwareAgain) {
 
 TEST(DataInitHook, ClearsExactlyItsBlockAndContinuesIntoTheStockRoutineBehindTheSite) {
     auto device = MakeDevice();
-    const std::uint32_t before = PayloadRamStart - 16, after_end = PayloadRamEnd + 24;
+    const std::uint32_t before = PayloadZeroRam.base - 16, after_end = PayloadKeptRam.End() + 8;
     device->WriteBytes(before, std::vector<std::uint8_t>(after_end - before, 0xA5));
     CallerState caller;
     for (int i = 0; i < 13; ++i) caller.r[i] = 0x1000 + i;
@@ -79,9 +77,10 @@ TEST(DataInitHook, ClearsExactlyItsBlockAndContinuesIntoTheStockRoutineBehindThe
     EXPECT_EQ(result.stop, RunResult::Stop::Returned);
     EXPECT_EQ(result.pc, DataInitSite + 4);
     EXPECT_EQ(device->ReadBytes(before, 16), std::vector<std::uint8_t>(16, 0xA5));
-    EXPECT_EQ(device->ReadBytes(PayloadRamStart, PayloadRamEnd - PayloadRamStart),
-              std::vector<std::uint8_t>(PayloadRamEnd - PayloadRamStart, 0));
-    EXPECT_EQ(device->ReadBytes(PayloadRamEnd, 24), std::vector<std::uint8_t>(24, 0xA5))
+    EXPECT_EQ(device->ReadBytes(PayloadZeroRam.base, PayloadZeroRam.size),
+              std::vector<std::uint8_t>(PayloadZeroRam.size, 0));
+    EXPECT_EQ(device->ReadBytes(PayloadZeroRam.End(), after_end - PayloadZeroRam.End()),
+              std::vector<std::uint8_t>(after_end - PayloadZeroRam.End(), 0xA5))
         << "the not-cleared block and what follows keep their bytes";
 
     const auto calls = device->Stock().CallsOf(stock::DataInit);
@@ -114,7 +113,7 @@ TEST_P(PassThroughHook, HandsTheCallersRegistersAndStackToTheStockRoutine) {
     EXPECT_EQ(device->Reg(UC_ARM_REG_R0), 0x600DF00Du) << "the stock result reaches the caller";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothSites, PassThroughHook, testing::Values(0x080061A4u, 0x08006378u));
+INSTANTIATE_TEST_SUITE_P(BothSites, PassThroughHook, testing::ValuesIn(stock::PassThroughSites));
 
 }  // namespace
 }  // namespace quillmark::sim::test

@@ -1,7 +1,7 @@
-// Writes a synthetic stand-in for the stock internal-flash image: 131072 bytes of fixed
-// pseudo-random filler with a plausible vector table, a plain Thumb-2 BL or B.W at each
+// Writes a synthetic stand-in for the stock internal-flash image, as long as the real one:
+// fixed pseudo-random filler with a plausible vector table, a plain Thumb-2 BL or B.W at each
 // call site that the patch redirects (to the stock routine it calls in the real firmware),
-// and four bytes chosen so that the image's CRC-32 is the stock image's, 0xEFAAEFE6.
+// and four bytes chosen so that the image's CRC-32 is the stock image's.
 //
 // Usage: stock_image_generator OUTPUT
 #include <zlib.h>
@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "StockFirmwareSites.h"
+#include "StockImage.h"
 #include "ToolHelp.h"
 
 namespace {
 
 constexpr std::uint32_t kFlashBase = quillmark::contract::kFlashBank1.First;
-constexpr std::size_t kImageSize = 131072;
-constexpr std::uint32_t kStockCrc = 0xEFAAEFE6;
+constexpr std::size_t kImageSize = quillmark::contract::kStockImageLength;
+constexpr std::uint32_t kStockCrc = quillmark::contract::kStockImageCrc;
 // Free filler bytes just below the payload's place, touched by no patch write.
 constexpr std::size_t kCrcFillerOffset = 0x19FF0;
 

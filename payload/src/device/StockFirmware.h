@@ -1,7 +1,6 @@
 #pragma once
 // The stock firmware surface: routines and RAM of the one stock image the payload
-// runs inside. The routines' addresses (STOCK_*, with the Thumb bit) are shared with the
-// desktop programs and the assembly sources; C++ code uses the typed wrappers below.
+// runs inside, as the contract gives them; C++ code uses the typed wrappers below.
 #include "StockFirmwareSites.h"
 
 #ifndef __ASSEMBLER__
@@ -45,14 +44,18 @@ inline int FlashStatusWrite(void* handle, uint32_t value) {
 }
 
 // Stock RAM.
-inline void* OspiHandle() { return reinterpret_cast<void*>(0x20010C40); }
-inline const volatile uint32_t& ButtonWord() { return *reinterpret_cast<const volatile uint32_t*>(0x20010E7C); }
-inline const volatile uint32_t& CoreClockHz() { return *reinterpret_cast<const volatile uint32_t*>(0x200011E8); }
+inline void* OspiHandle() { return reinterpret_cast<void*>(quillmark::contract::kStockOspiHandle); }
+inline const volatile uint32_t& ButtonWord() {
+    return *reinterpret_cast<const volatile uint32_t*>(quillmark::contract::kStockButtonWord);
+}
+inline const volatile uint32_t& CoreClockHz() {
+    return *reinterpret_cast<const volatile uint32_t*>(quillmark::contract::kStockCoreClockWord);
+}
 
 // The two RGB565 frame buffers of 320 x 240 pixels; LTDC layer 1 shows one of them.
-constexpr uint32_t kFrameBufferA = 0x2401A000;
-constexpr uint32_t kFrameBufferB = 0x2403F800;
-constexpr uint32_t kFrameBufferSize = 0x25800;
+constexpr uint32_t kFrameBufferA = quillmark::contract::kStockFrameBufferA;
+constexpr uint32_t kFrameBufferB = quillmark::contract::kStockFrameBufferB;
+constexpr uint32_t kFrameBufferSize = quillmark::contract::kStockFrameBufferSize;
 
 }  // namespace stock
 #endif
