@@ -10,6 +10,7 @@
 #include "FakeInstallation.h"
 #include "Platform.h"
 #include "ProgrammerTestPlatform.h"
+#include "TestSupport.h"
 #include "VendorProgress.h"
 
 namespace quillmark {
@@ -231,6 +232,70 @@ TEST_F(CubeProgTest, ConnectedOperationsReachTheLibrary) {
                             "sectorErase sectorNbr=3 Sectors=5,6,7", "setExternalLoaderPath path=\"MX25L8006E.stldr\"",
                             "getCancelPointer flag=0", "getCancelPointer flag=1"));
     cubeProg.Close();
+}
+
+// The double's flash, as the chip's, programs a 16-byte flash word once after its erase,
+// whatever was written: a word programmed with all FF or only partly written takes no second
+// program, in a later session too, until its sector is erased; the library's own erase (no
+// skipErase) makes its words writable again. A flash file written anew is erased wherever
+// it holds FF.
+TEST_F(CubeProgTest, DoublesFlashProgramsEachFlashWordOnceAfterItsErase) {
+    FInstallation.HoldImage({});
+    // Word `word` of the flash's start: `count` bytes of `value`, the rest erased.
+    const auto word = [](std::uint8_t value, std::size_t count = 16) {
+        test::Bytes bytes(16, 0xFF);
+        std::fill_n(bytes.begin(), count, value);
+        return bytes;
+    };
+    const auto words = [](const std::vector<test::Bytes>& parts) {
+        test::Bytes bytes;
+        for (const test::Bytes& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
+        return bytes;
+    };
+    const test::Bytes erased = word(0xFF);
+    // Writes `size` bytes of `value` at the flash's start + `offset`.
+    const auto write = [&](std::uint32_t offset, std::size_t size, std::uint8_t value, bool skipErase) {
+        return [=, this](TCubeProg& cubeProg) {
+            const std::string file = FInstallation.FilePath("words.bin");
+            test::WriteBytes(file, test::Bytes(size, value));
+            cubeProg.WriteMemory(file, 0x08000000 + offset, skipErase, true);
+        };
+    };
+    const struct {
+        const char* step;
+        std::function<void(TCubeProg&)> run;
+        bool refused;
+        test::Bytes firstWords;  // the first three flash words afterwards
+    } steps[] = {
+        {"FF into erased word 0", write(0x00, 16, 0xFF, true), false, words({erased, erased, erased})},
+        {"word 0, programmed with FF", write(0x00, 16, 0x12, true), true, words({erased, erased, erased})},
+        {"half of word 1", write(0x10, 8, 0x34, true), false, words({erased, word(0x34, 8), erased})},
+        {"word 1, partly programmed", write(0x10, 16, 0x56, true), true, words({erased, word(0x34, 8), erased})},
+        {"words 1 and 2, word 1 programmed", write(0x10, 32, 0x56, true), true, words({erased, word(0x34, 8), erased})},
+        {"erased word 2", write(0x20, 16, 0x78, true), false, words({erased, word(0x34, 8), word(0x78)})},
+        {"sector 0 erased", [](TCubeProg& cubeProg) { cubeProg.EraseSectors(0, 1); }, false,
+         words({erased, erased, erased})},
+        {"word 0 after the erase", write(0x00, 16, 0x12, true), false, words({word(0x12), erased, erased})},
+        {"word 0 through the library's erase", write(0x00, 16, 0x9A, false), false,
+         words({word(0x9A), erased, erased})},
+        {"FF into word 1 again", write(0x10, 16, 0xFF, true), false, words({word(0x9A), erased, erased})},
+        {"a flash file written anew", [&](TCubeProg&) { FInstallation.HoldImage({}); }, false,
+         words({erased, erased, erased})},
+        {"word 1, erased in the new file", write(0x10, 16, 0x34, true), false, words({erased, word(0x34), erased})},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        TCubeProg cubeProg(FInstallation.Folder(), 0);
+        cubeProg.Open();
+        if (step.refused)
+            EXPECT_THAT([&] { step.run(cubeProg); }, ThrowsMessage<Error>("DownloadFile failed (-6)"));
+        else
+            EXPECT_NO_THROW(step.run(cubeProg));
+        test::Bytes read(48);
+        cubeProg.ReadMemory(0x08000000, 48, read.data());
+        EXPECT_EQ(read, step.firstWords);
+        cubeProg.Close();
+    }
 }
 
 // A crash inside the library ends the helper that runs it, not this process. The call

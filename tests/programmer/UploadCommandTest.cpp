@@ -881,6 +881,39 @@ TEST_F(VendorSessionTest, FailuresSayWhatWasWritten) {
     }
 }
 
+// An upload erases every sector it writes, also where the device reads as erased: after an
+// image whose sector 1 is all FF (programmed, not erased) and after a write broken off in
+// sector 14, the next upload puts the image in place.
+TEST_F(VendorSessionTest, UploadsNeverProgramOverWordsThatOnlyReadErased) {
+    const test::Bytes patched = Patched({});
+    test::Bytes blank = patched;
+    const auto sector1 = blank.begin() + 0x2000;
+    ASSERT_FALSE(std::all_of(sector1, sector1 + 0x2000, [](std::uint8_t b) { return b == 0xFF; }));
+    std::fill_n(sector1, 0x2000, 0xFF);
+    const std::string blankImage = FInstallation.FilePath("blank-sector.bin");
+    test::WriteBytes(blankImage, blank);
+    ASSERT_EQ(RunCliWith({"upload", blankImage, "--force", "--cubeprog", FInstallation.Folder()}).Status, 0);
+    ASSERT_EQ(ImageArea(), blank);
+
+    FInstallation.ClearCalls();
+    const auto refilled = Upload({"--force"});
+    EXPECT_EQ(refilled.Status, 0) << refilled.Err;
+    EXPECT_EQ(Erased(), (std::vector<std::string>{"1-1"}));
+    EXPECT_EQ(ImageArea(), patched);
+
+    const test::Bytes renamed = Patched({"--fw1-name", "MY FW"});
+    FInstallation.Set("breakWriteAt", "0x0801D000");
+    const auto broken = Upload();
+    EXPECT_EQ(broken.Status, 1);
+    EXPECT_THAT(broken.Err, StartsWith("DownloadFile failed (-6)\n"));
+    FInstallation.Set("breakWriteAt", "0");
+    FInstallation.ClearCalls();
+    const auto again = Upload({"--force"});
+    EXPECT_EQ(again.Status, 0) << again.Err;
+    EXPECT_EQ(Erased(), (std::vector<std::string>{"14-14"}));
+    EXPECT_EQ(ImageArea(), renamed);
+}
+
 // A read-protected device is told as such by upload and dump alike; its flash is neither
 // read, erased nor written, its protection is left alone, and no backup or dump comes of it.
 TEST_F(VendorSessionTest, ReadProtectedDeviceIsToldAndLeftAsItIs) {

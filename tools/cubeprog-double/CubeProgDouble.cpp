@@ -29,10 +29,13 @@
 //   flash PATH                   the device's internal flash from 08000000, kept in that file
 //                                (its size is the flash's): readMemory reads it, sectorErase
 //                                sets 8 KB sectors to FF, downloadFile (erasing the sectors it
-//                                covers unless skipErase) programs 32-byte flash words, each
-//                                only while erased (all FF), and verifies when asked
+//                                covers unless skipErase) programs 16-byte flash words, each
+//                                once after its erase, whatever it holds (see Flash), and
+//                                verifies when asked
 //   readBuffer null              readMemory reports success and hands out no buffer
 //   failWriteAt ADDRESS          downloadFile of a range holding ADDRESS fails, writing nothing
+//   breakWriteAt ADDRESS         downloadFile of a range holding ADDRESS erases as ever, programs
+//                                the flash words before ADDRESS and fails, as a write broken off
 //   readProtected                the device is at read protection level 1: its flash option
 //                                status register (FLASH_OPTSR_CUR) tells so, and as the chip
 //                                refuses a probe every access to its flash, readMemory there,
@@ -188,7 +191,8 @@ std::vector<unsigned char> readBuffer;
 constexpr int kFlashError = -6;
 constexpr std::uint32_t kFlashStart = 0x08000000;
 constexpr std::uint32_t kSectorSize = 0x2000;
-constexpr std::uint32_t kFlashWord = 32;
+// The STM32H7A3/B0 family programs 128-bit flash words.
+constexpr std::uint32_t kFlashWord = 16;
 // The chip's whole flash address range, both banks, which read protection closes.
 constexpr std::uint32_t kFlashEnd = 0x08200000;
 // FLASH_OPTSR_CUR and its read protection byte (bits 15:8) at levels 0 and 1.
@@ -203,21 +207,38 @@ bool TouchesFlash(std::uint32_t address, std::uint64_t size) {
     return size != 0 && address < kFlashEnd && address + size > kFlashStart;
 }
 
-// The flash of the scenario's "flash" file; Path is empty when the scenario has none.
+// The flash of the scenario's "flash" file; Path is empty when the scenario has none. As on
+// the chip, a flash word is programmed once after an erase, whatever its value: a word
+// programmed with all FF reads as erased yet takes no second program until its sector is
+// erased. The file holds the bytes only, so which of the words that read FF are programmed
+// is kept beside it (PATH.words), with a fingerprint of the bytes it belongs to: a flash
+// file written anew by a test holds erased words wherever it holds FF.
 struct Flash {
     std::string Path;
     std::vector<unsigned char> Bytes;
+    std::vector<unsigned char> Programmed;  // per flash word: 1 when programmed since its erase
 
     static Flash Load(const Scenario& scenario) {
-        Flash flash{Value(scenario, "flash", ""), {}};
+        Flash flash{Value(scenario, "flash", ""), {}, {}};
         if (flash.Path.empty()) return flash;
         std::ifstream file(PathFromUtf8(flash.Path), std::ios::binary);
         flash.Bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        flash.LoadProgrammed();
         return flash;
     }
     void Save() const {
         std::ofstream(PathFromUtf8(Path), std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+        bool programmedErased = false;
+        for (std::size_t word = 0; word < Programmed.size() && !programmedErased; ++word)
+            programmedErased = Programmed[word] && ReadsErased(word);
+        std::error_code error;
+        if (!programmedErased) {
+            std::filesystem::remove(WordsPath(), error);
+            return;
+        }
+        std::ofstream(WordsPath(), std::ios::binary | std::ios::trunc)
+            << Fingerprint() << std::string(Programmed.begin(), Programmed.end());
     }
     // Whether [address, address + size) lies in the flash.
     bool Holds(std::uint32_t address, std::uint64_t size) const {
@@ -227,21 +248,51 @@ struct Flash {
         const std::uint64_t from = std::uint64_t{sector} * kSectorSize;
         if (from + kSectorSize > Bytes.size()) return false;
         std::fill_n(Bytes.begin() + static_cast<std::ptrdiff_t>(from), kSectorSize, 0xFF);
+        std::fill_n(Programmed.begin() + static_cast<std::ptrdiff_t>(from / kFlashWord), kSectorSize / kFlashWord, 0);
         return true;
     }
-    // Programs whole flash words, each only when erased; false when one is not.
+    // Programs the flash words from `address`, a partial last word padded with FF as the
+    // library pads it; stops with false at the first word programmed since its erase.
     bool Program(std::uint32_t address, const std::vector<unsigned char>& data) {
         if ((address - kFlashStart) % kFlashWord != 0 || !Holds(address, data.size())) return false;
-        const std::size_t at = address - kFlashStart;
-        for (std::size_t word = 0; word < data.size(); word += kFlashWord) {
-            const auto first = Bytes.begin() + static_cast<std::ptrdiff_t>(at + word);
-            const std::size_t length = std::min<std::size_t>(kFlashWord, data.size() - word);
-            if (!std::all_of(first, first + static_cast<std::ptrdiff_t>(length),
-                             [](unsigned char b) { return b == 0xFF; }))
-                return false;
-            std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(word), length, first);
+        const std::size_t firstWord = (address - kFlashStart) / kFlashWord;
+        for (std::size_t offset = 0; offset < data.size(); offset += kFlashWord) {
+            const std::size_t word = firstWord + offset / kFlashWord;
+            if (Programmed[word]) return false;
+            const std::size_t length = std::min<std::size_t>(kFlashWord, data.size() - offset);
+            std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(offset), length,
+                        Bytes.begin() + static_cast<std::ptrdiff_t>(word * kFlashWord));
+            Programmed[word] = 1;
         }
         return true;
+    }
+
+private:
+    std::filesystem::path WordsPath() const { return PathFromUtf8(Path + ".words"); }
+    bool ReadsErased(std::size_t word) const {
+        const auto first = Bytes.begin() + static_cast<std::ptrdiff_t>(word * kFlashWord);
+        const auto end = Bytes.begin() + static_cast<std::ptrdiff_t>(std::min(Bytes.size(), (word + 1) * kFlashWord));
+        return std::all_of(first, end, [](unsigned char b) { return b == 0xFF; });
+    }
+    // FNV-1a of the bytes, in hexadecimal.
+    std::string Fingerprint() const {
+        std::uint64_t hash = 0xCBF29CE484222325;
+        for (const unsigned char b : Bytes) hash = (hash ^ b) * 0x100000001B3;
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(hash));
+        return text;
+    }
+    // Words that hold anything but FF are programmed; of those that read FF, the ones the
+    // file beside names, when it belongs to these bytes.
+    void LoadProgrammed() {
+        Programmed.assign((Bytes.size() + kFlashWord - 1) / kFlashWord, 0);
+        for (std::size_t word = 0; word < Programmed.size(); ++word) Programmed[word] = !ReadsErased(word);
+        std::ifstream file(WordsPath(), std::ios::binary);
+        const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string stamp = Fingerprint();
+        if (saved.size() != stamp.size() + Programmed.size() || saved.compare(0, stamp.size(), stamp) != 0) return;
+        for (std::size_t word = 0; word < Programmed.size(); ++word)
+            Programmed[word] = Programmed[word] || saved[stamp.size() + word] != 0;
     }
 };
 
@@ -265,6 +316,15 @@ int DownloadIntoFlash(Flash& flash, const wchar_t* filePath, std::uint32_t addre
         const std::uint32_t last = static_cast<std::uint32_t>((address - kFlashStart + data.size() - 1) / kSectorSize);
         for (std::uint32_t sector = first; sector <= last; ++sector) flash.EraseSector(sector);
         Log("erased sectors " + std::to_string(first) + "-" + std::to_string(last));
+    }
+    if (const std::string breakAt = Value(scenario, "breakWriteAt", ""); !breakAt.empty()) {
+        const auto breaking = static_cast<std::uint32_t>(std::strtoul(breakAt.c_str(), nullptr, 0));
+        if (breaking >= address && breaking - address < data.size()) {
+            const std::size_t before = (breaking - address) / kFlashWord * kFlashWord;
+            flash.Program(address, std::vector<unsigned char>(data.begin(), data.begin() + before));
+            flash.Save();
+            return kFlashError;
+        }
     }
     const bool programmed = flash.Program(address, data);
     flash.Save();
