@@ -32,7 +32,6 @@
 #include "UploadProcedure.h"
 #include "UploadTarget.h"
 #include "VendorLibraryLocation.h"
-#include "VendorProgress.h"
 
 namespace quillmark::cli {
 namespace {
@@ -40,7 +39,7 @@ namespace {
 // Log lines as the other commands print them, and the vendor library's progress as one
 // line that rewrites itself while the library writes, when it has a terminal to do it on;
 // an interruption before the write cancels the upload.
-class UploadHost : public CliHost, public VendorProgressListener {
+class UploadHost : public CliHost {
 public:
     UploadHost(std::ostream& out, bool showProgress, DeferredInterruption& interruption)
         : CliHost(out), FOut(out), FShowProgress(showProgress), FInterruption(interruption) {}
@@ -52,10 +51,11 @@ public:
         EndProgressLine();
         CliHost::Log(line);
     }
-    void ProgressStarted() override { EndProgressLine(); }
-    void ProgressAdvanced(std::int32_t current, std::int32_t total) override {
+    // A run that starts anew, not knowing how far it is, starts a line of its own.
+    void ShowProgress(const ProcedureProgress& progress) override {
+        if (progress.total == 0 && progress.done == 0) return EndProgressLine();
         if (!FShowProgress) return;
-        FOut << '\r' << ProgressText(current, total) << std::flush;
+        FOut << '\r' << ProgressText(progress.done, progress.total) << std::flush;
         FProgressLineOpen = true;
     }
 
@@ -112,7 +112,6 @@ int RunWithProgress(CliContext& context, const std::function<void(ProcedureHost&
         "Stopped at once: the device holds a partial image; upload the image again",
     });
     UploadHost host(context.Out, &context.Out == &std::cout && platform::StandardOutputIsTerminal(), interruption);
-    const ScopedVendorProgressListener progress(host);
     try {
         procedure(host);
     } catch (const Error& error) {

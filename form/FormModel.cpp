@@ -18,13 +18,12 @@
 #include "UploadAdvice.h"
 #include "UploadImage.h"
 #include "UploadProcedure.h"
-#include "VendorProgress.h"
 
 namespace quillmark {
 
 // Passes every call of the procedure's thread on to the window's thread as a posted call
 // with its own copy of the arguments.
-class FormModel::WorkerHost : public ProcedureHost, public VendorProgressListener {
+class FormModel::WorkerHost : public ProcedureHost {
 public:
     explicit WorkerHost(FormModel& model) : FModel(model) {}
 
@@ -37,11 +36,8 @@ public:
     void ShowInformation(const std::string& text) override {
         Post([text](FormModel& model) { model.ShowInformation(text); });
     }
-    void ProgressStarted() override {
-        Post([](FormModel& model) { model.ShowProgressStarted(); });
-    }
-    void ProgressAdvanced(std::int32_t current, std::int32_t total) override {
-        Post([current, total](FormModel& model) { model.ShowProgressAdvanced(current, total); });
+    void ShowProgress(const ProcedureProgress& progress) override {
+        Post([progress](FormModel& model) { model.ShowProgress(progress); });
     }
     // Asked from the upload's thread; the phase is an atomic.
     bool WriteStarts() override { return FModel.FUploadPhase.WriteStarts(); }
@@ -160,11 +156,12 @@ void FormModel::Log(const std::string&) {}
 
 void FormModel::ShowInformation(const std::string& text) { FView.ShowInformation(text); }
 
-// Until the library tells how far it is, the bar only shows that something is happening.
-void FormModel::ShowProgressStarted() { FView.ShowProgress(0, 0); }
-
-void FormModel::ShowProgressAdvanced(std::int32_t current, std::int32_t total) {
-    if (total > 0) FView.ShowProgress(std::clamp(current, 0, total), total);
+// Until the run tells how far it is, the bar only shows that something is happening.
+void FormModel::ShowProgress(const ProcedureProgress& progress) {
+    if (progress.total <= 0)
+        FView.ShowProgress(0, 0);
+    else
+        FView.ShowProgress(std::clamp(progress.done, 0, progress.total), progress.total);
 }
 
 void FormModel::ButtonAboutClick() { FView.ShowInformation(AboutText()); }
@@ -244,7 +241,6 @@ void FormModel::RunOffWindowThread(const std::function<void(ProcedureHost&)>& pr
         ~Ended() { uploading = false; }
     } ended{FUploading};
     WorkerHost worker(*this);
-    const ScopedVendorProgressListener listening(worker);
     std::exception_ptr failure;
     bool finished = false;
     // Joined on every way out, so that no thread outlives the objects it uses.

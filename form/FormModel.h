@@ -97,8 +97,7 @@ private:
     // Runs the procedure on a thread of its own and waits for its end, handling the
     // window's events meanwhile. A failure leaves this function in the window's thread.
     void RunOffWindowThread(const std::function<void(ProcedureHost&)>& procedure);
-    void ShowProgressStarted();
-    void ShowProgressAdvanced(std::int32_t current, std::int32_t total);
+    void ShowProgress(const ProcedureProgress& progress) override;
 
     FormView& FView;
     std::string FExecutablePath;

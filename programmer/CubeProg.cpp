@@ -12,7 +12,6 @@
 #include "Platform.h"
 #include "SystemEncoding.h"
 #include "VendorLibraryLocation.h"
-#include "VendorProgress.h"
 
 namespace quillmark {
 
@@ -52,12 +51,21 @@ TDebugConnectParameters FirstProbe(const TDebugConnectParameters* stLinkList) {
     return probe;
 }
 
-// The display callbacks only write to the debugger output and tell a progress listener.
+// The progress of the connection whose library call runs in this thread. The library's
+// display callbacks carry no context, and come in the thread that made the call (the
+// helper's client runs them while it waits for the call's reply).
+thread_local const TCubeProg::LibraryProgress* callingProgress = nullptr;
+
+void TellProgress(std::int32_t current, std::int32_t total) {
+    if (callingProgress != nullptr && *callingProgress) (*callingProgress)(current, total);
+}
+
+// The display callbacks write to the debugger output and tell the calling connection.
 extern "C" {
 
 static void QUILLMARK_CDECL InitProgressBar() {
     platform::DebugOutput(L"InitProgressBar");
-    if (VendorProgressListener* listener = CurrentVendorProgressListener()) listener->ProgressStarted();
+    TellProgress(0, 0);
 }
 
 static void QUILLMARK_CDECL LogMessage(std::int32_t level, const wchar_t* text) {
@@ -66,12 +74,35 @@ static void QUILLMARK_CDECL LogMessage(std::int32_t level, const wchar_t* text) 
 
 static void QUILLMARK_CDECL LoadBar(std::int32_t x, std::int32_t n) {
     platform::DebugOutput(L"LoadBar " + std::to_wstring(x) + L" " + std::to_wstring(n));
-    if (VendorProgressListener* listener = CurrentVendorProgressListener()) listener->ProgressAdvanced(x, n);
+    TellProgress(x, n);
 }
 
 }  // extern "C"
 
 }  // namespace
+
+// Lives for the full expression of one call, routing this thread's display callbacks to
+// the connection's progress meanwhile.
+class TCubeProg::RoutedCall {
+public:
+    RoutedCall(CubeProgrammerBinding& binding, const LibraryProgress& progress)
+        : FBinding(binding), FPrevious(callingProgress) {
+        callingProgress = &progress;
+    }
+    ~RoutedCall() { callingProgress = FPrevious; }
+    RoutedCall(const RoutedCall&) = delete;
+    RoutedCall& operator=(const RoutedCall&) = delete;
+
+    CubeProgrammerBinding* operator->() const { return &FBinding; }
+
+private:
+    CubeProgrammerBinding& FBinding;
+    const LibraryProgress* FPrevious;
+};
+
+TCubeProg::RoutedCall TCubeProg::Library() const { return RoutedCall(*FCubeProgAPI, FProgress); }
+
+void TCubeProg::FollowProgress(LibraryProgress progress) { FProgress = std::move(progress); }
 
 TCubeProg::TCubeProg(std::string path, std::uint8_t resetMode)
     : FCubeProgPath(std::move(path)), FResetMode(resetMode) {}
@@ -81,20 +112,20 @@ TCubeProg::~TCubeProg() = default;
 void TCubeProg::Open() {
     try {
         FCubeProgAPI = std::make_unique<CubeProgrammerAPIClient>(VendorLibraryPath(FCubeProgPath));
-        FCubeProgAPI->SetDisplayCallbacks(TDisplayCallBacks{InitProgressBar, LogMessage, LoadBar});
+        Library()->SetDisplayCallbacks(TDisplayCallBacks{InitProgressBar, LogMessage, LoadBar});
 
         PDebugConnectParameters stLinkList = nullptr;
         // A list pointer left null is taken as an empty list rather than read.
-        if (FCubeProgAPI->GetStLinkList(&stLinkList, 0) == 0 || stLinkList == nullptr)
+        if (Library()->GetStLinkList(&stLinkList, 0) == 0 || stLinkList == nullptr)
             throw Error(ErrorKind::CheckTheProbe, "ST-LINK adapter not found");
-        FCubeProgAPI->SetLoadersPath(VendorLoadersPath(FCubeProgPath));
+        Library()->SetLoadersPath(VendorLoadersPath(FCubeProgPath));
 
         FDCP = FirstProbe(stLinkList);
         if (const auto choice = FindResetModeChoice(FResetMode)) {
             FDCP.connectionMode = static_cast<std::uint8_t>(choice->connectionMode);
             FDCP.resetMode = static_cast<std::uint8_t>(choice->resetMode);
         }
-        FCubeProgAPI->ConnectStLink(FDCP);
+        Library()->ConnectStLink(FDCP);
         FIsConnected = true;
     } catch (...) {
         Close();
@@ -105,10 +136,10 @@ void TCubeProg::Open() {
 void TCubeProg::Close() {
     if (!FCubeProgAPI) return;
     if (FIsConnected) {
-        FCubeProgAPI->Disconnect();
+        Library()->Disconnect();
         FIsConnected = false;
     }
-    FCubeProgAPI->DeleteInterfaceList();
+    Library()->DeleteInterfaceList();
     FCubeProgAPI.reset();
 }
 
@@ -139,7 +170,7 @@ std::int32_t TCubeProg::Frequency() const {
 void TCubeProg::ReadMemory(std::uint32_t addr, std::uint32_t size, std::uint8_t* data) {
     CheckConnected();
     std::uint8_t* buffer = nullptr;
-    FCubeProgAPI->ReadMemory(addr, &buffer, size);
+    Library()->ReadMemory(addr, &buffer, size);
     if (size == 0) return;
     // A library that reports success without handing out the bytes has read nothing.
     if (buffer == nullptr) throw Error("ReadMemory handed out no data");
@@ -148,18 +179,18 @@ void TCubeProg::ReadMemory(std::uint32_t addr, std::uint32_t size, std::uint8_t*
 
 void TCubeProg::WriteMemory(std::uint32_t addr, std::uint32_t size, const std::uint8_t* data) {
     CheckConnected();
-    FCubeProgAPI->WriteMemory(addr, data, size);
+    Library()->WriteMemory(addr, data, size);
 }
 
 void TCubeProg::ReadMemory(const std::string& fileName, std::uint32_t addr, std::uint32_t size) {
     CheckConnected();
-    FCubeProgAPI->SaveMemoryToFile(addr, size, fileName);
+    Library()->SaveMemoryToFile(addr, size, fileName);
 }
 
 void TCubeProg::WriteMemory(const std::string& fileName, std::uint32_t addr, bool skipErase, bool verify) {
     CheckConnected();
-    FCubeProgAPI->DownloadFile(fileName, addr, static_cast<std::uint32_t>(ChooseInt(skipErase, 1, 0)),
-                               static_cast<std::uint32_t>(ChooseInt(verify, 1, 0)), "");
+    Library()->DownloadFile(fileName, addr, static_cast<std::uint32_t>(ChooseInt(skipErase, 1, 0)),
+                            static_cast<std::uint32_t>(ChooseInt(verify, 1, 0)), "");
 }
 
 void TCubeProg::EraseSectors(std::uint32_t sector, std::uint32_t count) {
@@ -167,24 +198,24 @@ void TCubeProg::EraseSectors(std::uint32_t sector, std::uint32_t count) {
     if (count == 0) return;
     std::vector<std::uint32_t> sectors(count);
     for (std::uint32_t i = 0; i < count; ++i) sectors[i] = sector + i;
-    FCubeProgAPI->SectorErase(sectors.data(), count);
+    Library()->SectorErase(sectors.data(), count);
 }
 
 void TCubeProg::SetExternalLoader(const std::string& name) {
     // Without a loaded library there is nothing to call.
     if (!FCubeProgAPI) throw Error("ST-LINK no connection");
     PExternalLoader externalLoader = nullptr;
-    FCubeProgAPI->SetExternalLoaderPath(name, &externalLoader);
+    Library()->SetExternalLoaderPath(name, &externalLoader);
 }
 
 void TCubeProg::Cancel() {
     CheckConnected();
-    *FCubeProgAPI->GetCancelPointer() = 1;
+    *Library()->GetCancelPointer() = 1;
 }
 
 void TCubeProg::Reset() {
     CheckConnected();
-    if (const auto choice = FindResetModeChoice(FResetMode)) FCubeProgAPI->Reset(choice->resetMode);
+    if (const auto choice = FindResetModeChoice(FResetMode)) Library()->Reset(choice->resetMode);
 }
 
 }  // namespace quillmark

@@ -2,6 +2,7 @@
 // One connection to the first ST-LINK probe that the vendor library lists, and the target
 // behind it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,14 +50,26 @@ public:
     void Cancel();
     void Reset();
 
+    // Told how far the library is in its operation, as its display callbacks report it:
+    // (0, 0) when it starts one, then `current` of `total`.
+    using LibraryProgress = std::function<void(std::int32_t current, std::int32_t total)>;
+    // From now on what the library reports during this connection's calls goes to
+    // `progress` (empty: nowhere), in the thread that made the call.
+    void FollowProgress(LibraryProgress progress);
+
 private:
+    class RoutedCall;
+
     void CheckConnected() const;
+    // The binding for one call, during which the display callbacks go to FProgress.
+    RoutedCall Library() const;
 
     std::unique_ptr<CubeProgrammerBinding> FCubeProgAPI;
     std::string FCubeProgPath;
     std::uint8_t FResetMode;
     TDebugConnectParameters FDCP{};
     bool FIsConnected = false;
+    LibraryProgress FProgress;
 };
 
 }  // namespace quillmark

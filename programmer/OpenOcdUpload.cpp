@@ -12,7 +12,6 @@
 #include "Platform.h"
 #include "PrivateCopy.h"
 #include "UploadProcedure.h"
-#include "VendorProgress.h"
 
 namespace quillmark {
 namespace {
@@ -23,10 +22,7 @@ void ReportPhase(OpenOcdPhase phase, const std::string& line, std::uint64_t imag
                  ProcedureHost& host) {
     if (phase == OpenOcdPhase::ProgrammingStarted) host.Log(UploadWriteLine(imageSize, address));
     host.Log(line.substr(3, line.size() - 6));  // without the "** " and " **" around it
-    VendorProgressListener* progress = CurrentVendorProgressListener();
-    if (progress == nullptr) return;
-    if (phase == OpenOcdPhase::ProgrammingStarted) progress->ProgressStarted();
-    progress->ProgressAdvanced(static_cast<int>(phase) + 1, kOpenOcdPhaseCount);
+    host.ShowProgress({"", static_cast<int>(phase) + 1, kOpenOcdPhaseCount});
 }
 
 // OpenOCD ended on a request to stop, before or just as it announced the write.

@@ -36,7 +36,7 @@ std::string OpenOcdProgram(const std::string& given);
 // Logs "UPLOAD ...", the program and interface, with BeforeWrite the READ line and what
 // BeforeWrite logs (and, writing only its sectors, stops there when it names none), the
 // WRITE line and each phase OpenOCD
-// reports (driving the progress listener), and "DONE"; host handling as the vendor
+// reports (moving the host's progress on), and "DONE"; host handling as the vendor
 // library's upload. A failure is a quillmark::Error telling why, OpenOCD's last lines
 // beneath.
 void RunOpenOcdUploadProcedure(const OpenOcdUploadFields& fields, ProcedureHost& host);

@@ -105,6 +105,9 @@ void Upload(const UploadFields& fields, ProcedureHost& host) {
     host.Log("UPLOAD ...");
     // Only the low 8 bits of the index count: no selection (-1) becomes 255.
     TCubeProg cubeProg(fields.CubeProgPath, static_cast<std::uint8_t>(fields.ResetMode));
+    cubeProg.FollowProgress([&host](std::int32_t current, std::int32_t total) {
+        host.ShowProgress({"", current, total});
+    });
     host.Log("");
     host.Log("ST-LINK connect ...");
     if (host.CancelRequested()) throw Error(kUploadCancelled);

@@ -45,13 +45,19 @@ Bytes FakePayload(std::size_t length);
 
 std::uint32_t WordAt(const Bytes& image, std::size_t offset);
 
-// Records every call of the procedure, in order: "busy:1", "log:PATCH ...", "info:DONE".
+// Records every call of the procedure, in order: "busy:1", "log:PATCH ...", "info:DONE";
+// the progress apart, as "step done/total".
 class RecordingHost : public ProcedureHost {
 public:
     void Log(const std::string& line) override { Calls.push_back("log:" + line); }
     void SetBusy(bool busy) override { Calls.push_back(busy ? "busy:1" : "busy:0"); }
+    void ShowProgress(const ProcedureProgress& progress) override {
+        Progress.push_back(progress.step + (progress.step.empty() ? "" : " ") + std::to_string(progress.done) + "/" +
+                           std::to_string(progress.total));
+    }
     void ShowInformation(const std::string& text) override { Calls.push_back("info:" + text); }
     std::vector<std::string> Calls;
+    std::vector<std::string> Progress;
 };
 
 // The message of the quillmark::Error that the action throws, or "(no error)".

@@ -3,15 +3,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "Error.h"
 #include "FakeInstallation.h"
 #include "Platform.h"
 #include "ProgrammerTestPlatform.h"
 #include "TestSupport.h"
-#include "VendorProgress.h"
 
 namespace quillmark {
 namespace {
@@ -354,33 +358,68 @@ TEST_F(CubeProgTest, LibraryChangingTheCurrentFolderLeavesOursAsItWas) {
                 ::testing::Contains(::testing::StartsWith("downloadFile filePath=\"image.bin\"")));
 }
 
-class RecordingProgress : public VendorProgressListener {
+// What a connection's library reported, as "current/total".
+class RecordedProgress {
 public:
-    void ProgressStarted() override { events.push_back("started"); }
-    void ProgressAdvanced(std::int32_t current, std::int32_t total) override {
-        events.push_back(std::to_string(current) + "/" + std::to_string(total));
+    TCubeProg::LibraryProgress Receiver() {
+        return [this](std::int32_t current, std::int32_t total) {
+            const std::lock_guard lock(FMutex);
+            FEvents.push_back(std::to_string(current) + "/" + std::to_string(total));
+        };
     }
-    std::vector<std::string> events;
+    std::vector<std::string> Events() const {
+        const std::lock_guard lock(FMutex);
+        return FEvents;
+    }
+
+private:
+    mutable std::mutex FMutex;
+    std::vector<std::string> FEvents;
 };
 
 // The double calls the three callbacks while downloadFile runs.
-TEST_F(CubeProgTest, DisplayCallbacksWriteDebugLinesOnlyWithTheSwitchAndTellTheListener) {
+TEST_F(CubeProgTest, DisplayCallbacksWriteDebugLinesOnlyWithTheSwitchAndTellTheConnectionsProgress) {
     TCubeProg cubeProg(FInstallation.Folder(), 0);
     cubeProg.Open();
-    RecordingProgress progress;
-    {
-        ScopedVendorProgressListener listening(progress);
-        const auto write = [&] { cubeProg.WriteMemory("image.bin", 0x08000000, false, true); };
-        EXPECT_EQ(test::CapturedDebugOutput(write), "");
+    RecordedProgress progress;
+    cubeProg.FollowProgress(progress.Receiver());
+    const auto write = [&] { cubeProg.WriteMemory("image.bin", 0x08000000, false, true); };
+    EXPECT_EQ(test::CapturedDebugOutput(write), "");
 
-        test::SetEnvironment("QUILLMARK_DEBUG_OUTPUT", "1");
-        EXPECT_EQ(test::CapturedDebugOutput(write),
-                  "InitProgressBar\nLogMessage 1 Download in Progress:\nLoadBar 50 100\nLoadBar 100 100\n");
-        test::ClearEnvironment("QUILLMARK_DEBUG_OUTPUT");
-    }
-    cubeProg.WriteMemory("image.bin", 0x08000000, false, true);  // no listener any more
-    EXPECT_THAT(progress.events, ElementsAre("started", "50/100", "100/100", "started", "50/100", "100/100"));
+    test::SetEnvironment("QUILLMARK_DEBUG_OUTPUT", "1");
+    EXPECT_EQ(test::CapturedDebugOutput(write),
+              "InitProgressBar\nLogMessage 1 Download in Progress:\nLoadBar 50 100\nLoadBar 100 100\n");
+    test::ClearEnvironment("QUILLMARK_DEBUG_OUTPUT");
+    cubeProg.FollowProgress({});
+    write();  // followed no more
+    EXPECT_THAT(progress.Events(), ElementsAre("0/0", "50/100", "100/100", "0/0", "50/100", "100/100"));
     cubeProg.Close();
+}
+
+// Two connections writing at the same time, each in a thread of its own: the callbacks
+// carry no context, yet each connection is told only its own library's progress. Both
+// writes are held in the middle until each has reported its first half.
+TEST_F(CubeProgTest, ConnectionsInTwoThreadsEachFollowTheirOwnProgress) {
+    const std::string hold = FInstallation.FilePath("hold");
+    test::WriteFile(hold, 0);
+    FInstallation.Set("hold", hold);
+    std::array<RecordedProgress, 2> progress;
+    const auto upload = [&](RecordedProgress& mine) {
+        TCubeProg cubeProg(FInstallation.Folder(), 0);
+        cubeProg.Open();
+        cubeProg.FollowProgress(mine.Receiver());
+        cubeProg.WriteMemory("image.bin", 0x08000000, false, true);
+        cubeProg.Close();
+    };
+    {
+        std::jthread first(upload, std::ref(progress[0]));
+        std::jthread second(upload, std::ref(progress[1]));
+        const auto halfway = [&](const RecordedProgress& one) { return one.Events().size() >= 2; };
+        for (int waited = 0; waited < 500 && !(halfway(progress[0]) && halfway(progress[1])); ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::filesystem::remove(test::PathFromUtf8(hold));
+    }
+    for (const RecordedProgress& one : progress) EXPECT_THAT(one.Events(), ElementsAre("0/0", "50/100", "100/100"));
 }
 
 }  // namespace

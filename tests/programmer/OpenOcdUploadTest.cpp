@@ -16,7 +16,6 @@
 #include "Platform.h"
 #include "ProgrammerTestPlatform.h"
 #include "TestSupport.h"
-#include "VendorProgress.h"
 
 namespace quillmark {
 namespace {
@@ -36,15 +35,6 @@ const std::string kAwkwardName = "pat ched {x} [1] $HOME ;Gr\u00FC\u00DFe-\u65E5
 const std::string kAwkwardName = "pat ched {x} [1] $HOME \\ \"q\";Gr\u00FC\u00DFe-\u65E5\u672C.bin";
 #endif
 
-class RecordingProgress : public VendorProgressListener {
-public:
-    void ProgressStarted() override { events.push_back("started"); }
-    void ProgressAdvanced(std::int32_t current, std::int32_t total) override {
-        events.push_back(std::to_string(current) + "/" + std::to_string(total));
-    }
-    Lines events;
-};
-
 using test::MessageOf;
 
 class OpenOcdUploadTest : public ::testing::Test {
@@ -60,7 +50,6 @@ protected:
 
     void Upload(const std::string& scenario, std::chrono::milliseconds limit = kOpenOcdTimeLimit) {
         test::SetEnvironment("OPENOCD_DOUBLE_SCENARIO", scenario);
-        const ScopedVendorProgressListener listening(FProgress);
         RunOpenOcdUploadProcedure({FImage, test::OpenOcdDouble(), "stlink", limit}, FHost);
     }
 
@@ -78,7 +67,6 @@ protected:
     std::string FImage = FFolder.File(kAwkwardName);
     std::string FLog = FFolder.File("arguments.log");
     test::RecordingHost FHost;
-    RecordingProgress FProgress;
 };
 
 const Lines kPhases = {"Programming Started", "Programming Finished", "Verify Started", "Verified OK",
@@ -90,7 +78,7 @@ const Lines kPhases = {"Programming Started", "Programming Finished", "Verify St
 TEST_F(OpenOcdUploadTest, SuccessReportsEachPhaseInOrder) {
     for (const std::string scenario : {"success", "split"}) {
         FHost.Calls.clear();
-        FProgress.events.clear();
+        FHost.Progress.clear();
         Upload(scenario);
         Lines expected = {"UPLOAD ...", "", "OpenOCD connect ... (" + test::OpenOcdDouble() + ", interface stlink)", "",
                           "WRITE 08000000 - 0801FFFF ..."};
@@ -100,7 +88,7 @@ TEST_F(OpenOcdUploadTest, SuccessReportsEachPhaseInOrder) {
         expected.insert(expected.begin(), "busy:1");
         expected.insert(expected.end(), {"busy:0", "info:DONE"});
         EXPECT_THAT(FHost.Calls, ElementsAreArray(expected)) << scenario;
-        EXPECT_THAT(FProgress.events, ElementsAre("started", "1/5", "2/5", "3/5", "4/5", "5/5")) << scenario;
+        EXPECT_THAT(FHost.Progress, ElementsAre("1/5", "2/5", "3/5", "4/5", "5/5")) << scenario;
     }
     EXPECT_EQ(DoubleArguments(), OpenOcdArguments("stlink", FImage));
 }
