@@ -1,7 +1,7 @@
 // quillmark-cli upload IMAGE [--programmer cubeprog|openocd] [--cubeprog DIR]
 //     [--reset-mode hardware|software|core] [--interface NAME|FILE] [--openocd PATH] [--force]
-// quillmark-cli upload FILE --at ADDRESS --image PATCHED [--cubeprog DIR] [--reset-mode MODE]
-// quillmark-cli upload --programmer openocd FILE --at ADDRESS [--image PATCHED] [--interface NAME|FILE]
+// quillmark-cli upload FILE --at ADDRESS [--image PATCHED] [--cubeprog DIR] [--reset-mode MODE] [--all]
+// quillmark-cli upload --programmer openocd FILE --at ADDRESS [--image PATCHED] [--interface NAME|FILE] [--all]
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -144,12 +144,19 @@ std::vector<std::uint8_t> CheckedTargetFile(const std::string& path, std::uint32
 }
 
 // The file of "--at ADDRESS", checked against the rows of the patched image that the
-// device's image area holds, read through OpenOCD.
-std::vector<std::uint8_t> CheckedAgainstTheDevice(const std::string& path, std::uint32_t address,
-                                                  const OpenOcdDumpFields& read, CliContext& context,
-                                                  ProcedureHost& host) {
+// device's image area holds, read first by `readImageArea`.
+std::vector<std::uint8_t> CheckedAgainstTheDevice(
+    const std::string& path, std::uint32_t address,
+    const std::function<std::vector<std::uint8_t>(ProcedureHost&)>& readImageArea, CliContext& context,
+    ProcedureHost& host) {
     std::vector<std::uint8_t> file = ReadWholeFile(path);
-    const std::vector<std::uint8_t> image = ReadFlashWithOpenOcd(read, host);
+    std::vector<std::uint8_t> image;
+    try {
+        image = readImageArea(host);
+    } catch (const Error&) {
+        if (host.CancelRequested()) throw Error(kUploadCancelled);
+        throw;
+    }
     if (ClassifyImage(image) != ImageKind::Patched)
         throw Error(
             "Not uploaded: the device does not hold a patched image, whose rows name the address; upload "
@@ -186,47 +193,55 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
             return ReportUsageError(
                 self, "--at \"" + OptionOf(commandLine, "at", "") + "\" is not a hexadecimal address", context);
         at = address;
-        if (!commandLine.Options.count("image") && !openOcd)
-            return ReportUsageError(self, "--at needs --image PATCHED, the patched image whose rows name the address",
-                                    context);
         if (commandLine.Flags.count("force")) return ReportUsageError(self, "--force does not go with --at", context);
     } else if (commandLine.Options.count("image")) {
         return ReportUsageError(self, "--image belongs to --at", context);
     }
-    if (at && openOcd) {
-        const OpenOcdDumpFields imageArea{OpenOcdProgram(OptionOf(commandLine, "openocd", "")),
-                                          OptionOf(commandLine, "interface", std::string(kDefaultOpenOcdInterface))};
+    // Either programmer writes a file at an address after reading what the range holds and
+    // handing it to the sector choice; a missing program or library fails before the probe
+    // is touched.
+    const std::string openOcdProgram = OptionOf(commandLine, "openocd", "");
+    const std::string interface = OptionOf(commandLine, "interface", std::string(kDefaultOpenOcdInterface));
+    const std::string cubeProgPath = OptionOf(commandLine, "cubeprog", DefaultCubeProgPath());
+    const auto checkProgrammerPresent = [&] {
+        if (openOcd)
+            OpenOcdProgram(openOcdProgram);
+        else
+            CheckVendorLibraryPresent(cubeProgPath);
+    };
+    const auto uploadThrough = [&](const std::string& filePath, std::uint32_t address, const SectorChoice& beforeWrite,
+                                   ProcedureHost& host) {
+        if (openOcd)
+            RunOpenOcdUploadProcedure({filePath, openOcdProgram, interface, kOpenOcdTimeLimit, beforeWrite, address},
+                                      host);
+        else
+            RunUploadProcedure({filePath, cubeProgPath, resetMode, address, beforeWrite}, host);
+    };
+
+    if (at) {
+        const std::string& path = commandLine.Positionals[0];
         const std::optional<std::vector<std::uint8_t>> checkedFirst =
             commandLine.Options.count("image")
-                ? std::optional(
-                      CheckedTargetFile(commandLine.Positionals[0], *at, OptionOf(commandLine, "image", ""), context))
+                ? std::optional(CheckedTargetFile(path, *at, OptionOf(commandLine, "image", ""), context))
                 : std::nullopt;
+        checkProgrammerPresent();
+        const auto readImageArea = [&](ProcedureHost& host) {
+            return openOcd ? ReadFlashWithOpenOcd({openOcdProgram, interface}, host)
+                           : ReadFlashWithCubeProg({cubeProgPath, resetMode}, host);
+        };
         return RunWithProgress(context, [&](ProcedureHost& host) {
             const std::vector<std::uint8_t> checked =
-                checkedFirst ? *checkedFirst
-                             : CheckedAgainstTheDevice(commandLine.Positionals[0], *at, imageArea, context, host);
+                checkedFirst ? *checkedFirst : CheckedAgainstTheDevice(path, *at, readImageArea, context, host);
             const PrivateCopy file(checked);
             // What the row held is kept, and only the sectors in which the file differs are written.
-            const OpenOcdUploadFields fields{file.Path(),
-                                             imageArea.Program,
-                                             imageArea.Interface,
-                                             kOpenOcdTimeLimit,
-                                             [&](std::span<const std::uint8_t> held, ProcedureHost& procedureHost) {
-                                                 KeepBackupOfWhatIsHeld(held, *at, std::nullopt, procedureHost);
-                                                 return SectorsToWrite(held, checked, kFlashSectorSize, all,
-                                                                       procedureHost);
-                                             },
-                                             *at};
-            RunOpenOcdUploadProcedure(fields, host);
+            uploadThrough(
+                file.Path(), *at,
+                [&](std::span<const std::uint8_t> held, ProcedureHost& procedureHost) {
+                    KeepBackupOfWhatIsHeld(held, *at, std::nullopt, procedureHost);
+                    return SectorsToWrite(held, checked, kFlashSectorSize, all, procedureHost);
+                },
+                host);
         });
-    }
-    if (at) {
-        const PrivateCopy file(
-            CheckedTargetFile(commandLine.Positionals[0], *at, OptionOf(commandLine, "image", ""), context));
-        const UploadFields fields{file.Path(), OptionOf(commandLine, "cubeprog", DefaultCubeProgPath()), resetMode,
-                                  *at};
-        CheckVendorLibraryPresent(fields.CubeProgPath);
-        return RunWithProgress(context, [&](ProcedureHost& host) { RunUploadProcedure(fields, host); });
     }
 
     // As the window's Upload button needs the image and the library to exist, so does the
@@ -235,22 +250,16 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
     const UploadImage checked = CheckedImage(commandLine.Positionals[0], force);
     // The programmer reads the bytes that were checked, from a copy no one else can change.
     const PrivateCopy image(checked.Bytes);
-    const SectorChoice beforeWrite = [&](std::span<const std::uint8_t> held, ProcedureHost& host) {
-        KeepWhatTheDeviceHolds(held, kUploadAddress, force, host);
-        return SectorsToWrite(held, checked.Bytes, kFlashSectorSize, all, host);
-    };
-    if (openOcd) {
-        const OpenOcdUploadFields fields{image.Path(), OptionOf(commandLine, "openocd", ""),
-                                         OptionOf(commandLine, "interface", std::string(kDefaultOpenOcdInterface)),
-                                         kOpenOcdTimeLimit, beforeWrite};
-        OpenOcdProgram(fields.Program);
-        return RunWithProgress(context, [&](ProcedureHost& host) { RunOpenOcdUploadProcedure(fields, host); });
-    } else {
-        const UploadFields fields{image.Path(), OptionOf(commandLine, "cubeprog", DefaultCubeProgPath()), resetMode,
-                                  kUploadAddress, beforeWrite};
-        CheckVendorLibraryPresent(fields.CubeProgPath);
-        return RunWithProgress(context, [&](ProcedureHost& host) { RunUploadProcedure(fields, host); });
-    }
+    checkProgrammerPresent();
+    return RunWithProgress(context, [&](ProcedureHost& host) {
+        uploadThrough(
+            image.Path(), kUploadAddress,
+            [&](std::span<const std::uint8_t> held, ProcedureHost& procedureHost) {
+                KeepWhatTheDeviceHolds(held, kUploadAddress, force, procedureHost);
+                return SectorsToWrite(held, checked.Bytes, kFlashSectorSize, all, procedureHost);
+            },
+            host);
+    });
 }
 
 }  // namespace
@@ -258,11 +267,12 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
 extern const CliCommand UploadCommand{
     "upload",
     "Write a patched image to the device through a debug probe",
-    R"(Usage: quillmark-cli upload IMAGE [--cubeprog DIR] [--reset-mode MODE] [--force]
+    R"(Usage: quillmark-cli upload IMAGE [--cubeprog DIR] [--reset-mode MODE] [--all]
+                            [--force]
        quillmark-cli upload --programmer openocd IMAGE [--interface NAME|FILE]
                             [--openocd PATH] [--all] [--force]
-       quillmark-cli upload FILE --at ADDRESS --image PATCHED [--cubeprog DIR]
-                            [--reset-mode MODE]
+       quillmark-cli upload FILE --at ADDRESS [--image PATCHED] [--cubeprog DIR]
+                            [--reset-mode MODE] [--all]
        quillmark-cli upload --programmer openocd FILE --at ADDRESS [--image PATCHED]
                             [--interface NAME|FILE] [--openocd PATH] [--all]
 
@@ -299,27 +309,27 @@ fails after others, the message says which sectors were written.
                         of OpenOCD's interface/ configurations; or the path of
                         a .cfg file of your own
   --openocd PATH        the openocd program; by default the one on PATH
-  --all                 write every sector, also those that hold the image's
-                        bytes already
+  --all                 write every sector, also those that hold the bytes of
+                        IMAGE (or FILE) already
   --force               upload IMAGE even when it does not look like a patched
                         image (a stock dump, a damaged image, another file);
                         without it such a file is refused
   --at ADDRESS          write FILE at ADDRESS (hexadecimal) in the internal
-                        flash outside the image area (through OpenOCD: what
-                        the row held kept as a backup, only the sectors that
-                        differ written, FILE verified): the start of a firmware row or a file system row of
-                        the patched image PATCHED named by --image (bank 1
-                        from 08020000, bank 2 from 08100000); FILE must fit
-                        the row and its bank, a firmware image needs a vector
-                        table the launcher lists (stack pointer in RAM, reset
-                        handler in internal flash, ADDRESS a multiple of
+                        flash outside the image area, as IMAGE is written
+                        (what the row held kept as a backup, only the sectors
+                        that differ written, FILE verified): the start of a
+                        firmware row or a file system row of the patched image
+                        (bank 1 from 08020000, bank 2 from 08100000); FILE must
+                        fit the row and its bank, a firmware image needs a
+                        vector table the launcher lists (stack pointer in RAM,
+                        reset handler in internal flash, ADDRESS a multiple of
                         1024), and an area is a chain of FILE records within
                         FILE as "fs list" walks it (a record the launcher
-                        leaves out gives a warning). The
-                        external flash cannot be written (Quillmark has no
-                        loader for it yet)
+                        leaves out gives a warning). The external flash cannot
+                        be written (Quillmark has no loader for it yet)
   --image PATCHED       the patched image whose rows --at is checked against;
-                        through OpenOCD by default the one the device holds
+                        by default the one the device holds, read first (a
+                        device without one is not written)
 
 Without --at, only a file of exactly 131072 bytes is written (08000000 -
 0801FFFF), also with --force: a cut file or a read of the whole flash bank is refused. IMAGE is

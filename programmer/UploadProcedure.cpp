@@ -7,6 +7,7 @@
 #include "Common.h"
 #include "CubeProg.h"
 #include "Error.h"
+#include "HexText.h"
 #include "ImageBytes.h"
 #include "ImageParts.h"
 #include "ReadProtection.h"
@@ -74,31 +75,36 @@ void RefuseReadProtectedDevice(TCubeProg& cubeProg) {
     if (ReadProtected(ReadLongLE(status, 0))) throw Error(kReadProtectedMessage);
 }
 
-// Reads the image area back and compares it with the image.
-void VerifyImage(TCubeProg& cubeProg, const std::vector<std::uint8_t>& image, ProcedureHost& host) {
+// Reads the range the image went to back and compares it with the image.
+void VerifyImage(TCubeProg& cubeProg, const std::vector<std::uint8_t>& image, std::uint32_t address,
+                 ProcedureHost& host) {
     std::vector<std::uint8_t> held(image.size());
-    cubeProg.ReadMemory(kUploadAddress, static_cast<std::uint32_t>(held.size()), held.data());
-    if (held != image) throw Error("Verify failed: the device's image area differs from the image after the write");
+    cubeProg.ReadMemory(address, static_cast<std::uint32_t>(held.size()), held.data());
+    if (held != image)
+        throw Error(address == kUploadAddress
+                        ? "Verify failed: the device's image area differs from the image after the write"
+                        : "Verify failed: the device's flash from " + Hex8(address) +
+                              " differs from the file after the write");
     host.Log("Verified OK");
 }
 
 // The write of an upload that reads first: only the chosen sectors, then the whole verify.
 void WriteChangedSectors(TCubeProg& cubeProg, const UploadFields& fields, ProcedureHost& host) {
     const std::vector<std::uint8_t> image = ReadWholeFile(fields.FileOutput);
-    host.Log(ReadLine(kUploadAddress, static_cast<std::uint32_t>(image.size())));
+    host.Log(ReadLine(fields.Address, static_cast<std::uint32_t>(image.size())));
     RefuseReadProtectedDevice(cubeProg);
     std::vector<std::uint8_t> held(image.size());
-    cubeProg.ReadMemory(kUploadAddress, static_cast<std::uint32_t>(held.size()), held.data());
+    cubeProg.ReadMemory(fields.Address, static_cast<std::uint32_t>(held.size()), held.data());
     const std::vector<unsigned> sectors = fields.BeforeWrite(held, host);
     if (sectors.empty()) {
         host.Log("Nothing written: the device holds the image already");
         return;
     }
-    const ImageParts parts = PartsOf(fields.FileOutput, kUploadAddress, sectors);
+    const ImageParts parts = PartsOf(fields.FileOutput, fields.Address, sectors);
     if (!host.WriteStarts()) throw Error(kUploadCancelled);
-    host.Log(UploadWriteLine(image.size()) + " (" + SectorsText(parts.Writes) + ")");
+    host.Log(UploadWriteLine(image.size(), fields.Address) + " (" + SectorsText(parts.Writes) + ")");
     WriteParts(cubeProg, parts.Writes);
-    VerifyImage(cubeProg, image, host);
+    VerifyImage(cubeProg, image, fields.Address, host);
 }
 
 void Upload(const UploadFields& fields, ProcedureHost& host) {
@@ -146,8 +152,7 @@ std::string ReadLine(std::uint32_t from, std::uint32_t size) {
     return line;
 }
 
-std::vector<std::uint8_t> ReadWithCubeProg(const CubeProgReadFields& fields, ProcedureHost& host) {
-    host.Log("DUMP ...");
+std::vector<std::uint8_t> ReadFlashWithCubeProg(const CubeProgReadFields& fields, ProcedureHost& host) {
     TCubeProg cubeProg(fields.CubeProgPath, static_cast<std::uint8_t>(fields.ResetMode));
     host.Log("");
     host.Log("ST-LINK connect ...");
@@ -164,6 +169,12 @@ std::vector<std::uint8_t> ReadWithCubeProg(const CubeProgReadFields& fields, Pro
             cubeProg.ReadMemory(fields.From, fields.Size, bytes.data());
         },
         [&] { Disconnect(cubeProg, host); });
+    return bytes;
+}
+
+std::vector<std::uint8_t> ReadWithCubeProg(const CubeProgReadFields& fields, ProcedureHost& host) {
+    host.Log("DUMP ...");
+    std::vector<std::uint8_t> bytes = ReadFlashWithCubeProg(fields, host);
     host.Log("");
     host.Log("DONE");
     return bytes;

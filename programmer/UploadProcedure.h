@@ -13,9 +13,9 @@ namespace quillmark {
 // Where the patched image goes in the device's internal flash.
 inline constexpr std::uint32_t kUploadAddress = 0x08000000;
 
-// Handed what the image area holds before anything is written, answers the sectors to write
-// (numbered from the image's start; none: nothing is written) or refuses the write by
-// raising a quillmark::Error.
+// Handed what the range the file goes to holds before anything is written, answers the
+// sectors to write (numbered from the file's start; none: nothing is written) or refuses the
+// write by raising a quillmark::Error.
 using SectorChoice = std::function<std::vector<unsigned>(std::span<const std::uint8_t> held, ProcedureHost& host)>;
 
 struct UploadFields {
@@ -23,8 +23,8 @@ struct UploadFields {
     std::string CubeProgPath;                // the STM32CubeProgrammer installation folder
     int ResetMode = 0;                       // the selected reset-mode index; -1 when none is selected
     std::uint32_t Address = kUploadAddress;  // where the file goes
-    // When set, the image area is read first and only the sectors it answers are erased
-    // and written, then the whole area read back and compared with the image.
+    // When set, the range the file goes to is read first and only the sectors it answers
+    // are erased and written, then the whole range read back and compared with the file.
     SectorChoice BeforeWrite = {};
     // The text of the closing box; "DONE" when unset.
     std::function<std::string()> DoneText = {};
@@ -58,6 +58,9 @@ struct CubeProgReadFields {
 // through the vendor library and disconnects; nothing on the device changes. A request to
 // stop before the connect cancels it. A failure is a quillmark::Error telling why.
 std::vector<std::uint8_t> ReadWithCubeProg(const CubeProgReadFields& fields, ProcedureHost& host);
+
+// The same read without "DUMP ..." and "DONE", for a procedure that reads before it writes.
+std::vector<std::uint8_t> ReadFlashWithCubeProg(const CubeProgReadFields& fields, ProcedureHost& host);
 
 // Runs `body` as every upload runs against its host: busy meanwhile, a failure logged
 // after the busy state ends and then rethrown, the "DONE" box (or `doneText`'s) after success.

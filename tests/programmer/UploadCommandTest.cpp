@@ -12,6 +12,7 @@
 #include "DeviceBackup.h"
 #include "FakeInstallation.h"
 #include "FileSystemImage.h"
+#include "HexText.h"
 #include "Platform.h"
 #include "PrivateCopy.h"
 #include "ProgrammerTestPlatform.h"
@@ -46,6 +47,14 @@ protected:
     UploadCommandTest() {
         test::WritePatchedImage(FImage);
         FInstallation.HoldImage(test::StockImage());
+    }
+
+    // The sectors the library erased, as the double logs them.
+    std::vector<std::string> Erased() const {
+        std::vector<std::string> erased;
+        for (const std::string& call : FInstallation.Calls())
+            if (call.starts_with("erased sectors ")) erased.push_back(call.substr(15));
+        return erased;
     }
 
     FakeInstallation FInstallation;
@@ -639,36 +648,97 @@ protected:
         return fsimage::BuildFileSystemImage(std::vector<fsimage::FileEntry>{{"hi.gwx", gwx}, {"notes.txt", {'h'}}})
             .bytes;
     }
-    test::CliResult UploadAt(const std::string& file, const std::string& address, const std::string& patched) {
-        return RunCliWith({"upload", file, "--at", address, "--image", patched, "--cubeprog", FInstallation.Folder()});
+    test::CliResult UploadAt(const std::string& file, const std::string& address,
+                             const std::vector<std::string>& options) {
+        std::vector<std::string> arguments = {"upload", file, "--at", address, "--cubeprog", FInstallation.Folder()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return RunCliWith(arguments);
+    }
+    // The device's flash from `address` on, as long as `file`.
+    test::Bytes FlashAt(std::uint32_t address, std::size_t length) const {
+        const test::Bytes flash = test::ReadBytes(FInstallation.FlashPath());
+        const auto from = flash.begin() + (address - 0x08000000);
+        return test::Bytes(from, from + static_cast<std::ptrdiff_t>(length));
     }
     std::string FRows = FInstallation.FilePath("rows.bin");
 };
 
-TEST_F(UploadAtTest, WritesAnAreaOrAFirmwareImageAtItsRowThroughTheLibrary) {
+// Through the library, --at writes as the image upload does: the row read first and what
+// it held kept, then only the sectors that differ written and the file verified; the same
+// file again writes nothing, and --all writes every sector.
+TEST_F(UploadAtTest, WritesAnAreaOrAFirmwareImageAtItsRowReadFirst) {
     const struct {
-        std::string File;
-        std::string Address;
+        test::Bytes File;
+        std::uint32_t Address;
         std::string Told;
         std::string Write;
+        std::string Sectors;  // as the double numbers them, from 08000000
     } cases[] = {
-        {File("area.bin", Area()), "08100000",
+        {Area(), 0x08100000,
          "file system 2 of " + FRows +
              "\nWarning: the launcher leaves out the record at +0000001C (\"notes.txt\"): \"notes.txt\" does not end "
              "in .elf or .gwx (lower case), so the launcher would not list it",
-         "WRITE 08100000 - 0810006F ..."},
-        {File("fw.bin", Firmware(0x20020000, 0x08020101)), "08020000", "firmware 1 of " + FRows,
-         "WRITE 08020000 - 080203FF ..."},
+         "WRITE 08100000 - 0810006F ... (sector 0)", "128-128"},
+        {Firmware(0x20020000, 0x08020101, 0x2400), 0x08020000, "firmware 1 of " + FRows,
+         "WRITE 08020000 - 080223FF ... (sectors 0-1)", "16-17"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Address);
+        const std::string address = Hex8(c.Address);
+        SCOPED_TRACE(address);
+        const std::string file = File("file.bin", c.File);
         FInstallation.ClearCalls();
-        const auto result = UploadAt(c.File, c.Address, FRows);
-        EXPECT_EQ(result.Status, 0) << result.Err;
-        EXPECT_THAT(result.Out, StartsWith("--at " + c.Address + ": " + c.Told + "\nUPLOAD ...\n"));
-        EXPECT_THAT(result.Out, HasSubstr("\n" + c.Write + "\n\nST-LINK reset ...\n"));
-        EXPECT_THAT(FInstallation.Calls(), ::testing::Contains(HasSubstr(" address=0x" + c.Address)));
+        const auto first = UploadAt(file, address, {"--image", FRows});
+        EXPECT_EQ(first.Status, 0) << first.Err;
+        EXPECT_THAT(first.Out, StartsWith("--at " + address + ": " + c.Told + "\nUPLOAD ...\n"));
+        EXPECT_THAT(first.Out, HasSubstr("\nBACKUP " + FInstallation.BackupFolder() + test::kPathDelimiter + "flash-" +
+                                         address + "-"));
+        EXPECT_THAT(first.Out, HasSubstr(" sectors differ\n" + c.Write + "\nVerified OK\n\nST-LINK reset ...\n"));
+        EXPECT_EQ(Erased(), std::vector<std::string>{c.Sectors});
+        EXPECT_EQ(FlashAt(c.Address, c.File.size()), c.File);
+
+        const auto sectors = std::to_string((c.File.size() + 0x1FFF) / 0x2000);
+        const struct {
+            std::vector<std::string> Options;
+            std::string Told;
+            std::vector<std::string> Erased;
+        } again[] = {
+            {{}, "0 of " + sectors + " sectors differ\nNothing written: the device holds the image already\n", {}},
+            {{"--all"}, "0 of " + sectors + " sectors differ; writing all of them (--all)\n" + c.Write, {c.Sectors}},
+        };
+        for (const auto& a : again) {
+            FInstallation.ClearCalls();
+            std::vector<std::string> options = {"--image", FRows};
+            options.insert(options.end(), a.Options.begin(), a.Options.end());
+            const auto result = UploadAt(file, address, options);
+            EXPECT_EQ(result.Status, 0) << result.Err;
+            EXPECT_THAT(result.Out, HasSubstr(a.Told));
+            EXPECT_EQ(Erased(), a.Erased);
+            EXPECT_EQ(FlashAt(c.Address, c.File.size()), c.File);
+        }
     }
+    EXPECT_EQ(FlashAt(0x08000000, 0x20000), test::StockImage()) << "the image area untouched";
+}
+
+// Without --image the rows are those of the patched image the device holds, read first; a
+// device that holds none is refused before anything is written.
+TEST_F(UploadAtTest, WithoutImageChecksTheRowsOfTheImageTheDeviceHolds) {
+    const test::Bytes firmware = Firmware(0x20020000, 0x08020101);
+    const std::string file = File("fw.bin", firmware);
+    const auto refused = UploadAt(file, "08020000", {});
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_THAT(refused.Err, StartsWith("Not uploaded: the device does not hold a patched image, whose rows name the "
+                                        "address; upload one first, or name it with --image PATCHED\n"));
+    EXPECT_THAT(refused.Out, HasSubstr("\nREAD 08000000 - 0801FFFF ...\n\nST-LINK disconnect ...\n"));
+    EXPECT_THAT(FInstallation.Calls(), Not(::testing::Contains(HasSubstr("downloadFile"))));
+    EXPECT_EQ(FlashAt(0x08020000, firmware.size()), test::Bytes(firmware.size(), 0xFF));
+
+    const test::Bytes rows = test::ReadBytes(FRows);
+    FInstallation.HoldImage(rows);
+    const auto written = UploadAt(file, "08020000", {"--all"});
+    EXPECT_EQ(written.Status, 0) << written.Err;
+    EXPECT_THAT(written.Out, HasSubstr("\n--at 08020000: firmware 1 of the device's image\nUPLOAD ...\n"));
+    EXPECT_EQ(FlashAt(0x08020000, firmware.size()), firmware);
+    EXPECT_EQ(FlashAt(0x08000000, 0x20000), rows) << "the image area untouched";
 }
 
 TEST_F(UploadAtTest, RefusesWhatTheRowCannotHoldBeforeTheProbeIsTouched) {
@@ -712,7 +782,7 @@ TEST_F(UploadAtTest, RefusesWhatTheRowCannotHoldBeforeTheProbeIsTouched) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Address + " " + c.File);
         FInstallation.ClearCalls();
-        const auto result = UploadAt(c.File, c.Address, c.Image);
+        const auto result = UploadAt(c.File, c.Address, {"--image", c.Image});
         EXPECT_EQ(result.Status, 1);
         EXPECT_THAT(result.Err, StartsWith(refused + c.Message + "\n"));
         EXPECT_EQ(result.Out, "");
@@ -754,7 +824,7 @@ TEST_F(UploadAtTest, RefusesAnAreaWhoseChainLeavesTheFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);
         FInstallation.ClearCalls();
-        const auto result = UploadAt(File("area.bin", c.Area), "08100000", FRows);
+        const auto result = UploadAt(File("area.bin", c.Area), "08100000", {"--image", FRows});
         EXPECT_EQ(result.Status, 1);
         EXPECT_THAT(result.Err, StartsWith("Not uploaded: " + c.Message + "\n"));
         EXPECT_THAT(FInstallation.Calls(), IsEmpty());
@@ -767,7 +837,6 @@ TEST_F(UploadAtTest, WrongCommandLinesGiveUsage) {
         std::vector<std::string> Arguments;
         std::string Problem;
     } cases[] = {
-        {{"--at", "08100000"}, "--at needs --image PATCHED, the patched image whose rows name the address"},
         {{"--at", "0810000g", "--image", FRows}, "--at \"0810000g\" is not a hexadecimal address"},
         {{"--image", FRows}, "--image belongs to --at"},
         {{"--at", "08100000", "--image", FRows, "--force"}, "--force does not go with --at"},
@@ -802,13 +871,6 @@ protected:
     test::Bytes ImageArea() const {
         const test::Bytes flash = test::ReadBytes(FInstallation.FlashPath());
         return test::Bytes(flash.begin(), flash.begin() + 0x20000);
-    }
-    // The sectors the library erased, as the double logs them.
-    std::vector<std::string> Erased() const {
-        std::vector<std::string> erased;
-        for (const std::string& call : FInstallation.Calls())
-            if (call.starts_with("erased sectors ")) erased.push_back(call.substr(15));
-        return erased;
     }
 };
 

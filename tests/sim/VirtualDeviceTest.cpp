@@ -268,8 +268,8 @@ Bytes FirmwareImage(std::uint32_t address, std::size_t length) {
 
 // --at through OpenOCD beyond the 128 KB the part reports: bank 1 through OpenOCD's own
 // driver, bank 2 through its controller's registers. Only the sectors the file covers are
-// erased, what they held is kept as a backup, a write of the same file writes nothing, and
-// the verify catches a faulty cell in bank 2.
+// erased, what they held is kept as a backup, a write of the same file writes nothing (with
+// --all: both sectors again), and the verify catches a faulty cell in bank 2.
 TEST_F(VirtualDeviceTest, AtWritesBank1BeyondTheReportedSizeAndBank2) {
     MenuConfigRows rows;
     rows.Firmwares[0] = FirmwareRow{0x08020000, "ONE"};
@@ -280,7 +280,13 @@ TEST_F(VirtualDeviceTest, AtWritesBank1BeyondTheReportedSizeAndBank2) {
     const struct {
         std::uint32_t address;
         std::size_t length;
-    } cases[] = {{0x08020000, Flash::SectorSize + 100}, {0x08104000, Flash::SectorSize + 36}};
+        std::vector<std::string> again;  // the options of the second write
+        std::string toldAgain;
+        int erased;  // by both writes
+    } cases[] = {
+        {0x08020000, Flash::SectorSize + 100, {}, "0 of 2 sectors differ\nNothing written", 2},
+        {0x08104000, Flash::SectorSize + 36, {"--all"}, "0 of 2 sectors differ; writing all of them (--all)\n", 4},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(Hex8(c.address));
         quillmark::test::WriteBytes(bank2, bank2Before);
@@ -295,11 +301,13 @@ TEST_F(VirtualDeviceTest, AtWritesBank1BeyondTheReportedSizeAndBank2) {
         EXPECT_EQ(upload.Finish(kUploadLimit), 0) << upload.out << upload.err;
         EXPECT_THAT(upload.out, HasSubstr("2 of 2 sectors differ"));
         EXPECT_THAT(upload.out, HasSubstr("Verified OK\n"));
+        arguments.insert(arguments.end(), c.again.begin(), c.again.end());
         ProcessUnderTest again(QUILLMARK_CLI, arguments);
         EXPECT_EQ(again.Finish(kUploadLimit), 0) << again.out << again.err;
-        EXPECT_THAT(again.out, HasSubstr("0 of 2 sectors differ\nNothing written"));
+        EXPECT_THAT(again.out, HasSubstr(c.toldAgain));
 
         const Bytes flash = EndModel();
+        EXPECT_THAT(FModel->out, HasSubstr("; " + std::to_string(c.erased) + " sectors erased, "));
         const Bytes bank2After = quillmark::test::ReadBytes(bank2);
         const bool inBank2 = c.address >= Flash::Bank2.base;
         const Bytes& bank = inBank2 ? bank2After : flash;
