@@ -8,6 +8,7 @@
 #include "CliCommand.h"
 #include "CommandLine.h"
 #include "Device.h"
+#include "DeviceMemoryMap.h"
 #include "Error.h"
 #include "FieldParsers.h"
 #include "HexText.h"
@@ -15,6 +16,7 @@
 #include "KeyScript.h"
 #include "ModelExternalFlash.h"
 #include "Screen.h"
+#include "StockImage.h"
 
 namespace quillmark::cli {
 namespace {
@@ -72,11 +74,9 @@ std::string PictureOverInput(const std::vector<PicturePath>& pictures, const std
 }
 
 // Where the device holds the patched image; an area never lies there.
-constexpr std::uint32_t kImageAreaEnd = 0x08020000;
-constexpr std::uint32_t kExternalFlashBase = 0x90000000;
+constexpr std::uint32_t kImageAreaEnd = contract::kFlashBank1.First + contract::kStockImageLength;
+constexpr std::uint32_t kExternalFlashBase = contract::kMappedFlashBase;
 constexpr std::uint32_t kLargestExternalFlash = 0x4000000;  // 64 MB
-constexpr std::uint32_t kBankSize = 0x40000;
-constexpr std::uint32_t kBank2 = 0x08100000;
 
 // A file the device holds at an address: "ADDRESS=FILE" of --area.
 struct PlacedFile {
@@ -98,7 +98,9 @@ std::uint32_t ParsePlacedAddress(const std::string& argument, std::string& path)
 // The window that holds `address`: [first, first + size).
 std::pair<std::uint64_t, std::uint64_t> WindowOf(std::uint32_t address) {
     if (address >= kExternalFlashBase) return {kExternalFlashBase, kLargestExternalFlash};
-    return {address >= kBank2 ? kBank2 : kImageAreaEnd - 0x20000, kBankSize};
+    const contract::AddressWindow bank =
+        contract::kFlashBank2.Contains(address) ? contract::kFlashBank2 : contract::kFlashBank1;
+    return {bank.First, bank.Size()};
 }
 
 // Every file fits its window and none overlaps another.

@@ -3,20 +3,18 @@
 #include <optional>
 #include <string_view>
 
+#include "DeviceMemoryMap.h"
 #include "Error.h"
 #include "HexText.h"
 
 namespace quillmark {
 namespace {
 
-struct AddressWindow {
-    std::uint32_t First;
-    std::uint32_t Last;
-    bool Contains(std::uint32_t address) const { return address >= First && address <= Last; }
-};
+using contract::AddressWindow;
 
-constexpr AddressWindow kInternalFlash1{0x08000000, 0x0803FFFF};
-constexpr AddressWindow kInternalFlash2{0x08100000, 0x0813FFFF};
+constexpr AddressWindow kInternalFlash1 = contract::kFlashBank1;
+constexpr AddressWindow kInternalFlash2 = contract::kFlashBank2;
+// File system areas in the external flash lie above the stock firmware's first megabyte.
 constexpr AddressWindow kExternalFlash{0x90100000, 0x9FFFFFFF};
 
 std::optional<unsigned> HexDigitValue(char c) {

@@ -22,16 +22,18 @@ struct MemoryRange {
 // address window reaches up to 9FFFFFFF.
 constexpr std::uint64_t kLargestExternalFlash = 64u << 20;
 
+constexpr std::uint64_t kBank1End = std::uint64_t{contract::kFlashBank1.Last} + 1;
+constexpr std::uint64_t kBank2End = std::uint64_t{contract::kFlashBank2.Last} + 1;
 constexpr MemoryRange kMemories[] = {
-    {"internal flash bank 1", 0x08000000, 0x08040000, 0x08040000, "the end of internal flash bank 1"},
-    {"internal flash bank 2", 0x08100000, 0x08140000, 0x08140000, "the end of internal flash bank 2"},
-    {"external flash", 0x90000000, 0x90000000 + kLargestExternalFlash, 0xA0000000,
+    {"internal flash bank 1", contract::kFlashBank1.First, kBank1End, kBank1End, "the end of internal flash bank 1"},
+    {"internal flash bank 2", contract::kFlashBank2.First, kBank2End, kBank2End, "the end of internal flash bank 2"},
+    {"external flash", contract::kMappedFlashBase, contract::kMappedFlashBase + kLargestExternalFlash, 0xA0000000,
      "the end of the largest external flash the menu supports (64 MB)"},
 };
 
 // The stock firmware's own data fills the external flash's first megabyte; file system
 // addresses start above it, at 90100000.
-const FlashArea kStockExternalData{0x90000000, 0x90100000, "kept for the stock firmware"};
+const FlashArea kStockExternalData{contract::kMappedFlashBase, 0x90100000, "kept for the stock firmware"};
 // That megabyte is all the stock device's chip holds; an area above it needs a larger one.
 constexpr std::uint64_t kStockExternalFlashEnd = 0x90100000;
 constexpr char kStockChipNote[] =
