@@ -741,6 +741,24 @@ TEST_F(UploadAtTest, WithoutImageChecksTheRowsOfTheImageTheDeviceHolds) {
     EXPECT_EQ(FlashAt(0x08000000, 0x20000), rows) << "the image area untouched";
 }
 
+// A read-protected device is told as such whether the rows come from --image or from the
+// device; its flash stays as it was.
+TEST_F(UploadAtTest, ReadProtectedDeviceIsToldAndLeftAsItIs) {
+    FInstallation.Set("readProtected", "");
+    const test::Bytes flash = test::ReadBytes(FInstallation.FlashPath());
+    const std::string file = File("fw.bin", Firmware(0x20020000, 0x08020101));
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"--image", FRows}, {}}) {
+        SCOPED_TRACE(options.size());
+        FInstallation.ClearCalls();
+        const auto result = UploadAt(file, "08020000", options);
+        EXPECT_EQ(result.Status, 1);
+        EXPECT_THAT(result.Err, StartsWith("The device is read-protected: its flash can be neither read nor written"));
+        EXPECT_THAT(result.Out, HasSubstr("\nST-LINK disconnect ...\n"));
+        EXPECT_THAT(FInstallation.Calls(), Not(::testing::Contains(HasSubstr("downloadFile"))));
+    }
+    EXPECT_EQ(test::ReadBytes(FInstallation.FlashPath()), flash);
+}
+
 TEST_F(UploadAtTest, RefusesWhatTheRowCannotHoldBeforeTheProbeIsTouched) {
     const test::Bytes area = Area();
     const std::string goodArea = File("area.bin", area);
