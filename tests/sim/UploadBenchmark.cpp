@@ -3,9 +3,9 @@
 // byte, and the wall time, with the work area that OpenOCD's flash loader and checksum
 // routine run in, and without it (every word written and read back through the MEM-AP).
 // The wire's floor is about 35 clock cycles per 32-bit word written through the MEM-AP.
-// Then whole uploads as quillmark-cli makes them, which read the device first and write only
-// the 8 KB sectors that differ, against today's blind write of all sixteen: sectors erased,
-// request bytes on the wire and seconds.
+// Then uploads as quillmark-cli makes them, whole images and `--at` files, which look at
+// what the device holds first and write only the 8 KB sectors that differ, against a blind
+// write of all of them: sectors erased, request bytes on the wire and seconds.
 // Not a test: it prints the figures.
 //
 //   upload_benchmark
@@ -97,20 +97,24 @@ struct SessionCost {
     double seconds;
 };
 
-// An upload of `image` over a model holding `flash`: reading first and writing the sectors
-// that differ, or with `blind` the whole image unread as before.
+// An upload of `image` to `address` over a model whose banks hold `flash` and `bank2`:
+// reading first and writing the sectors that differ, or with `blind` the whole image unread as
+// before.
 SessionCost MeasureSession(const std::string& openocd, const std::vector<std::uint8_t>& flash,
-                           const std::vector<std::uint8_t>& image, bool blind) {
+                           const std::vector<std::uint8_t>& bank2, const std::vector<std::uint8_t>& image,
+                           std::uint32_t address, bool blind) {
     const quillmark::test::TempFolder folder;
     const std::string imagePath = folder.File("image.bin");
     quillmark::test::WriteBytes(imagePath, image);
     Device device;
     device.LoadInternalFlash(flash);
+    device.LoadFlashBank2(bank2);
     DebugTarget target(device);
     device.SystemReset();
     RemoteBitbangServer server(target, 0);
     const std::string interface = InterfaceFile(folder, server.Port(), true);
     OpenOcdUploadFields fields{imagePath, openocd, interface};
+    fields.Address = address;
     if (!blind)
         fields.BeforeWrite = [&](std::span<const std::uint8_t> held, ProcedureHost& host) {
             return cli::SectorsToWrite(held, image, kFlashSectorSize, false, host);
@@ -131,9 +135,16 @@ SessionCost MeasureSession(const std::string& openocd, const std::vector<std::ui
     upload.join();
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
     if (!failure.empty()) throw std::runtime_error("the upload failed: " + failure);
-    if (device.ReadBytes(FlashInterface::Bank1.base, image.size()) != image)
+    if (device.ReadBytes(address, image.size()) != image)
         throw std::runtime_error("the model's flash does not hold the image");
     return {device.EmbeddedFlash().SectorsErased(), server.BytesReceived(), wall.count()};
+}
+
+// Bytes no sector of the model holds before they are written.
+std::vector<std::uint8_t> Pattern(std::size_t length) {
+    std::vector<std::uint8_t> bytes(length);
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    return bytes;
 }
 
 void PrintSessions(const std::string& openocd) {
@@ -142,21 +153,35 @@ void PrintSessions(const std::string& openocd) {
     // A renamed row changes bytes of the menu's configuration block only: one sector.
     std::vector<std::uint8_t> renamed = patched;
     renamed[contract::kPayloadAddress - contract::kFlashBank1.First + contract::kMenuConfigOffset + 0x40] ^= 0x01;
+    // What `--at` writes: a file system area of 1,656 bytes into bank 2 and a firmware image of
+    // 20 KB behind the image area, over erased flash, then once more over themselves.
+    const std::vector<std::uint8_t> area = Pattern(1656), firmware = Pattern(20 * 1024);
+    std::vector<std::uint8_t> withFirmware = patched;
+    withFirmware.insert(withFirmware.end(), firmware.begin(), firmware.end());
+    const std::vector<std::uint8_t> erased;
     const struct {
         const char* name;
         const std::vector<std::uint8_t>& flash;
+        const std::vector<std::uint8_t>& bank2;
         const std::vector<std::uint8_t>& image;
+        std::uint32_t address;
         bool blind;
     } runs[] = {
-        {"full write (before)", stock, patched, true},
-        {"stock to patched", stock, patched, false},
-        {"one row renamed", patched, renamed, false},
-        {"same image again", renamed, renamed, false},
+        {"full write (before)", stock, erased, patched, 0x08000000, true},
+        {"stock to patched", stock, erased, patched, 0x08000000, false},
+        {"one row renamed", patched, erased, renamed, 0x08000000, false},
+        {"same image again", renamed, erased, renamed, 0x08000000, false},
+        {"--at area, blind", patched, erased, area, 0x08100000, true},
+        {"--at area, new", patched, erased, area, 0x08100000, false},
+        {"--at area, same", patched, area, area, 0x08100000, false},
+        {"--at firmware, blind", patched, erased, firmware, 0x08020000, true},
+        {"--at firmware, new", patched, erased, firmware, 0x08020000, false},
+        {"--at firmware, same", withFirmware, erased, firmware, 0x08020000, false},
     };
-    std::printf("\nWhole uploads, read first and only the differing sectors written\n");
+    std::printf("\nWhole uploads and --at, read first and only the differing sectors written\n");
     std::printf("%-22s %18s %18s %10s\n", "", "sectors erased", "request bytes", "wall s");
     for (const auto& run : runs) {
-        const SessionCost cost = MeasureSession(openocd, run.flash, run.image, run.blind);
+        const SessionCost cost = MeasureSession(openocd, run.flash, run.bank2, run.image, run.address, run.blind);
         std::printf("%-22s %18u %18llu %10.2f\n", run.name, cost.sectorsErased,
                     static_cast<unsigned long long>(cost.requestBytes), cost.seconds);
     }
