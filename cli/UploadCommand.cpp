@@ -287,7 +287,8 @@ in one of two ways:
   --programmer openocd runs the openocd program (Debian package openocd) with
   any SWD probe it drives.
 
-Either way it first reads what the device holds and keeps it in the backup
+Either way it first reads what the device holds (through OpenOCD only the
+sectors whose CRC-32 differs from the image's) and keeps it in the backup
 folder (see "quillmark-cli backups") unless an identical backup is there; then
 it erases and writes only the 8 KB sectors that differ ("1 of 16 sectors
 differ"; none: nothing is written), verifies the whole image and resets the

@@ -2,38 +2,56 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
 
 #include "AtomicFile.h"
 
 namespace quillmark {
+namespace {
+
+// The runs of consecutive sectors, each as its first sector and its count.
+std::vector<std::pair<unsigned, unsigned>> RunsOf(const std::vector<unsigned>& sectors) {
+    std::vector<std::pair<unsigned, unsigned>> runs;
+    for (std::size_t first = 0; first < sectors.size();) {
+        std::size_t end = first + 1;
+        while (end < sectors.size() && sectors[end] == sectors[end - 1] + 1) ++end;
+        runs.emplace_back(sectors[first], static_cast<unsigned>(end - first));
+        first = end;
+    }
+    return runs;
+}
+
+}  // namespace
 
 ImageParts PartsOf(const std::string& imagePath, std::uint32_t address, const std::vector<unsigned>& sectors) {
     const std::vector<std::uint8_t> image = ReadWholeFile(imagePath);
     const auto sectorCount = static_cast<unsigned>((image.size() + kFlashSectorSize - 1) / kFlashSectorSize);
     if (sectors.size() == sectorCount) return {{}, {{imagePath, address, 0, sectorCount}}};
     ImageParts parts;
-    for (std::size_t first = 0; first < sectors.size();) {
-        std::size_t end = first + 1;
-        while (end < sectors.size() && sectors[end] == sectors[end - 1] + 1) ++end;
-        const std::size_t from = std::size_t{sectors[first]} * kFlashSectorSize;
-        const std::size_t to = std::min(std::size_t{sectors[end - 1] + 1} * kFlashSectorSize, image.size());
+    for (const auto& [first, count] : RunsOf(sectors)) {
+        const std::size_t from = std::size_t{first} * kFlashSectorSize;
+        const std::size_t to = std::min(std::size_t{first + count} * kFlashSectorSize, image.size());
         parts.Files.emplace_back(std::span(image).subspan(from, to - from));
-        parts.Writes.push_back({parts.Files.back().Path(), address + static_cast<std::uint32_t>(from), sectors[first],
-                                static_cast<unsigned>(end - first)});
-        first = end;
+        parts.Writes.push_back({parts.Files.back().Path(), address + static_cast<std::uint32_t>(from), first, count});
     }
     return parts;
 }
 
 std::string SectorsText(const std::vector<ImagePart>& parts) {
-    unsigned count = 0;
+    std::vector<unsigned> sectors;
+    for (const ImagePart& part : parts)
+        for (unsigned sector = part.FirstSector; sector < part.FirstSector + part.SectorCount; ++sector)
+            sectors.push_back(sector);
+    return SectorNumbersText(sectors);
+}
+
+std::string SectorNumbersText(const std::vector<unsigned>& sectors) {
     std::string text;
-    for (const ImagePart& part : parts) {
-        count += part.SectorCount;
-        text += (text.empty() ? "" : ", ") + std::to_string(part.FirstSector);
-        if (part.SectorCount > 1) text += "-" + std::to_string(part.FirstSector + part.SectorCount - 1);
+    for (const auto& [first, count] : RunsOf(sectors)) {
+        text += (text.empty() ? "" : ", ") + std::to_string(first);
+        if (count > 1) text += "-" + std::to_string(first + count - 1);
     }
-    return (count == 1 ? "sector " : "sectors ") + text;
+    return (sectors.size() == 1 ? "sector " : "sectors ") + text;
 }
 
 }  // namespace quillmark

@@ -31,5 +31,7 @@ ImageParts PartsOf(const std::string& imagePath, std::uint32_t address, const st
 
 // "sectors 0-1, 5": the sectors of the parts, for messages.
 std::string SectorsText(const std::vector<ImagePart>& parts);
+// The same for sectors in rising order.
+std::string SectorNumbersText(const std::vector<unsigned>& sectors);
 
 }  // namespace quillmark

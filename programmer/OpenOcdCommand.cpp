@@ -50,10 +50,25 @@ constexpr std::string_view kVerifySteps =
 // Reading SIZE bytes from FROM into the file OUTPUT, then a reset that lets the device run.
 constexpr std::string_view kDumpSteps =
     "echo \"** Reading Started **\"\n"
-    "if {[catch {dump_image OUTPUT FROM SIZE}]} {quillmark_stop \"** Reading Failed **\"}\n"
+    "if {[catch {dump_image OUTPUT FROM SIZE}]} {quillmark_stop \"** Reading Failed **\"}\n";
+constexpr std::string_view kReadingFinished =
     "echo \"** Reading Finished **\"\n"
     "reset run\n"
     "shutdown";
+
+// Each piece is compared first with the file of its expected bytes by CRC-32 (its result
+// kept as a 0 or 1), then those that differ are read, each into its own file.
+// verify_image_checksum fails on a mismatch without reading the flash back; any other
+// failure of it counts as a difference too, so the piece is read.
+constexpr std::string_view kCompareProcedures =
+    "proc quillmark_compare {sector expected address} {\n"
+    "  if {[catch {verify_image_checksum $expected $address bin}]} {echo \"** Sector $sector differs **\"; return 1}\n"
+    "  echo \"** Sector $sector matches **\"\n"
+    "  return 0\n"
+    "}\n"
+    "proc quillmark_read {differs read address size} {\n"
+    "  if {$differs && [catch {dump_image $read $address $size}]} {quillmark_stop \"** Reading Failed **\"}\n"
+    "}\n";
 
 constexpr std::string_view kTargetConfiguration = "target/stm32h7x.cfg";
 
@@ -202,13 +217,28 @@ std::vector<std::string> OpenOcdArguments(std::string_view interfaceChoice, cons
     return OpenOcdArguments(interfaceChoice, imagePath, {{imagePath, 0x08000000}}, 0x08000000);
 }
 
+std::vector<std::string> OpenOcdCompareArguments(std::string_view interfaceChoice,
+                                                 const std::vector<OpenOcdSectorCompare>& sectors) {
+    std::string compares, reads;
+    for (std::size_t sector = 0; sector < sectors.size(); ++sector) {
+        const OpenOcdSectorCompare& piece = sectors[sector];
+        const std::string number = std::to_string(sector), address = HexWord(piece.address);
+        compares += "set quillmark_differs_" + number + " [quillmark_compare " + number + " " +
+                    TclQuoted(PathForOpenOcd(piece.expectedPath)) + " " + address + "]\n";
+        reads += "quillmark_read $quillmark_differs_" + number + " " + TclQuoted(PathForOpenOcd(piece.readPath)) + " " +
+                 address + " " + std::to_string(piece.size) + "\n";
+    }
+    return ArgumentsWithScript(interfaceChoice, std::string(kConnectScript) + std::string(kCompareProcedures) +
+                                                    compares + "echo \"** Reading Started **\"\n" + reads +
+                                                    std::string(kReadingFinished));
+}
+
 std::vector<std::string> OpenOcdDumpArguments(std::string_view interfaceChoice, const std::string& outputPath,
                                               std::uint32_t from, std::uint32_t size) {
-    char range[32];
-    std::snprintf(range, sizeof range, "0x%08X", from);
-    return ArgumentsWithScript(interfaceChoice, Script(kDumpSteps, {{"OUTPUT", TclQuoted(PathForOpenOcd(outputPath))},
-                                                                    {"FROM", range},
-                                                                    {"SIZE", std::to_string(size)}}));
+    const std::string steps = std::string(kDumpSteps) + std::string(kReadingFinished);
+    return ArgumentsWithScript(interfaceChoice, Script(steps, {{"OUTPUT", TclQuoted(PathForOpenOcd(outputPath))},
+                                                               {"FROM", HexWord(from)},
+                                                               {"SIZE", std::to_string(size)}}));
 }
 
 }  // namespace quillmark

@@ -2,6 +2,7 @@
 // Reading the device's flash through OpenOCD, with whatever probe the user has.
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,16 @@ struct OpenOcdDumpFields {
 // again afterwards. A request to stop ends OpenOCD. A failure is a quillmark::Error telling
 // why, OpenOCD's last lines beneath.
 std::vector<std::uint8_t> ReadFlashWithOpenOcd(const OpenOcdDumpFields& fields, ProcedureHost& host);
+
+// What the device holds where `expected` goes, from fields.From on (fields.Size plays no
+// part), without reading what it holds already: logs the program and interface and the
+// COMPARE line, compares each 8 KB sector, counted from fields.From, with the expected bytes
+// through a CRC-32 that OpenOCD takes of the flash, and reads only those that differ, after
+// one READ line naming them; the device runs again afterwards. The sectors that match are
+// returned as the expected bytes. A request to stop ends OpenOCD. A failure is a
+// quillmark::Error telling why, OpenOCD's last lines beneath.
+std::vector<std::uint8_t> ReadWhereItDiffersWithOpenOcd(const OpenOcdDumpFields& fields,
+                                                        std::span<const std::uint8_t> expected, ProcedureHost& host);
 
 // Logs "DUMP ...", the program and interface and the READ line, reads the range into a
 // private file and returns its bytes; the device runs again afterwards. A request to stop

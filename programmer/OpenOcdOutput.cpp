@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 #include "ReadProtection.h"
 
@@ -113,6 +114,25 @@ std::optional<OpenOcdPhase> PhaseOfLine(std::string_view line) {
     const auto found = std::find(kPhaseLines.begin(), kPhaseLines.end(), line);
     if (found == kPhaseLines.end()) return std::nullopt;
     return static_cast<OpenOcdPhase>(found - kPhaseLines.begin());
+}
+
+std::optional<OpenOcdSectorLine> SectorOfLine(std::string_view line) {
+    static constexpr struct {
+        std::string_view before, after;
+        bool matches;
+    } kForms[] = {{"** Sector ", " matches **", true}, {"** Sector ", " differs **", false}};
+    for (const auto& form : kForms) {
+        if (line.size() <= form.before.size() + form.after.size() || !line.starts_with(form.before) ||
+            !line.ends_with(form.after))
+            continue;
+        const std::string_view number =
+            line.substr(form.before.size(), line.size() - form.before.size() - form.after.size());
+        unsigned sector = 0;
+        const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), sector);
+        if (error == std::errc() && end == number.data() + number.size())
+            return OpenOcdSectorLine{sector, form.matches};
+    }
+    return std::nullopt;
 }
 
 void OpenOcdOutput::Add(std::string_view piece) {

@@ -23,6 +23,19 @@ inline constexpr int kOpenOcdPhaseCount = 5;
 // The phase a line announces, if any.
 std::optional<OpenOcdPhase> PhaseOfLine(std::string_view line);
 
+// What the compare script tells of one piece of the range: whether it holds the expected
+// bytes.
+struct OpenOcdSectorLine {
+    unsigned sector = 0;
+    bool matches = false;
+};
+
+// The line of the compare script after its comparisons, before it reads what differs.
+inline constexpr std::string_view kOpenOcdReadingStarted = "** Reading Started **";
+
+// The piece a line of the compare script tells of, if any.
+std::optional<OpenOcdSectorLine> SectorOfLine(std::string_view line);
+
 // A line longer than this is kept cut to it, " [...]" after it.
 inline constexpr std::size_t kOpenOcdLineLimit = 1000;
 // How many of the last lines that are not blank are kept to be shown.

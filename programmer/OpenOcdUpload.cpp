@@ -32,14 +32,16 @@ constexpr char kCancelledAsProgrammingBegan[] =
     "Upload cancelled: OpenOCD was ended as it began programming; the flash may hold a partial image: upload the "
     "image again";
 
-// Reads the range the file goes to and hands it to BeforeWrite, which answers the sectors to write; a
-// request to stop meanwhile cancels the upload before anything is written.
+// Takes what the range the file goes to holds, reading only the sectors that differ from
+// the file, and hands it to BeforeWrite, which answers the sectors to write; a request to
+// stop meanwhile cancels the upload before anything is written.
 std::vector<unsigned> CheckWhatTheDeviceHolds(const OpenOcdUploadFields& fields, ProcedureHost& host) {
+    const std::vector<std::uint8_t> file = ReadWholeFile(fields.FileOutput);
     std::vector<std::uint8_t> held;
     try {
-        held = ReadFlashWithOpenOcd({fields.Program, fields.Interface, fields.Address,
-                                     static_cast<std::uint32_t>(GetFileSize(fields.FileOutput)), fields.TimeLimit},
-                                    host);
+        held = ReadWhereItDiffersWithOpenOcd({fields.Program, fields.Interface, fields.Address,
+                                              static_cast<std::uint32_t>(file.size()), fields.TimeLimit},
+                                             file, host);
     } catch (const Error&) {
         if (host.CancelRequested()) throw Error(kUploadCancelled);
         throw;

@@ -22,8 +22,9 @@ struct OpenOcdUploadFields {
     std::string Program;     // the openocd program; empty: the one on PATH
     std::string Interface;   // an interface name of OpenOCD's or a configuration file
     std::chrono::milliseconds TimeLimit = kOpenOcdTimeLimit;
-    // When set, the range the file goes to is read first and handed to it before anything is written;
-    // it answers the sectors to write (numbered from the image's start; none: nothing is
+    // When set, what the range the file goes to holds is handed to it before anything is
+    // written (read from the device only in the sectors that differ from the file); it
+    // answers the sectors to write (numbered from the image's start; none: nothing is
     // written) or refuses the write by raising a quillmark::Error.
     SectorChoice BeforeWrite = {};
     std::uint32_t Address = 0x08000000;
@@ -33,11 +34,11 @@ struct OpenOcdUploadFields {
 // package to install when there is none, or naming the path that holds no program.
 std::string OpenOcdProgram(const std::string& given);
 
-// Logs "UPLOAD ...", the program and interface, with BeforeWrite the READ line and what
-// BeforeWrite logs (and, writing only its sectors, stops there when it names none), the
-// WRITE line and each phase OpenOCD
-// reports (moving the host's progress on), and "DONE"; host handling as the vendor
-// library's upload. A failure is a quillmark::Error telling why, OpenOCD's last lines
+// Logs "UPLOAD ...", the program and interface, with BeforeWrite the COMPARE line, the READ
+// line of the sectors that differ and what BeforeWrite logs (and, writing only its
+// sectors, stops there when it names none), the WRITE line and each phase OpenOCD reports
+// (moving the host's progress on), and "DONE"; host handling as the vendor library's
+// upload. A failure is a quillmark::Error telling why, OpenOCD's last lines
 // beneath.
 void RunOpenOcdUploadProcedure(const OpenOcdUploadFields& fields, ProcedureHost& host);
 

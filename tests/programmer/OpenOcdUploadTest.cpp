@@ -200,6 +200,34 @@ OpenOcdOutput OutputOf(const std::string& text) {
     return output;
 }
 
+// Only the compare script's own lines tell of a sector; a sector counts as matching only
+// by its "matches" line, whole.
+TEST(OpenOcdOutputTest, SectorLinesAreTakenWholeOnly) {
+    const struct {
+        const char* line;
+        std::optional<OpenOcdSectorLine> told;
+    } cases[] = {
+        {"** Sector 0 matches **", OpenOcdSectorLine{0, true}},
+        {"** Sector 15 differs **", OpenOcdSectorLine{15, false}},
+        {"** Sector  matches **", std::nullopt},
+        {"** Sector matches **", std::nullopt},
+        {"** Sector 3a matches **", std::nullopt},
+        {"** Sector -1 matches **", std::nullopt},
+        {"** Sector 99999999999 matches **", std::nullopt},
+        {"Info : ** Sector 3 matches **", std::nullopt},
+        {"** Sector 3 matches ** ", std::nullopt},
+        {"** Reading Started **", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto told = SectorOfLine(c.line);
+        ASSERT_EQ(told.has_value(), c.told.has_value()) << c.line;
+        if (told) {
+            EXPECT_EQ(told->sector, c.told->sector) << c.line;
+            EXPECT_EQ(told->matches, c.told->matches) << c.line;
+        }
+    }
+}
+
 // Success needs a clean exit after the image was verified; a clean exit without that is no
 // success.
 TEST(OpenOcdOutputTest, SuccessNeedsTheVerifiedLine) {

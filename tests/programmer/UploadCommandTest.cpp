@@ -417,6 +417,21 @@ TEST_F(UploadCommandTest, OpenOcdWritesAPrivateCopyOfTheCheckedBytes) {
     EXPECT_FALSE(std::filesystem::exists(test::PathFromUtf8(copy)));
 }
 
+// A read that fails while the upload looks at what the device holds ends it there: no
+// backup of a part-read device, nothing written.
+TEST_F(UploadCommandTest, OpenOcdReadFailureBeforeTheWriteWritesNothing) {
+    test::SetEnvironment("OPENOCD_DOUBLE_SCENARIO", "read-failure");
+    const auto result = RunCliWith({"upload", FImage, "--programmer", "openocd", "--openocd", test::OpenOcdDouble()});
+    test::ClearEnvironment("OPENOCD_DOUBLE_SCENARIO");
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_THAT(result.Err, StartsWith("Reading the flash failed: the connection broke during the read, or the range "
+                                       "is not readable\nOpenOCD's last lines:\n"));
+    EXPECT_THAT(result.Err, HasSubstr("  Error: Failed to read memory at 0x08000000\n"));
+    EXPECT_THAT(result.Out, HasSubstr("COMPARE 08000000 - 0801FFFF ...\nREAD sectors 0, 2-3, 8, 11, 13-14 ...\n"));
+    EXPECT_THAT(result.Out, Not(HasSubstr("BACKUP")));
+    EXPECT_THAT(result.Out, Not(HasSubstr("WRITE")));
+}
+
 // Through the double of openocd, as a user runs it: each phase on its own line, status 0.
 TEST(UploadCommandProcessTest, UploadsThroughOpenOcdReportingEachPhase) {
     const test::TempFolder folder;

@@ -3,9 +3,10 @@
 // byte, and the wall time, with the work area that OpenOCD's flash loader and checksum
 // routine run in, and without it (every word written and read back through the MEM-AP).
 // The wire's floor is about 35 clock cycles per 32-bit word written through the MEM-AP.
-// Then uploads as quillmark-cli makes them, whole images and `--at` files, which look at
-// what the device holds first and write only the 8 KB sectors that differ, against a blind
-// write of all of them: sectors erased, request bytes on the wire and seconds.
+// Then uploads as quillmark-cli makes them, whole images and `--at` files, which compare
+// each 8 KB sector with the device by a CRC-32 the core computes, read only the sectors that
+// differ and write only those, against a blind write of all of them: sectors erased,
+// request bytes on the wire and seconds.
 // Not a test: it prints the figures.
 //
 //   upload_benchmark
@@ -98,8 +99,8 @@ struct SessionCost {
 };
 
 // An upload of `image` to `address` over a model whose banks hold `flash` and `bank2`:
-// reading first and writing the sectors that differ, or with `blind` the whole image unread as
-// before.
+// comparing first and writing the sectors that differ, or with `blind` the whole image
+// unlooked-at.
 SessionCost MeasureSession(const std::string& openocd, const std::vector<std::uint8_t>& flash,
                            const std::vector<std::uint8_t>& bank2, const std::vector<std::uint8_t>& image,
                            std::uint32_t address, bool blind) {
@@ -167,7 +168,7 @@ void PrintSessions(const std::string& openocd) {
         std::uint32_t address;
         bool blind;
     } runs[] = {
-        {"full write (before)", stock, erased, patched, 0x08000000, true},
+        {"full write (blind)", stock, erased, patched, 0x08000000, true},
         {"stock to patched", stock, erased, patched, 0x08000000, false},
         {"one row renamed", patched, erased, renamed, 0x08000000, false},
         {"same image again", renamed, erased, renamed, 0x08000000, false},
@@ -178,7 +179,7 @@ void PrintSessions(const std::string& openocd) {
         {"--at firmware, new", patched, erased, firmware, 0x08020000, false},
         {"--at firmware, same", withFirmware, erased, firmware, 0x08020000, false},
     };
-    std::printf("\nWhole uploads and --at, read first and only the differing sectors written\n");
+    std::printf("\nWhole uploads and --at, compared first, only the differing sectors read and written\n");
     std::printf("%-22s %18s %18s %10s\n", "", "sectors erased", "request bytes", "wall s");
     for (const auto& run : runs) {
         const SessionCost cost = MeasureSession(openocd, run.flash, run.bank2, run.image, run.address, run.blind);

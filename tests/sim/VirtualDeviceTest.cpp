@@ -166,20 +166,24 @@ TEST_F(VirtualDeviceTest, ReadProtectedDeviceIsLeftAsItWas) {
 }
 
 // Each upload first keeps what the device held, once per content: the stock image before
-// the first, the patched image before the next; "backups" lists them with what they are.
+// the first, the patched image before the next, each byte for byte although only the
+// sectors that differ from the image are read; "backups" lists them with what they are.
 TEST_F(VirtualDeviceTest, UploadKeepsABackupOfWhatTheDeviceHeld) {
     StartModel();
     const std::string stockBackup = FBackups + "/flash-08000000-" + Hex8(StreamCrc32(StockImage())) + ".bin";
     const std::string patchedBackup = FBackups + "/flash-08000000-" + Hex8(StreamCrc32(PatchedImage())) + ".bin";
     const Ended first = Upload();
     ASSERT_EQ(first.status, 0) << first.out << first.err;
-    EXPECT_THAT(first.out, HasSubstr("READ 08000000 - 0801FFFF ...\nThe device holds the known stock image\nBACKUP " +
+    EXPECT_THAT(first.out, HasSubstr("COMPARE 08000000 - 0801FFFF ...\nREAD sectors 0, 2-3, 8, 11, 13-14 ...\nThe "
+                                     "device holds the known stock image\nBACKUP " +
                                      stockBackup + "\n"));
     EXPECT_EQ(quillmark::test::ReadBytes(stockBackup), StockImage());
 
     const Ended second = Upload();
     ASSERT_EQ(second.status, 0) << second.out << second.err;
-    EXPECT_THAT(second.out, HasSubstr("The device holds an already patched image\nBACKUP " + patchedBackup + "\n"));
+    EXPECT_THAT(second.out, HasSubstr("COMPARE 08000000 - 0801FFFF ...\nThe device holds an already patched "
+                                      "image\nBACKUP " +
+                                      patchedBackup + "\n"));
     EXPECT_EQ(quillmark::test::ReadBytes(patchedBackup), PatchedImage());
     EXPECT_EQ(Backups().size(), 2u);
     EXPECT_EQ(EndModel(), PatchedImage());
@@ -210,22 +214,25 @@ TEST_F(VirtualDeviceTest, UploadWritesOnlyTheSectorsThatDiffer) {
         const char* name;
         Bytes flash;
         std::vector<std::string> options;
+        std::string read;  // only the sector that differs is read
         std::string told;
         int erased;
     } cases[] = {
-        {"one name changed", before, {}, "1 of 16 sectors differ\n", 1},
+        {"one name changed", before, {}, "READ sector 14 ...\n", "1 of 16 sectors differ\n", 1},
         {"the same image",
          renamed,
          {},
+         "",
          "0 of 16 sectors differ\nNothing written: the device holds the image already\n",
          0},
-        {"every sector", renamed, {"--all"}, "0 of 16 sectors differ; writing all of them (--all)\n", 16},
+        {"every sector", renamed, {"--all"}, "", "0 of 16 sectors differ; writing all of them (--all)\n", 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StartModel({}, c.flash);
         const Ended upload = Upload(c.options);
         EXPECT_EQ(upload.status, 0) << upload.out << upload.err;
+        EXPECT_THAT(upload.out, HasSubstr("COMPARE 08000000 - 0801FFFF ...\n" + c.read + "The device holds "));
         EXPECT_THAT(upload.out, HasSubstr(c.told));
         if (c.erased > 0) {
             EXPECT_THAT(upload.out, HasSubstr("Verified OK\n"));
@@ -236,10 +243,13 @@ TEST_F(VirtualDeviceTest, UploadWritesOnlyTheSectorsThatDiffer) {
 }
 
 // A device that holds neither the stock image nor a patched image is left as it is, unless
-// forced: then what it held is kept before it is written.
+// forced: then what it held is kept before it is written, also where it differs in a sector
+// that the stock image and the patched image share.
 TEST_F(VirtualDeviceTest, UnknownDeviceContentIsWrittenOnlyWhenForcedAndKept) {
     Bytes other = StockImage();
     other[0x4000] ^= 0x01;
+    other[0xA123] ^= 0x80;
+    ASSERT_EQ(PatchedImage()[0xA123], StockImage()[0xA123]);
     StartModel({}, other);
     const Ended refused = Upload();
     EXPECT_EQ(refused.status, 1);
@@ -251,6 +261,7 @@ TEST_F(VirtualDeviceTest, UnknownDeviceContentIsWrittenOnlyWhenForcedAndKept) {
     const Ended forced = Upload({"--force"});
     EXPECT_EQ(forced.status, 0) << forced.out << forced.err;
     const std::string kept = FBackups + "/flash-08000000-" + Hex8(StreamCrc32(other)) + ".bin";
+    EXPECT_THAT(forced.out, HasSubstr("\nREAD sectors 0, 2-3, 5, 8, 11, 13-14 ...\n"));
     EXPECT_THAT(forced.out, HasSubstr("BACKUP " + kept + "\n"));
     EXPECT_EQ(quillmark::test::ReadBytes(kept), other);
     EXPECT_EQ(EndModel(), PatchedImage());

@@ -3,7 +3,8 @@
 //
 //   OPENOCD_DOUBLE_SCENARIO  success (the default), split, verify-failure, write-failure,
 //                            no-probe, no-target, hang, signal or flood (after "** Programming
-//                            Started **" a line too long, then lines without end)
+//                            Started **" a line too long, then lines without end); for a
+//                            compare script read-failure (the first read of a sector fails)
 //   OPENOCD_DOUBLE_LOG       a file that receives the arguments, each ended by a zero byte
 //   OPENOCD_DOUBLE_HOLD      a file: while it exists (up to a minute) the write is held
 //                            half-way, after "** Programming Started **"
@@ -11,7 +12,9 @@
 //   OPENOCD_DOUBLE_HELPER    a file that receives the process id of a helper the double
 //                            starts in its own process group (POSIX), which sleeps a minute
 //   OPENOCD_DOUBLE_FLASH     a file that a read script ("dump_image") reads as the device's
-//                            flash; the scenarios above belong to the upload script
+//                            flash, and that a compare script ("quillmark_compare") compares
+//                            with as the flash from 08000000 (erased outside it); the
+//                            scenarios above belong to the upload script
 //
 // Like OpenOCD it takes its arguments as narrow texts (the ANSI code page on Windows) and
 // opens the image named in the upload script after undoing the script's Tcl quoting, so a
@@ -70,12 +73,11 @@ const char* const kConnected =
     "[stm32h7x.cpu0] halted due to debug-request, current mode: Thread \n"
     "xPSR: 0x01000000 pc: 0x0801a1f8 msp: 0x20020000\n";
 
-// The word after `command` in the script, with Tcl's backslash escapes undone.
-std::string WordAfter(const std::string& script, std::string_view command) {
+// The word from `at` in the script to the next blank, with Tcl's backslash escapes undone;
+// `at` ends on that blank.
+std::string WordAt(const std::string& script, std::size_t& at) {
     std::string word;
-    std::size_t at = script.find(command);
-    if (at == std::string::npos) return word;
-    for (at += command.size(); at < script.size() && script[at] != ' '; ++at) {
+    for (; at < script.size() && script[at] != ' ' && script[at] != '\n'; ++at) {
         if (script[at] != '\\' || at + 1 >= script.size()) {
             word += script[at];
         } else if (script[at + 1] >= '0' && script[at + 1] <= '7') {
@@ -86,6 +88,14 @@ std::string WordAfter(const std::string& script, std::string_view command) {
         }
     }
     return word;
+}
+
+// The word after `command` in the script.
+std::string WordAfter(const std::string& script, std::string_view command) {
+    std::size_t at = script.find(command);
+    if (at == std::string::npos) return {};
+    at += command.size();
+    return WordAt(script, at);
 }
 
 // The image's size, or -1 when it cannot be opened.
@@ -164,6 +174,68 @@ int Read(const std::string& output) {
     return 0;
 }
 
+std::string FileBytes(const char* path) {
+    std::string bytes;
+    std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    if (file == nullptr) return bytes;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, got);
+    std::fclose(file);
+    return bytes;
+}
+
+// The words of each line of the script that starts with `command`, up to `count` words.
+std::vector<std::vector<std::string>> CallsOf(const std::string& script, std::string_view command, int count) {
+    std::vector<std::vector<std::string>> calls;
+    for (std::size_t at = script.find(command); at != std::string::npos; at = script.find(command, at)) {
+        at += command.size();
+        std::vector<std::string>& words = calls.emplace_back();
+        for (int i = 0; i < count; ++i) {
+            words.push_back(WordAt(script, at));
+            if (at < script.size() && script[at] == ' ') ++at;
+        }
+    }
+    return calls;
+}
+
+// A compare script: each piece's expected file compared with the flash file where it goes,
+// then the flash's bytes there written to its read file where they differ.
+int Compare(const std::string& script) {
+    constexpr unsigned long kFlashStart = 0x08000000;
+    Print(kBanner);
+    Print(kConnected);
+    const std::string flash = FileBytes(std::getenv("OPENOCD_DOUBLE_FLASH"));
+    const auto compares = CallsOf(script, "[quillmark_compare ", 2);  // sector, expected
+    const auto reads = CallsOf(script, "\nquillmark_read ", 4);       // $differs, read, address, size
+    std::vector<std::string> held;
+    for (std::size_t i = 0; i < compares.size() && i < reads.size(); ++i) {
+        const unsigned long address = std::stoul(reads[i][2], nullptr, 16), size = std::stoul(reads[i][3]);
+        std::string bytes(size, '\xFF');
+        for (unsigned long at = 0; at < size; ++at)
+            if (address - kFlashStart + at < flash.size()) bytes[at] = flash[address - kFlashStart + at];
+        const bool same = bytes == FileBytes(compares[i][1].c_str());
+        Print(same ? "verified " + reads[i][3] + " bytes in 0.031857s (251.122 KiB/s)\n** Sector " + compares[i][0] +
+                         " matches **\n"
+                   : "Error: checksum mismatch\n** Sector " + compares[i][0] + " differs **\n");
+        held.push_back(same ? std::string() : bytes);
+    }
+    Print("** Reading Started **\n");
+    const char* scenario = std::getenv("OPENOCD_DOUBLE_SCENARIO");
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        if (held[i].empty()) continue;
+        if (scenario != nullptr && std::string_view(scenario) == "read-failure") {
+            Print("Error: JTAG-DP STICKY ERROR\nError: Failed to read memory at " + reads[i][2] + "\n");
+            return Stop("** Reading Failed **");
+        }
+        std::FILE* out = std::fopen(reads[i][1].c_str(), "wb");
+        const bool written = out != nullptr && std::fwrite(held[i].data(), 1, held[i].size(), out) == held[i].size();
+        if (out == nullptr || std::fclose(out) != 0 || !written) return Stop("** Reading Failed **");
+        Print("dumped " + reads[i][3] + " bytes in 0.062500s (128.000 KiB/s)\n");
+    }
+    Print("** Reading Finished **\nshutdown command invoked\n");
+    return 0;
+}
+
 int Run(const std::string& scenario, const std::string& image) {
     StartHelper();
     Print(kBanner);
@@ -234,12 +306,14 @@ an upload along a scenario, and reads the image named in the last argument's
 "flash write_image erase" command.
 
   OPENOCD_DOUBLE_SCENARIO  success (the default), split, verify-failure, write-failure,
-                           no-probe, no-target, hang, signal or flood
+                           no-probe, no-target, hang, signal or flood; read-failure for
+                           a compare script
   OPENOCD_DOUBLE_LOG       a file that receives the arguments, each ended by a zero byte
   OPENOCD_DOUBLE_HOLD      a file: while it exists the write is held half-way
   OPENOCD_DOUBLE_HOLD_CONNECTED  the same, held before the write starts
   OPENOCD_DOUBLE_HELPER    a file that receives the process id of a sleeping helper
-  OPENOCD_DOUBLE_FLASH     a file that a read script ("dump_image") reads as the flash
+  OPENOCD_DOUBLE_FLASH     a file that a read script ("dump_image") reads as the flash,
+                           and a compare script compares with as the flash from 08000000
 )";
 
 int main(int argc, char** argv) {
@@ -252,6 +326,7 @@ int main(int argc, char** argv) {
         }
     }
     if (argc > 1) script = argv[argc - 1];
+    if (script.find("[quillmark_compare ") != std::string::npos) return Compare(script);
     if (const std::string output = WordAfter(script, "dump_image "); !output.empty()) return Read(output);
     const char* scenario = std::getenv("OPENOCD_DOUBLE_SCENARIO");
     return Run(scenario != nullptr ? scenario : "success", WordAfter(script, "flash write_image erase "));
