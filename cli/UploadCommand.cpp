@@ -320,10 +320,12 @@ fails after others, the message says which sectors were written.
                         (what the row held kept as a backup, only the sectors
                         that differ written, FILE verified): the start of a
                         firmware row or a file system row of the patched image
-                        (bank 1 from 08020000, bank 2 from 08100000); FILE must
-                        fit the row and its bank, a firmware image needs a
-                        vector table the launcher lists (stack pointer in RAM,
-                        reset handler in internal flash, ADDRESS a multiple of
+                        (bank 1 from 08020000, bank 2 from 08100000) on an
+                        8 KB sector boundary, with no other row starting in
+                        the sectors the write erases; FILE must fit the row
+                        and its bank, a firmware image needs a vector table
+                        the launcher lists (stack pointer in RAM, reset
+                        handler in internal flash, ADDRESS a multiple of
                         1024), and an area is a chain of FILE records within
                         FILE as "fs list" walks it (a record the launcher
                         leaves out gives a warning). The external flash cannot

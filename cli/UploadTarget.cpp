@@ -1,9 +1,13 @@
 #include "UploadTarget.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "AreaChain.h"
 #include "Error.h"
 #include "HexText.h"
 #include "ImageInspector.h"
+#include "ImageParts.h"
 #include "MemoryWindows.h"
 
 namespace quillmark::cli {
@@ -57,6 +61,39 @@ std::vector<std::string> CheckArea(std::uint32_t address, std::uint32_t rowSize,
     return warnings;
 }
 
+// A row of the patched image, by the name the user knows it by.
+struct Row {
+    std::string name;  // "firmware 1", "file system 2"
+    std::uint32_t address = 0;
+    std::optional<std::uint32_t> areaSize;  // a file system row's; none for a firmware row
+};
+
+// The firmware rows, then the file system rows, as the launcher lists them.
+std::vector<Row> RowsOf(const MenuConfig& config) {
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < config.Firmwares.size(); ++i)
+        rows.push_back({"firmware " + std::to_string(i + 1), config.Firmwares[i].Addr, std::nullopt});
+    for (std::size_t i = 0; i < config.FileSystems.size(); ++i)
+        rows.push_back(
+            {"file system " + std::to_string(i + 1), config.FileSystems[i].Addr, config.FileSystems[i].Size});
+    return rows;
+}
+
+// The write erases whole 8 KB sectors: it must start one, and no other row may start in
+// those it erases, or what lies there would be lost.
+void CheckErasedSectors(std::uint32_t address, std::size_t size, const std::vector<Row>& rows, const Row& target) {
+    if (address % kFlashSectorSize != 0)
+        Refuse(Hex8(address) +
+               " does not start an 8 KB sector, and the write would erase the flash before it in that sector; give "
+               "the row an address on an 8 KB boundary (a multiple of 2000)");
+    const auto last =
+        static_cast<std::uint32_t>(address + (size + kFlashSectorSize - 1) / kFlashSectorSize * kFlashSectorSize - 1);
+    for (const Row& row : rows)
+        if (&row != &target && row.address >= address && row.address <= last)
+            Refuse("the write erases " + Hex8(address) + "-" + Hex8(last) + ", where " + row.name + " starts too (at " +
+                   Hex8(row.address) + "); give each row 8 KB sectors of its own");
+}
+
 }  // namespace
 
 UploadTarget CheckUploadTarget(std::uint32_t address, std::span<const std::uint8_t> file,
@@ -72,17 +109,17 @@ UploadTarget CheckUploadTarget(std::uint32_t address, std::span<const std::uint8
         Refuse("the file of " + std::to_string(file.size()) + " bytes does not fit between " + Hex8(address) +
                " and the end of its bank, " + Hex8(bank.Last));
 
-    const MenuConfig rows = ReadMenuConfig(patchedImage);
-    for (std::size_t i = 0; i < rows.Firmwares.size(); ++i)
-        if (rows.Firmwares[i].Addr == address) {
-            CheckFirmwareImage(address, file);
-            return {"firmware " + std::to_string(i + 1), {}};
-        }
-    for (std::size_t i = 0; i < rows.FileSystems.size(); ++i)
-        if (rows.FileSystems[i].Addr == address) {
-            return {"file system " + std::to_string(i + 1), CheckArea(address, rows.FileSystems[i].Size, file)};
-        }
-    Refuse("no firmware row or file system row of the patched image starts at " + Hex8(address));
+    const std::vector<Row> rows = RowsOf(ReadMenuConfig(patchedImage));
+    const auto target = std::ranges::find_if(rows, [&](const Row& row) { return row.address == address; });
+    if (target == rows.end())
+        Refuse("no firmware row or file system row of the patched image starts at " + Hex8(address));
+    UploadTarget checked{target->name, {}};
+    if (target->areaSize)
+        checked.warnings = CheckArea(address, *target->areaSize, file);
+    else
+        CheckFirmwareImage(address, file);
+    CheckErasedSectors(address, file.size(), rows, *target);
+    return checked;
 }
 
 }  // namespace quillmark::cli

@@ -636,7 +636,7 @@ protected:
         test::WriteBytes(stock, test::StockImage());
         // File system 2 at 08100000 and firmware 1 at 08020000 as patch sets them by default.
         const auto patched = RunCliWith({"patch", stock, FRows, "--fw2-addr", "08120100", "--fw3-addr", "0813FC00",
-                                         "--fs3-addr", "08130000", "--fs3-size", "1 KB"});
+                                         "--fs3-addr", "08130000", "--fs3-size", "1 KB", "--fw4-addr", "08130400"});
         EXPECT_EQ(patched.Status, 0) << patched.Err;
     }
     std::string File(const char* name, const test::Bytes& bytes) {
@@ -808,6 +808,12 @@ TEST_F(UploadAtTest, RefusesWhatTheRowCannotHoldBeforeTheProbeIsTouched) {
         {File("reset.bin", Firmware(0x20020000, 0x24000001)), "08020000", FRows,
          "the firmware image's reset handler 24000001 does not lie in internal flash; the launcher would not list it"},
         {firmware, "08120100", FRows, "08120100 is no multiple of 1024, where a vector table must lie"},
+        {File("last.bin", Firmware(0x20020000, 0x0813FC01)), "0813FC00", FRows,
+         "0813FC00 does not start an 8 KB sector, and the write would erase the flash before it in that sector; give "
+         "the row an address on an 8 KB boundary (a multiple of 2000)"},
+        {goodArea, "08130000", FRows,
+         "the write erases 08130000-08131FFF, where firmware 4 starts too (at 08130400); give each row 8 KB sectors "
+         "of its own"},
         {File("long.bin", Firmware(0x20020000, 0x0813FC01, 0x800)), "0813FC00", FRows,
          "the file of 2048 bytes does not fit between 0813FC00 and the end of its bank, 0813FFFF"},
         {firmware, "08020000", notPatched, "\"" + notPatched + "\", named by --image, is not a patched image"},
