@@ -5,6 +5,7 @@
 #include "CliHost.h"
 #include "CommandLine.h"
 #include "DeferredInterruption.h"
+#include "DeviceMemoryMap.h"
 #include "Error.h"
 #include "FieldParsers.h"
 #include "HexText.h"
@@ -12,14 +13,15 @@
 #include "OpenOcdCommand.h"
 #include "OpenOcdDump.h"
 #include "ProgrammerOptions.h"
+#include "StockImage.h"
 #include "UploadProcedure.h"
 #include "VendorLibraryLocation.h"
 
 namespace quillmark::cli {
 namespace {
 
-constexpr std::uint32_t kImageAddress = 0x08000000;
-constexpr std::uint32_t kImageSize = 0x20000;
+constexpr std::uint32_t kImageAddress = contract::kFlashBank1.First;
+constexpr std::uint32_t kImageSize = contract::kStockImageLength;
 
 // The command's host: an interruption stops the read, which changes nothing on the device.
 class DumpHost : public CliHost {

@@ -9,12 +9,13 @@
 #include "ImageInspector.h"
 #include "ImageParts.h"
 #include "MemoryWindows.h"
+#include "StockImage.h"
 
 namespace quillmark::cli {
 namespace {
 
-constexpr std::uint32_t kImageAreaEnd = 0x08020000;
-constexpr std::uint32_t kExternalFlash = 0x90000000;
+constexpr std::uint32_t kImageAreaEnd = contract::kFlashBank1.First + contract::kStockImageLength;
+constexpr std::uint32_t kExternalFlash = contract::kMappedFlashBase;
 // The launcher takes a firmware image whose vector table lies on this boundary.
 constexpr std::uint32_t kVectorTableAlignment = 1024;
 
