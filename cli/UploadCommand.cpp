@@ -36,9 +36,9 @@
 namespace quillmark::cli {
 namespace {
 
-// Log lines as the other commands print them, and the vendor library's progress as one
-// line that rewrites itself while the library writes, when it has a terminal to do it on;
-// an interruption before the write cancels the upload.
+// Log lines as the other commands print them, and the upload's progress as one line that
+// rewrites itself (where the write is in the sectors it writes, then the verify), when it
+// has a terminal to do it on; an interruption before the write cancels the upload.
 class UploadHost : public CliHost {
 public:
     UploadHost(std::ostream& out, bool showProgress, DeferredInterruption& interruption)
@@ -51,22 +51,30 @@ public:
         EndProgressLine();
         CliHost::Log(line);
     }
-    // A run that starts anew, not knowing how far it is, starts a line of its own.
+    // A run that starts anew without a name or a measure starts a line of its own.
     void ShowProgress(const ProcedureProgress& progress) override {
-        if (progress.total == 0 && progress.done == 0) return EndProgressLine();
+        if (progress.total <= 0 && progress.step.empty()) return EndProgressLine();
         if (!FShowProgress) return;
-        FOut << '\r' << ProgressText(progress.done, progress.total) << std::flush;
+        std::string text = ProgressText(progress);
+        // Blanks over what a longer text before left on the line.
+        const std::size_t length = text.size();
+        if (length < FProgressLength) text.append(FProgressLength - length, ' ');
+        FOut << '\r' << text << std::flush;
+        FProgressLength = length;
         FProgressLineOpen = true;
     }
 
 private:
-    static std::string ProgressText(std::int32_t current, std::int32_t total) {
+    // "[#######     ]  25% writing sector 2 of 8", or "verifying ..." without a measure.
+    static std::string ProgressText(const ProcedureProgress& progress) {
+        if (progress.total <= 0) return progress.step + " ...";
         constexpr int kWidth = 30;
-        if (total <= 0) return "Progress " + std::to_string(current);
-        const auto percent = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{current} * 100 / total, 0, 100));
+        const auto percent =
+            static_cast<int>(std::clamp<std::int64_t>(std::int64_t{progress.done} * 100 / progress.total, 0, 100));
         const int filled = percent * kWidth / 100;
         std::string text = "[" + std::string(filled, '#') + std::string(kWidth - filled, ' ') + "] ";
         text += std::string(percent < 10 ? 2 : percent < 100 ? 1 : 0, ' ') + std::to_string(percent) + "%";
+        if (!progress.step.empty()) text += " " + progress.step;
         return text;
     }
 
@@ -74,12 +82,14 @@ private:
         if (!FProgressLineOpen) return;
         FOut << '\n';
         FProgressLineOpen = false;
+        FProgressLength = 0;
     }
 
     std::ostream& FOut;
     bool FShowProgress;
     DeferredInterruption& FInterruption;
     bool FProgressLineOpen = false;
+    std::size_t FProgressLength = 0;
 };
 
 // Only a patched image goes to the device unless the user insists: a stock dump, a failed
@@ -99,7 +109,7 @@ std::string OptionOf(const CommandLine& commandLine, const std::string& name, co
     return found != commandLine.Options.end() ? found->second : otherwise;
 }
 
-// Runs an upload procedure with the command's host, its progress bar following the write.
+// Runs an upload procedure with the command's host, its progress line following the write.
 // An interruption before the write cancels the upload; one during the write lets it finish
 // and the procedure reset and disconnect the device. Either way the status then tells that
 // the run was interrupted.
@@ -342,7 +352,8 @@ were checked, which is removed afterwards.
 To go back to the stock firmware, upload the stock dump with --force:
   quillmark-cli upload stock.bin --force
 
-Progress goes to standard output; on a terminal a progress bar follows the write.
+Progress goes to standard output; on a terminal a progress line follows the
+sectors the write erases and programs, then the verify.
 On failure the message goes to standard error, most with a line of advice, and
 the exit status is 1; a wrong command line gives status 2. Ctrl-C, SIGTERM or a
 closed terminal before the write cancels the upload (the connection is closed, or

@@ -23,10 +23,14 @@ std::vector<std::pair<unsigned, unsigned>> RunsOf(const std::vector<unsigned>& s
 
 }  // namespace
 
+ImagePart WholeFilePart(const std::string& path, std::uint32_t address, std::uint64_t size) {
+    return {path, address, 0, static_cast<unsigned>((size + kFlashSectorSize - 1) / kFlashSectorSize)};
+}
+
 ImageParts PartsOf(const std::string& imagePath, std::uint32_t address, const std::vector<unsigned>& sectors) {
     const std::vector<std::uint8_t> image = ReadWholeFile(imagePath);
-    const auto sectorCount = static_cast<unsigned>((image.size() + kFlashSectorSize - 1) / kFlashSectorSize);
-    if (sectors.size() == sectorCount) return {{}, {{imagePath, address, 0, sectorCount}}};
+    ImagePart whole = WholeFilePart(imagePath, address, image.size());
+    if (sectors.size() == whole.SectorCount) return {{}, {std::move(whole)}};
     ImageParts parts;
     for (const auto& [first, count] : RunsOf(sectors)) {
         const std::size_t from = std::size_t{first} * kFlashSectorSize;

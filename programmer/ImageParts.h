@@ -29,6 +29,9 @@ struct ImageParts {
 // rising order); when they are all of its sectors, the image's own file as one part.
 ImageParts PartsOf(const std::string& imagePath, std::uint32_t address, const std::vector<unsigned>& sectors);
 
+// The file of `size` bytes at `path`, written at `address`, as one part from its first sector.
+ImagePart WholeFilePart(const std::string& path, std::uint32_t address, std::uint64_t size);
+
 // "sectors 0-1, 5": the sectors of the parts, for messages.
 std::string SectorsText(const std::vector<ImagePart>& parts);
 // The same for sectors in rising order.

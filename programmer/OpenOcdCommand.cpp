@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Common.h"
+#include "OpenOcdOutput.h"
 
 #include "Platform.h"
 
@@ -207,7 +208,8 @@ std::vector<std::string> OpenOcdArguments(std::string_view interfaceChoice, cons
     // The parts' paths go in as they are built, so that no path is searched for placeholders.
     std::string steps(kProgrammingStarted);
     for (const OpenOcdWrite& write : writes)
-        steps += "if {[catch {" + WriteCommand(write) + "}]} {quillmark_stop \"** Programming Failed **\"}\n";
+        steps += "if {[catch {" + WriteCommand(write) + "}]} {quillmark_stop \"** Programming Failed **\"}\necho \"" +
+                 std::string(kOpenOcdPartWritten) + "\"\n";
     steps += Substituted(kVerifySteps,
                          {{"ADDRESS", HexWord(imageAddress)}, {"IMAGE", TclQuoted(PathForOpenOcd(imagePath))}});
     return ArgumentsWithScript(interfaceChoice, declarations + std::string(kConnectScript) + steps);

@@ -19,6 +19,8 @@ namespace quillmark {
 // The phase lines of the upload script, in the order a successful upload prints them.
 enum class OpenOcdPhase { ProgrammingStarted, ProgrammingFinished, VerifyStarted, VerifiedOk, ResettingTarget };
 inline constexpr int kOpenOcdPhaseCount = 5;
+// Printed by the upload script after each part it has written, between the first two phases.
+inline constexpr std::string_view kOpenOcdPartWritten = "** Part Written **";
 
 // The phase a line announces, if any.
 std::optional<OpenOcdPhase> PhaseOfLine(std::string_view line);

@@ -11,18 +11,21 @@
 #include "OpenOcdOutput.h"
 #include "Platform.h"
 #include "PrivateCopy.h"
+#include "SectorProgress.h"
 #include "UploadProcedure.h"
 
 namespace quillmark {
 namespace {
 
 // The write line comes when OpenOCD starts writing: a connection or a probe that fails
-// before then has written nothing.
+// before then has written nothing. The progress follows the parts OpenOCD has written, then
+// the verify.
 void ReportPhase(OpenOcdPhase phase, const std::string& line, std::uint64_t imageSize, std::uint32_t address,
-                 ProcedureHost& host) {
+                 SectorProgress& progress, ProcedureHost& host) {
     if (phase == OpenOcdPhase::ProgrammingStarted) host.Log(UploadWriteLine(imageSize, address));
     host.Log(line.substr(3, line.size() - 6));  // without the "** " and " **" around it
-    host.ShowProgress({"", static_cast<int>(phase) + 1, kOpenOcdPhaseCount});
+    if (phase == OpenOcdPhase::ProgrammingStarted) progress.Writing(0);
+    if (phase == OpenOcdPhase::VerifyStarted) progress.Verifying();
 }
 
 // OpenOCD ended on a request to stop, before or just as it announced the write.
@@ -69,17 +72,21 @@ void Upload(const OpenOcdUploadFields& fields, ProcedureHost& host) {
     host.Log("OpenOCD connect ... (" + program + ", interface " + fields.Interface + ")");
     host.Log("");
     const std::uint64_t imageSize = GetFileSize(fields.FileOutput);
+    if (!fields.BeforeWrite) parts.Writes.front() = WholeFilePart(fields.FileOutput, fields.Address, imageSize);
     if (host.CancelRequested()) throw Error(kUploadCancelled);
 
     // Until OpenOCD announces the write, a request to stop ends it; from then on the write
     // goes on to its end.
     bool writing = false;
     bool cancelled = false;
+    SectorProgress progress(host, parts.Writes);
+    std::size_t partsWritten = 0;
     OpenOcdOutput output([&](const std::string& line) {
+        if (line == kOpenOcdPartWritten) return progress.Writing(++partsWritten);
         const auto phase = PhaseOfLine(line);
         if (!phase) return;
         if (*phase == OpenOcdPhase::ProgrammingStarted) cancelled = !(writing = host.WriteStarts());
-        ReportPhase(*phase, line, imageSize, fields.Address, host);
+        ReportPhase(*phase, line, imageSize, fields.Address, progress, host);
     });
     const ChildEnding ending = RunChildProcess(
         program, arguments, fields.TimeLimit, [&](std::string_view piece) { output.Add(piece); },

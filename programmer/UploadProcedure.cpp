@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <utility>
 
 #include "AtomicFile.h"
 #include "Common.h"
@@ -11,6 +12,7 @@
 #include "ImageBytes.h"
 #include "ImageParts.h"
 #include "ReadProtection.h"
+#include "SectorProgress.h"
 #include "UploadAdvice.h"
 
 namespace quillmark {
@@ -51,11 +53,31 @@ void LogProbeDetails(const TCubeProg& cubeProg, ProcedureHost& host) {
     host.Log("Frequency        = " + std::to_string(cubeProg.Frequency()) + " kHz");
 }
 
+// The connection's progress goes to `progress` while the guard lives, and nowhere after it.
+class FollowedProgress {
+public:
+    FollowedProgress(TCubeProg& cubeProg, TCubeProg::LibraryProgress progress) : FCubeProg(cubeProg) {
+        cubeProg.FollowProgress(std::move(progress));
+    }
+    ~FollowedProgress() { FCubeProg.FollowProgress({}); }
+    FollowedProgress(const FollowedProgress&) = delete;
+    FollowedProgress& operator=(const FollowedProgress&) = delete;
+
+private:
+    TCubeProg& FCubeProg;
+};
+
 // Writes the parts one after the other, each erased by the library and verified as it is
-// written. A part failing after others were written tells which sectors hold the image and
-// which do not, below the library's message.
-void WriteParts(TCubeProg& cubeProg, const std::vector<ImagePart>& parts) {
+// written, the library's progress telling where the write is in the sectors. A part failing
+// after others were written tells which sectors hold the image and which do not, below the
+// library's message.
+void WriteParts(TCubeProg& cubeProg, const std::vector<ImagePart>& parts, SectorProgress& progress) {
     for (auto part = parts.begin(); part != parts.end(); ++part) {
+        const auto index = static_cast<std::size_t>(part - parts.begin());
+        progress.Writing(index);
+        const FollowedProgress following(cubeProg, [&progress, index](std::int32_t current, std::int32_t total) {
+            progress.Writing(index, current, total);
+        });
         try {
             cubeProg.WriteMemory(part->Path, part->Address, false, true);
         } catch (const Error& error) {
@@ -77,9 +99,14 @@ void RefuseReadProtectedDevice(TCubeProg& cubeProg) {
 
 // Reads the range the image went to back and compares it with the image.
 void VerifyImage(TCubeProg& cubeProg, const std::vector<std::uint8_t>& image, std::uint32_t address,
-                 ProcedureHost& host) {
+                 SectorProgress& progress, ProcedureHost& host) {
+    progress.Verifying();
     std::vector<std::uint8_t> held(image.size());
-    cubeProg.ReadMemory(address, static_cast<std::uint32_t>(held.size()), held.data());
+    {
+        const FollowedProgress following(
+            cubeProg, [&progress](std::int32_t current, std::int32_t total) { progress.Verifying(current, total); });
+        cubeProg.ReadMemory(address, static_cast<std::uint32_t>(held.size()), held.data());
+    }
     if (held != image)
         throw Error(address == kUploadAddress
                         ? "Verify failed: the device's image area differs from the image after the write"
@@ -103,17 +130,15 @@ void WriteChangedSectors(TCubeProg& cubeProg, const UploadFields& fields, Proced
     const ImageParts parts = PartsOf(fields.FileOutput, fields.Address, sectors);
     if (!host.WriteStarts()) throw Error(kUploadCancelled);
     host.Log(UploadWriteLine(image.size(), fields.Address) + " (" + SectorsText(parts.Writes) + ")");
-    WriteParts(cubeProg, parts.Writes);
-    VerifyImage(cubeProg, image, fields.Address, host);
+    SectorProgress progress(host, parts.Writes);
+    WriteParts(cubeProg, parts.Writes, progress);
+    VerifyImage(cubeProg, image, fields.Address, progress, host);
 }
 
 void Upload(const UploadFields& fields, ProcedureHost& host) {
     host.Log("UPLOAD ...");
     // Only the low 8 bits of the index count: no selection (-1) becomes 255.
     TCubeProg cubeProg(fields.CubeProgPath, static_cast<std::uint8_t>(fields.ResetMode));
-    cubeProg.FollowProgress([&host](std::int32_t current, std::int32_t total) {
-        host.ShowProgress({"", current, total});
-    });
     host.Log("");
     host.Log("ST-LINK connect ...");
     if (host.CancelRequested()) throw Error(kUploadCancelled);
@@ -130,8 +155,11 @@ void Upload(const UploadFields& fields, ProcedureHost& host) {
                         return;
                     }
                     if (!host.WriteStarts()) throw Error(kUploadCancelled);
-                    host.Log(UploadWriteLine(GetFileSize(fields.FileOutput), fields.Address));
-                    cubeProg.WriteMemory(fields.FileOutput, fields.Address, false, true);
+                    const std::uint64_t size = GetFileSize(fields.FileOutput);
+                    host.Log(UploadWriteLine(size, fields.Address));
+                    const std::vector<ImagePart> whole = {WholeFilePart(fields.FileOutput, fields.Address, size)};
+                    SectorProgress progress(host, whole);
+                    WriteParts(cubeProg, whole, progress);
                 },
                 [&] {
                     host.Log("");

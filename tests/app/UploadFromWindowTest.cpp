@@ -290,7 +290,7 @@ TEST_F(UploadFromWindowTest, ProgressBarFollowsTheLibraryWhileTheWindowKeepsPain
     int paintsWhileHeld = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!sawHalfWay && bar.isVisible() && bar.maximum() == 100 && bar.value() == 50) {
+        if (!sawHalfWay && bar.isVisible() && bar.maximum() > 0 && bar.value() * 2 == bar.maximum()) {
             sawHalfWay = true;
             counter.paints = 0;
             bar.update();
@@ -303,7 +303,7 @@ TEST_F(UploadFromWindowTest, ProgressBarFollowsTheLibraryWhileTheWindowKeepsPain
     PressUpload();
     watch.stop();
 
-    EXPECT_TRUE(sawHalfWay) << "the bar stood at 50 of 100 while the library was writing";
+    EXPECT_TRUE(sawHalfWay) << "the bar stood half-way while the library was half-way through the sectors";
     EXPECT_GT(paintsWhileHeld, 0) << "the window painted while the library was writing";
     EXPECT_TRUE(Called("downloadFile"));
     EXPECT_FALSE(bar.isVisible()) << "hidden once the upload has ended";

@@ -412,7 +412,10 @@ TEST_F(ProcedureTest, UploadRunsOffTheWindowThreadAndReportsBackInIt) {
     Model().ResetModeChanged(2);
     ASSERT_TRUE(FView.buttons.upload.enabled);
     Model().ButtonUploadClick(HomebrewMenuPayload());
-    EXPECT_THAT(FView.events, ElementsAre("busy:1", "progress:0/0", "progress:50/100", "progress:100/100", "busy:0"));
+    // The bar goes through the 16 sectors with the library's report, then only shows that the
+    // verify runs.
+    EXPECT_THAT(FView.events, ElementsAre("busy:1", "progress:0/1600", "progress:0/1600", "progress:800/1600",
+                                          "progress:1600/1600", "progress:0/0", "busy:0"));
     ASSERT_EQ(FView.boxes.size(), 1u);
     EXPECT_THAT(FView.boxes[0].text, ::testing::StartsWith("DONE\n\nWhat the device held "));
     EXPECT_FALSE(FView.boxes[0].busy);

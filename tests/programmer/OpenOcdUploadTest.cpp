@@ -88,7 +88,12 @@ TEST_F(OpenOcdUploadTest, SuccessReportsEachPhaseInOrder) {
         expected.insert(expected.begin(), "busy:1");
         expected.insert(expected.end(), {"busy:0", "info:DONE"});
         EXPECT_THAT(FHost.Calls, ElementsAreArray(expected)) << scenario;
-        EXPECT_THAT(FHost.Progress, ElementsAre("1/5", "2/5", "3/5", "4/5", "5/5")) << scenario;
+        // The image goes as one part of 16 sectors; "split" prints no end of a part.
+        if (scenario == "split")
+            EXPECT_THAT(FHost.Progress, ElementsAre("writing sector 1 of 16 0/1600", "verifying 0/0"));
+        else
+            EXPECT_THAT(FHost.Progress, ElementsAre("writing sector 1 of 16 0/1600",
+                                                    "writing sector 16 of 16 1600/1600", "verifying 0/0"));
     }
     EXPECT_EQ(DoubleArguments(), OpenOcdArguments("stlink", FImage));
 }

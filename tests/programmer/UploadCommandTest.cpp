@@ -613,17 +613,36 @@ TEST_F(UploadCommandTest, FailedWriteThenFailedResetTellsBothWithTheirAdvice) {
 }
 
 #ifndef _WIN32  // a pseudo-terminal
-// On a terminal (here the pseudo-terminal of `script`) the library's progress shows as a
-// line that rewrites itself, closed before the next log line.
-TEST_F(UploadCommandTest, ProgressLineOnATerminal) {
+// On a terminal (here the pseudo-terminal of `script`) the progress shows as a line that
+// rewrites itself: where the write is in the sectors it writes, the library's own report
+// moving it on within a part, then the verify (blanks over the longer text before it); the
+// line is closed before the next log line.
+TEST_F(UploadCommandTest, ProgressLineOnATerminalFollowsTheSectorsThenTheVerify) {
     if (!test::TerminalAvailable()) GTEST_SKIP() << "no script(1)";
-    const auto result =
-        test::RunOnATerminal(QUILLMARK_CLI " upload " + FImage + " --cubeprog " + FInstallation.Folder() + " --all");
-    EXPECT_EQ(result.Status, 0);
-    EXPECT_THAT(result.Output, HasSubstr("WRITE 08000000 - 0801FFFF ... (sectors 0-15)\r\n"
-                                         "\r[###############               ]  50%"
-                                         "\r[##############################] 100%\r\n"
-                                         "Verified OK\r\n\r\nST-LINK reset ...\r\n"));
+    const std::string upload = QUILLMARK_CLI " upload " + FImage + " --cubeprog " + FInstallation.Folder();
+    const auto all = test::RunOnATerminal(upload + " --all");
+    EXPECT_EQ(all.Status, 0);
+    EXPECT_THAT(all.Output, HasSubstr("WRITE 08000000 - 0801FFFF ... (sectors 0-15)\r\n"
+                                      "\r[                              ]   0% writing sector 1 of 16"
+                                      "\r[                              ]   0% writing sector 1 of 16"
+                                      "\r[###############               ]  50% writing sector 9 of 16"
+                                      "\r[##############################] 100% writing sector 16 of 16"
+                                      "\rverifying ..." +
+                                      std::string(61 - 13, ' ') + "\r\nVerified OK\r\n\r\nST-LINK reset ...\r\n"));
+
+    // Sectors 0, 2-3, 8, 11, 13-14 in five parts: the count goes on from part to part.
+    FInstallation.HoldImage(test::StockImage());
+    const auto changed = test::RunOnATerminal(upload);
+    EXPECT_EQ(changed.Status, 0);
+    EXPECT_THAT(changed.Output, HasSubstr("(sectors 0, 2-3, 8, 11, 13-14)\r\n"
+                                          "\r[                              ]   0% writing sector 1 of 7"));
+    EXPECT_THAT(changed.Output, HasSubstr("\r[############                  ]  42% writing sector 4 of 7"
+                                          "\r[############                  ]  42% writing sector 4 of 7"
+                                          "\r[###############               ]  50% writing sector 4 of 7"
+                                          "\r[#################             ]  57% writing sector 5 of 7"));
+    EXPECT_THAT(changed.Output, HasSubstr("\r[##############################] 100% writing sector 7 of 7"
+                                          "\rverifying ..." +
+                                          std::string(59 - 13, ' ') + "\r\nVerified OK\r\n"));
 }
 #endif
 

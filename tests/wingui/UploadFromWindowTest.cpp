@@ -95,7 +95,7 @@ void CALLBACK WatchTick(HWND, UINT, UINT_PTR, DWORD) {
     Watch& watch = *watching;
     const auto position = SendMessageW(watch.bar, PBM_GETPOS, 0, 0);
     const auto total = SendMessageW(watch.bar, PBM_GETRANGE, FALSE, 0);
-    if (!watch.sawHalfWay && IsWindowVisible(watch.bar) && total == 100 && position == 50) {
+    if (!watch.sawHalfWay && IsWindowVisible(watch.bar) && total > 0 && position * 2 == total) {
         watch.sawHalfWay = true;
         InvalidateRect(watch.bar, nullptr, TRUE);
         // Typing now reaches no field.
@@ -121,7 +121,7 @@ TEST_F(UploadFromWindowTest, BarFollowsTheLibraryWhileTheWindowPaintsAndIgnoresI
     KillTimer(nullptr, kWatchTimer);
     watching = nullptr;
 
-    EXPECT_TRUE(watch.sawHalfWay) << "the bar stood at 50 of 100 while the library was writing";
+    EXPECT_TRUE(watch.sawHalfWay) << "the bar stood half-way while the library was half-way through the sectors";
     EXPECT_TRUE(watch.paintedWhileHeld) << "the window painted while the library was writing";
     EXPECT_FALSE(IsWindowVisible(bar)) << "hidden once the upload has ended";
     EXPECT_EQ(TextOf("EditFirmwareName1"), "RETRO-GO") << "no input reached the window while busy";

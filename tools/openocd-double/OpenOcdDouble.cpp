@@ -236,7 +236,10 @@ int Compare(const std::string& script) {
     return 0;
 }
 
-int Run(const std::string& scenario, const std::string& image) {
+constexpr std::string_view kWriteCommand = "flash write_image erase ";
+
+int Run(const std::string& scenario, const std::string& script) {
+    const std::string image = WordAfter(script, kWriteCommand);
     StartHelper();
     Print(kBanner);
     if (scenario == "no-probe") {
@@ -283,6 +286,9 @@ int Run(const std::string& scenario, const std::string& image) {
         Print("Error: stm32x device protected\nError: failed erasing sectors 0 to 0\nError: flash_erase returned -4\n");
         return Stop("** Programming Failed **");
     }
+    // The upload script tells of each part it has written.
+    for (std::size_t at = script.find(kWriteCommand); at != std::string::npos; at = script.find(kWriteCommand, at + 1))
+        Print("** Part Written **\n");
     Print("** Programming Finished **\n** Verify Started **\n");
     if (scenario == "verify-failure") {
         Print(
@@ -329,5 +335,5 @@ int main(int argc, char** argv) {
     if (script.find("[quillmark_compare ") != std::string::npos) return Compare(script);
     if (const std::string output = WordAfter(script, "dump_image "); !output.empty()) return Read(output);
     const char* scenario = std::getenv("OPENOCD_DOUBLE_SCENARIO");
-    return Run(scenario != nullptr ? scenario : "success", WordAfter(script, "flash write_image erase "));
+    return Run(scenario != nullptr ? scenario : "success", script);
 }
