@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "Error.h"
@@ -417,7 +418,11 @@ TEST_F(CubeProgTest, ConnectionsInTwoThreadsEachFollowTheirOwnProgress) {
         const auto halfway = [&](const RecordedProgress& one) { return one.Events().size() >= 2; };
         for (int waited = 0; waited < 500 && !(halfway(progress[0]) && halfway(progress[1])); ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::filesystem::remove(test::PathFromUtf8(hold));
+        // Windows refuses the removal while a helper has the file open to look for it.
+        const std::filesystem::path held = test::PathFromUtf8(hold);
+        std::error_code refused;
+        for (int tried = 0; tried < 500 && std::filesystem::exists(held); ++tried)
+            if (!std::filesystem::remove(held, refused)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     for (const RecordedProgress& one : progress) EXPECT_THAT(one.Events(), ElementsAre("0/0", "50/100", "100/100"));
 }
