@@ -1,12 +1,12 @@
 #include "PatchProcedure.h"
 
-#include <exception>
 #include <filesystem>
 
 #include "AtomicFile.h"
 #include "Error.h"
 #include "FlashMap.h"
 #include "MenuConfigWriter.h"
+#include "RunProcedure.h"
 #include "StockImagePatch.h"
 
 namespace quillmark {
@@ -47,33 +47,21 @@ std::string DoneText(const PatchOutcome& outcome, const std::vector<std::string>
     return text;
 }
 
-void ReportFailure(ProcedureHost& host, const std::string& message) {
-    host.SetBusy(false);
-    host.LogFailure(message);
-}
-
 }  // namespace
 
 PatchOutcome RunPatchProcedure(const PatchFields& fields, std::span<const std::uint8_t> payload, ProcedureHost& host) {
-    host.SetBusy(true);
     PatchOutcome outcome;
     std::vector<std::string> warnings;
-    try {
-        host.Log("PATCH ...");
-        outcome = PatchFile(fields, payload);
-        warnings = BuildFlashMap(outcome.Image, payload.size()).Warnings;
-        host.Log("");
-        host.Log("DONE");
-    } catch (const Error& error) {
-        ReportFailure(host, error.what());
-        throw;
-    } catch (const std::exception& error) {
-        // Anything else (out of memory) reaches the caller as the one error kind, too.
-        ReportFailure(host, error.what());
-        throw Error(error.what());
-    }
-    host.SetBusy(false);
-    host.ShowInformation(DoneText(outcome, warnings));
+    RunProcedure(
+        host,
+        [&] {
+            host.Log("PATCH ...");
+            outcome = PatchFile(fields, payload);
+            warnings = BuildFlashMap(outcome.Image, payload.size()).Warnings;
+            host.Log("");
+            host.Log("DONE");
+        },
+        [&] { return DoneText(outcome, warnings); });
     return outcome;
 }
 

@@ -11,6 +11,7 @@
 #include "OpenOcdOutput.h"
 #include "Platform.h"
 #include "PrivateCopy.h"
+#include "RunProcedure.h"
 #include "SectorProgress.h"
 #include "UploadProcedure.h"
 
@@ -114,7 +115,7 @@ std::string OpenOcdProgram(const std::string& given) {
 }
 
 void RunOpenOcdUploadProcedure(const OpenOcdUploadFields& fields, ProcedureHost& host) {
-    RunHostedUpload(host, [&] { Upload(fields, host); });
+    RunProcedure(host, [&] { Upload(fields, host); });
 }
 
 }  // namespace quillmark

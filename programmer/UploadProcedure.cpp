@@ -12,6 +12,7 @@
 #include "ImageBytes.h"
 #include "ImageParts.h"
 #include "ReadProtection.h"
+#include "RunProcedure.h"
 #include "SectorProgress.h"
 #include "UploadAdvice.h"
 
@@ -215,20 +216,8 @@ std::string UploadWriteLine(std::uint64_t fileSize, std::uint32_t address) {
     return line;
 }
 
-void RunHostedUpload(ProcedureHost& host, const std::function<void()>& body,
-                     const std::function<std::string()>& doneText) {
-    host.SetBusy(true);
-    try {
-        WithCleanup(body, [&] { host.SetBusy(false); });
-    } catch (const Error& error) {
-        host.LogFailure(error.what());
-        throw;
-    }
-    host.ShowInformation(doneText ? doneText() : "DONE");
-}
-
 void RunUploadProcedure(const UploadFields& fields, ProcedureHost& host) {
-    RunHostedUpload(
+    RunProcedure(
         host, [&] { Upload(fields, host); }, fields.DoneText);
 }
 

@@ -62,9 +62,4 @@ std::vector<std::uint8_t> ReadWithCubeProg(const CubeProgReadFields& fields, Pro
 // The same read without "DUMP ..." and "DONE", for a procedure that reads before it writes.
 std::vector<std::uint8_t> ReadFlashWithCubeProg(const CubeProgReadFields& fields, ProcedureHost& host);
 
-// Runs `body` as every upload runs against its host: busy meanwhile, a failure logged
-// after the busy state ends and then rethrown, the "DONE" box (or `doneText`'s) after success.
-void RunHostedUpload(ProcedureHost& host, const std::function<void()>& body,
-                     const std::function<std::string()>& doneText = {});
-
 }  // namespace quillmark
