@@ -105,7 +105,8 @@ is refused before the files are read.
 
 list shows each record of the area file AREA in chain order: listed, or left
 out and why, as the launcher makes it for an area at ADDRESS (hexadecimal,
-08100000 by default).
+08100000 by default); then where the chain ends, or where and why it breaks (a
+record length of 0, a record or the chain running past the end of the area).
 
 Example: quillmark-cli fs build area.bin "Hello~hello.elf=build/examples/hello/hello.elf"
 )",
