@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "WindowsText.h"
+#include "Unicode.h"
 
 namespace quillmark::cli {
 
@@ -14,7 +14,7 @@ std::vector<std::string> ProgramArguments(int, char**) {
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> utf8;
-    for (int i = 1; i < count; ++i) utf8.push_back(windows::Utf8FromWide(arguments[i]));
+    for (int i = 1; i < count; ++i) utf8.push_back(Utf8FromWide(arguments[i]));
     LocalFree(arguments);
     return utf8;
 }
@@ -43,8 +43,8 @@ bool NamesStandardOutput(const std::string& path) {
     if (output == nullptr || output == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(output, &outputFile))
         return false;
     const HANDLE named =
-        CreateFileW(windows::WideFromUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        CreateFileW(WideFromUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (named == INVALID_HANDLE_VALUE) return false;
     const bool same = GetFileInformationByHandle(named, &namedFile) &&
                       namedFile.dwVolumeSerialNumber == outputFile.dwVolumeSerialNumber &&

@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "FormPaths.h"
-#include "WindowsText.h"
+#include "Unicode.h"
 
 namespace quillmark {
 
@@ -18,7 +18,7 @@ std::string UserConfigurationFolder() {
     const bool absolute = (appData.size() >= 3 && appData[1] == L':' && (appData[2] == L'\\' || appData[2] == L'/')) ||
                           appData.starts_with(L"\\\\");
     if (!absolute) return {};
-    return WithTrailingDelimiter(windows::Utf8FromWide(appData)) + "Quillmark";
+    return WithTrailingDelimiter(Utf8FromWide(appData)) + "Quillmark";
 }
 
 std::string NoSettingsKeptText() {
@@ -28,7 +28,7 @@ std::string NoSettingsKeptText() {
 bool InstalledBySystem(const std::string&) { return false; }
 
 bool FolderTakesNewFiles(const std::string& folder) {
-    const std::wstring probe = windows::WideFromUtf8(WithTrailingDelimiter(folder)) + L".quillmark-" +
+    const std::wstring probe = WideFromUtf8(WithTrailingDelimiter(folder)) + L".quillmark-" +
                                std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64()) +
                                L".tmp";
     const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

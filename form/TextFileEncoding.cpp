@@ -7,6 +7,7 @@
 
 #include "SystemEncoding.h"
 #include "Unicode.h"
+#include "Windows1252.h"
 
 namespace quillmark {
 namespace {

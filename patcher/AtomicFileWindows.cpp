@@ -8,13 +8,13 @@
 #include <random>
 
 #include "Error.h"
+#include "Unicode.h"
 #include "WindowsText.h"
 
 namespace quillmark {
 namespace {
 
 using windows::SystemMessage;
-using windows::WideFromUtf8;
 
 // Nothing this program reads comes near this.
 constexpr LONGLONG kMaxReadSize = 64ll << 20;
@@ -103,7 +103,7 @@ public:
 
     // 0, or the error of the failed creation.
     DWORD Error() const { return FError; }
-    std::string Path() const { return windows::Utf8FromWide(FPath); }
+    std::string Path() const { return Utf8FromWide(FPath); }
     void Keep() { FKept = true; }
 
     // Writes the bytes, flushes them to the disk and closes the file.

@@ -6,6 +6,7 @@
 #include "HexText.h"
 #include "SystemEncoding.h"
 #include "Unicode.h"
+#include "Windows1252.h"
 
 namespace quillmark {
 namespace {

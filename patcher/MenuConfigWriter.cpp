@@ -4,7 +4,7 @@
 #include "FieldParsers.h"
 #include "HexText.h"
 #include "ImageBytes.h"
-#include "SystemEncoding.h"
+#include "NameEncoding.h"
 
 namespace quillmark {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "Error.h"
 #include "Platform.h"
+#include "Unicode.h"
 #include "WindowsText.h"
 
 namespace quillmark {
@@ -55,8 +56,8 @@ std::wstring QuotedArgument(const std::wstring& argument) {
 }
 
 std::wstring CommandLine(const std::string& program, const std::vector<std::string>& arguments) {
-    std::wstring line = QuotedArgument(platform::WideFromUtf8(program));
-    for (const std::string& argument : arguments) line += L" " + QuotedArgument(platform::WideFromUtf8(argument));
+    std::wstring line = QuotedArgument(WideFromUtf8(program));
+    for (const std::string& argument : arguments) line += L" " + QuotedArgument(WideFromUtf8(argument));
     return line;
 }
 
@@ -127,7 +128,7 @@ ChildEnding RunChildProcess(const std::string& program, const std::vector<std::s
     ChildJob job;
     // A group of its own and no console of the user's: Ctrl-C there does not reach it.
     // Suspended until it is in the job, so that nothing it starts escapes the job.
-    if (!CreateProcessW(platform::WideFromUtf8(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+    if (!CreateProcessW(WideFromUtf8(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                         CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup,
                         &process))
         CannotStart(program);

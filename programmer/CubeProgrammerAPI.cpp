@@ -5,6 +5,7 @@
 #include "Common.h"
 #include "Error.h"
 #include "SystemEncoding.h"
+#include "Unicode.h"
 
 namespace quillmark {
 
@@ -141,14 +142,14 @@ std::int32_t* TCubeProgrammerAPI::GetCancelPointer() { return Required(FProcGetC
 
 void TCubeProgrammerAPI::SaveMemoryToFile(std::uint32_t address, std::uint32_t size, const std::string& fileName) {
     const auto proc = Required(FProcSaveMemoryToFile, "SaveMemoryToFile");
-    CheckResult(proc(address, size, platform::WideFromUtf8(fileName).c_str()), "SaveMemoryToFile");
+    CheckResult(proc(address, size, WideFromUtf8(fileName).c_str()), "SaveMemoryToFile");
 }
 
 void TCubeProgrammerAPI::DownloadFile(const std::string& filePath, std::uint32_t address, std::uint32_t skipErase,
                                       std::uint32_t verify, const std::string& binPath) {
     const auto proc = Required(FProcDownloadFile, "DownloadFile");
-    const std::wstring widePath = platform::WideFromUtf8(filePath);
-    const std::wstring wideBinPath = platform::WideFromUtf8(binPath);
+    const std::wstring widePath = WideFromUtf8(filePath);
+    const std::wstring wideBinPath = WideFromUtf8(binPath);
     CheckResult(proc(widePath.c_str(), address, skipErase, verify, wideBinPath.c_str()), "DownloadFile",
                 ErrorKind::UploadAgain);
 }

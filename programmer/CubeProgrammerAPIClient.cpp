@@ -8,6 +8,7 @@
 #include "Error.h"
 #include "HelperProcess.h"
 #include "Platform.h"
+#include "Unicode.h"
 
 namespace quillmark {
 namespace {
@@ -69,7 +70,7 @@ void CubeProgrammerAPIClient::RunCallback(const Record& record) {
             break;
         case HelperReply::LogMessage: {
             const std::int32_t level = fields.I32();
-            const std::wstring text = platform::WideFromUtf8(fields.Text());
+            const std::wstring text = WideFromUtf8(fields.Text());
             fields.End();
             if (FCallBacks.logMessage != nullptr) FCallBacks.logMessage(level, text.c_str());
             break;

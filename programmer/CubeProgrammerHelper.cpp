@@ -8,6 +8,7 @@
 #include "CubeProgrammerAPI.h"
 #include "Error.h"
 #include "Platform.h"
+#include "Unicode.h"
 
 namespace quillmark {
 namespace {
@@ -19,7 +20,7 @@ ByteStream* callbackStream = nullptr;
 std::string LibraryText(const wchar_t* text) {
     std::wstring_view wide(text);
     if (wide.size() > kMaxLibraryText) wide = wide.substr(0, kMaxLibraryText);
-    std::string utf8 = platform::Utf8FromWide(wide);
+    std::string utf8 = Utf8FromWide(wide);
     if (utf8.size() > kMaxLibraryText) {
         std::size_t cut = kMaxLibraryText;
         while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;

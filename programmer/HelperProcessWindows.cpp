@@ -9,6 +9,7 @@
 
 #include "Error.h"
 #include "Platform.h"
+#include "Unicode.h"
 #include "WindowsText.h"
 
 namespace quillmark {
@@ -113,7 +114,7 @@ HelperProcess::HelperProcess(const std::string& program) : FChild(std::make_uniq
     startup.hStdOutput = helperOutput;
     startup.hStdError = helperError;
     PROCESS_INFORMATION process{};
-    const std::wstring path = platform::WideFromUtf8(program);
+    const std::wstring path = WideFromUtf8(program);
     std::wstring commandLine = L"\"" + path + L"\"";
     // A group of its own and no console: the console's Ctrl-C reaches only the program,
     // which decides when the helper ends. Suspended until it belongs to the job.

@@ -68,11 +68,6 @@ std::string HomeFolder();
 // wherever the program was started.
 std::string UserDataFolder();
 
-// Wide text as the platform's wchar_t holds it (UTF-16 on Windows, UTF-32 elsewhere).
-// Bytes that are not UTF-8 become U+FFFD.
-std::wstring WideFromUtf8(std::string_view utf8);
-std::string Utf8FromWide(std::wstring_view wide);
-
 // True when the process's standard output is a terminal.
 bool StandardOutputIsTerminal();
 

@@ -208,23 +208,6 @@ std::string UserDataFolder() {
     return home.empty() ? std::string() : home + ".local/share/quillmark";
 }
 
-// wchar_t holds one UTF-32 code point here.
-static_assert(sizeof(wchar_t) == 4);
-
-std::wstring WideFromUtf8(std::string_view utf8) {
-    std::wstring wide;
-    wide.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) wide += static_cast<wchar_t>(NextUtf8CodePoint(utf8, i));
-    return wide;
-}
-
-std::string Utf8FromWide(std::wstring_view wide) {
-    std::string utf8;
-    utf8.reserve(wide.size());
-    for (wchar_t c : wide) AppendUtf8(static_cast<char32_t>(c), utf8);
-    return utf8;
-}
-
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 const char kProbeAccessAdvice[] =

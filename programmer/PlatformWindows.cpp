@@ -1,6 +1,7 @@
 // The platform layer on Windows.
 #include "Platform.h"
 
+#include "Unicode.h"
 #include "WindowsText.h"
 
 #include <algorithm>
@@ -11,11 +12,6 @@
 #include <stdio.h>
 
 namespace quillmark::platform {
-
-// UTF-16 conversion and error texts come from the patch core's Windows helpers.
-std::wstring WideFromUtf8(std::string_view utf8) { return windows::WideFromUtf8(utf8); }
-
-std::string Utf8FromWide(std::wstring_view wide) { return windows::Utf8FromWide(wide); }
 
 using windows::SystemMessage;
 

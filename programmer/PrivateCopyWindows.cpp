@@ -11,14 +11,13 @@
 #include "AtomicFile.h"
 #include "Error.h"
 #include "Platform.h"
+#include "Unicode.h"
 #include "WindowsText.h"
 
 namespace quillmark {
 namespace {
 
 using windows::SystemMessage;
-using windows::Utf8FromWide;
-using windows::WideFromUtf8;
 
 [[noreturn]] void FailCreate(const std::string& path, DWORD error) {
     throw Error("Cannot create file \"" + path + "\". " + SystemMessage(error));

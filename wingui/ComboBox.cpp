@@ -1,4 +1,5 @@
 #include "ComboBox.h"
+#include "Unicode.h"
 
 namespace quillmark::wingui {
 
@@ -7,7 +8,7 @@ void ComboBox::Create(HWND parent, int id) {
 }
 
 void ComboBox::AddItem(const std::string& text) {
-    SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(text).c_str()));
+    SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(text).c_str()));
 }
 
 void ComboBox::SetSelected(int index) { SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(index), 0); }

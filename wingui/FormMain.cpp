@@ -12,6 +12,7 @@
 #include "HomebrewMenuResource.h"
 #include "Label.h"
 #include "Resources.h"
+#include "Unicode.h"
 #include "WindowPlacement.h"
 
 namespace quillmark::wingui {
@@ -301,7 +302,7 @@ void TFormMain::PressFocusedButton() {
 }
 
 void TFormMain::BrowseFile(TextField field, FileDialogKind kind) {
-    std::wstring file = Widen(FModel->Text(field));
+    std::wstring file = WideFromUtf8(FModel->Text(field));
     file.resize(kPathCapacity, L'\0');
     file.back() = L'\0';
     OPENFILENAMEW dialog{};
@@ -316,14 +317,14 @@ void TFormMain::BrowseFile(TextField field, FileDialogKind kind) {
                    (kind == FileDialogKind::Open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT);
     if (!FModals.RunFileDialog(dialog, kind)) return;
     file.resize(file.find(L'\0'));
-    EditOf(field).SetText(Narrow(file));
+    EditOf(field).SetText(Utf8FromWide(file));
 }
 
 void TFormMain::BrowseFolder(TextField field) {
     const std::string start = FModel->Text(field);
     std::error_code error;
     const bool startsThere = !start.empty() && std::filesystem::is_directory(PathFromUtf8(start), error);
-    const std::wstring startFolder = Widen(start);
+    const std::wstring startFolder = WideFromUtf8(start);
     std::wstring displayName(MAX_PATH, L'\0');
     BROWSEINFOW picker{};
     picker.hwndOwner = Handle();
@@ -332,7 +333,7 @@ void TFormMain::BrowseFolder(TextField field) {
     picker.lpfn = FolderPickerEvent;
     picker.lParam = startsThere ? reinterpret_cast<LPARAM>(startFolder.c_str()) : 0;
     if (const auto chosen = FModals.RunFolderPicker(picker))
-        EditOf(field).SetText(WithTrailingDelimiter(Narrow(*chosen)));
+        EditOf(field).SetText(WithTrailingDelimiter(Utf8FromWide(*chosen)));
 }
 
 Wnd* TFormMain::Control(std::string_view name) const {
@@ -387,15 +388,15 @@ void TFormMain::ShowProgress(std::int32_t current, std::int32_t total) {
 }
 
 void TFormMain::ShowInformation(const std::string& text) {
-    FModals.RunMessageBox(Handle(), Widen(text), Widen(kInformationCaption), MB_OK | MB_ICONINFORMATION);
+    FModals.RunMessageBox(Handle(), WideFromUtf8(text), WideFromUtf8(kInformationCaption), MB_OK | MB_ICONINFORMATION);
 }
 
 void TFormMain::ShowErrorReport(const std::string& text) {
-    FModals.RunMessageBox(Handle(), Widen(text), Widen(kApplicationTitle), MB_OK | MB_ICONERROR);
+    FModals.RunMessageBox(Handle(), WideFromUtf8(text), WideFromUtf8(kApplicationTitle), MB_OK | MB_ICONERROR);
 }
 
 bool TFormMain::AskYesNo(const std::string& text) {
-    return FModals.RunMessageBox(Handle(), Widen(text), Widen(kApplicationTitle),
+    return FModals.RunMessageBox(Handle(), WideFromUtf8(text), WideFromUtf8(kApplicationTitle),
                                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 

@@ -1,4 +1,5 @@
 #include "Tooltip.h"
+#include "Unicode.h"
 
 #include <commctrl.h>
 
@@ -29,7 +30,7 @@ void Tooltip::Create(HWND owner) {
 }
 
 void Tooltip::AddControl(const Wnd& control, const std::string& text) {
-    std::wstring wide = Widen(text);
+    std::wstring wide = WideFromUtf8(text);
     TTTOOLINFOW tool = ToolOf(FOwner, control);
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.lpszText = wide.data();
@@ -37,7 +38,7 @@ void Tooltip::AddControl(const Wnd& control, const std::string& text) {
 }
 
 void Tooltip::AddArea(const Wnd& control, const std::string& text) {
-    std::wstring wide = Widen(text);
+    std::wstring wide = WideFromUtf8(text);
     TTTOOLINFOW tool = ToolOf(FOwner, control);
     tool.uFlags = TTF_SUBCLASS;
     tool.rect = control.Bounds();
@@ -46,7 +47,7 @@ void Tooltip::AddArea(const Wnd& control, const std::string& text) {
 }
 
 void Tooltip::SetToolText(const Wnd& control, const std::string& text) {
-    std::wstring wide = Widen(text);
+    std::wstring wide = WideFromUtf8(text);
     TTTOOLINFOW tool = ToolOf(FOwner, control);
     tool.lpszText = wide.data();
     SendMessageW(Handle(), TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
@@ -64,7 +65,7 @@ std::string Tooltip::ToolText(const Wnd& control) const {
     TTTOOLINFOW tool = ToolOf(FOwner, control);
     tool.lpszText = buffer.data();
     SendMessageW(Handle(), TTM_GETTEXTW, buffer.size(), reinterpret_cast<LPARAM>(&tool));
-    return Narrow(buffer.data());
+    return Utf8FromWide(buffer.data());
 }
 
 }  // namespace quillmark::wingui

@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "WindowsText.h"
+#include "Unicode.h"
 
 namespace quillmark::wingui {
 
@@ -31,9 +31,6 @@ bool Reflect(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
 
 }  // namespace
 
-std::wstring Widen(const std::string& utf8) { return windows::WideFromUtf8(utf8); }
-std::string Narrow(const std::wstring& wide) { return windows::Utf8FromWide(wide); }
-
 Wnd::~Wnd() {
     if (FHwnd == nullptr) return;
     HWND hwnd = FHwnd;
@@ -52,7 +49,7 @@ void Wnd::Attach(HWND hwnd) {
 
 void Wnd::CreateControl(const wchar_t* className, DWORD style, DWORD exStyle, HWND parent, int id,
                         const std::string& text) {
-    HWND hwnd = CreateWindowExW(exStyle, className, Widen(text).c_str(), style, 0, 0, 0, 0, parent,
+    HWND hwnd = CreateWindowExW(exStyle, className, WideFromUtf8(text).c_str(), style, 0, 0, 0, 0, parent,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     if (hwnd == nullptr) return;
     FControl = true;
@@ -74,7 +71,7 @@ void Wnd::CreateTopLevel(const wchar_t* className, HICON icon, DWORD style, cons
         windowClass.lpszClassName = className;
         RegisterClassExW(&windowClass);
     }
-    CreateWindowExW(0, className, Widen(caption).c_str(), style, outer.left, outer.top, outer.right - outer.left,
+    CreateWindowExW(0, className, WideFromUtf8(caption).c_str(), style, outer.left, outer.top, outer.right - outer.left,
                     outer.bottom - outer.top, nullptr, nullptr, instance, this);
 }
 
@@ -116,10 +113,10 @@ std::string Wnd::Text() const {
     const int length = GetWindowTextLengthW(FHwnd);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(FHwnd, text.data(), length + 1)));
-    return Narrow(text);
+    return Utf8FromWide(text);
 }
 
-void Wnd::SetText(const std::string& utf8) { SetWindowTextW(FHwnd, Widen(utf8).c_str()); }
+void Wnd::SetText(const std::string& utf8) { SetWindowTextW(FHwnd, WideFromUtf8(utf8).c_str()); }
 
 void Wnd::SetEnabled(bool enabled) { EnableWindow(FHwnd, enabled ? TRUE : FALSE); }
 

@@ -59,8 +59,4 @@ private:
     bool FControl = false;
 };
 
-// UTF-8 to the system's UTF-16 and back.
-std::wstring Widen(const std::string& utf8);
-std::string Narrow(const std::wstring& wide);
-
 }  // namespace quillmark::wingui

@@ -3,15 +3,15 @@
 
 #include "FormMain.h"
 #include "Platform.h"
+#include "Unicode.h"
 #include "WindowingThread.h"
-#include "WindowsText.h"
 
 namespace {
 
 std::string ExecutablePath() {
     std::wstring path(32768, L'\0');
     path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-    return quillmark::windows::Utf8FromWide(path);
+    return quillmark::Utf8FromWide(path);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "AtomicFileTestBytes.h"
 #include "TestSupport.h"
 #include "TestSupportWindows.h"
+#include "Unicode.h"
 #include "WindowsText.h"
 
 namespace quillmark {
@@ -40,8 +41,7 @@ TEST(AtomicFileWindows, FileThatCannotBeReplacedIsWrittenInPlace) {
 
     const std::string linked = folder.File("linked.bin");
     WriteBytes(linked, kOld);
-    ASSERT_TRUE(CreateHardLinkW(windows::WideFromUtf8(folder.File("other.bin")).c_str(),
-                                windows::WideFromUtf8(linked).c_str(), nullptr));
+    ASSERT_TRUE(CreateHardLinkW(WideFromUtf8(folder.File("other.bin")).c_str(), WideFromUtf8(linked).c_str(), nullptr));
     WriteFileAtomicallyOrInPlace(linked, kNew);
     EXPECT_EQ(ReadBytes(folder.File("other.bin")), kNew);
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"held.bin", "linked.bin", "other.bin"}));
@@ -50,8 +50,8 @@ TEST(AtomicFileWindows, FileThatCannotBeReplacedIsWrittenInPlace) {
 // A pipe (standard output into another program, say) takes the bytes as they come.
 TEST(AtomicFileWindows, PipeIsWrittenAsAStream) {
     const std::string name = "\\\\.\\pipe\\quillmark-test-" + std::to_string(GetCurrentProcessId());
-    const HANDLE reader = CreateNamedPipeW(windows::WideFromUtf8(name).c_str(), PIPE_ACCESS_INBOUND,
-                                           PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 1 << 16, 0, nullptr);
+    const HANDLE reader = CreateNamedPipeW(WideFromUtf8(name).c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                           1, 0, 1 << 16, 0, nullptr);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
     WriteFileAtomicallyOrInPlace(name, kNew);  // fits into the pipe's buffer
     test::Bytes received(kNew.size());
@@ -66,7 +66,7 @@ TEST(AtomicFileWindows, ReadOnlyTargetIsRefused) {
     TempFolder folder;
     const std::string target = folder.File("read-only.bin");
     WriteBytes(target, kOld);
-    const std::wstring wide = windows::WideFromUtf8(target);
+    const std::wstring wide = WideFromUtf8(target);
     SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY);
     const HANDLE probe = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (probe != INVALID_HANDLE_VALUE) {

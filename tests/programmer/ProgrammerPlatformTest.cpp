@@ -11,54 +11,10 @@
 #include "FakeInstallation.h"
 #include "ProgrammerTestPlatform.h"
 #include "TestSupport.h"
+#include "Unicode.h"
 
 namespace quillmark {
 namespace {
-
-// UTF-32 where wchar_t has 32 bits, UTF-16 (a surrogate pair beyond U+FFFF) on Windows.
-TEST(ProgrammerPlatform, WideTextIsThePlatformsUnicodeForm) {
-    const struct {
-        std::string utf8;
-        std::wstring wide;
-    } cases[] = {
-        {"", L""},
-        {"image.bin", L"image.bin"},
-        {"\u00E9\u20AC\U0001F600", sizeof(wchar_t) == 2
-                                       ? std::wstring{wchar_t(0xE9), wchar_t(0x20AC), wchar_t(0xD83D), wchar_t(0xDE00)}
-                                       : std::wstring{wchar_t(0xE9), wchar_t(0x20AC), static_cast<wchar_t>(0x1F600)}},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(platform::WideFromUtf8(c.utf8), c.wide);
-        EXPECT_EQ(platform::Utf8FromWide(c.wide), c.utf8);
-    }
-}
-
-TEST(ProgrammerPlatform, BytesThatAreNotUtf8BecomeReplacementCharacters) {
-    const std::wstring r(1, wchar_t(0xFFFD));
-    EXPECT_EQ(platform::WideFromUtf8("a\xFF"
-                                     "b"),
-              L"a" + r + L"b");
-    const struct {
-        std::string utf8;
-        std::wstring wide;
-    } cases[] = {
-        {"\xC3", r},                          // cut off
-        {"\xC0\xAF", r + r},                  // overlong "/"
-        {"\xED\xA0\x80", r + r + r},          // a UTF-16 surrogate
-        {"\xF4\x90\x80\x80", r + r + r + r},  // beyond U+10FFFF
-    };
-    for (const auto& c : cases) {
-        const std::wstring wide = platform::WideFromUtf8(c.utf8);
-#ifdef _WIN32
-        // The system decodes: how many U+FFFD a malformed sequence gives is its choice (Wine
-        // gives fewer than this table for the last two), but nothing else comes out of it.
-        EXPECT_FALSE(wide.empty());
-        EXPECT_EQ(wide.find_first_not_of(r), std::wstring::npos);
-#else
-        EXPECT_EQ(wide, c.wide);
-#endif
-    }
-}
 
 TEST(ProgrammerPlatform, DebugOutputGoesOutOnlyWithTheSwitch) {
     const struct {
@@ -152,7 +108,7 @@ TEST(ProgrammerPlatform, LoaderFindsALibrarysSiblingInItsOwnFolderFromAnyCurrent
 TEST(ProgrammerPlatform, RestrictedLibrarySearchLeavesOutTheCurrentDirectory) {
     test::FakeInstallation installation;
     const test::ScopedCurrentFolder inLibraryFolder(installation.LibraryFolder());
-    const std::wstring name = platform::WideFromUtf8(test::kLibraryFileName);
+    const std::wstring name = WideFromUtf8(test::kLibraryFileName);
     const HMODULE unrestricted = LoadLibraryW(name.c_str());
     ASSERT_NE(unrestricted, nullptr);
     FreeLibrary(unrestricted);

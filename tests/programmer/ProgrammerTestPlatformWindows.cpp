@@ -6,6 +6,7 @@
 
 #include "FakeInstallation.h"
 #include "ProgrammerTestPlatform.h"
+#include "Unicode.h"
 #include "WindowsText.h"
 
 namespace quillmark::test {
@@ -47,12 +48,12 @@ LONG CALLBACK KeepDebuggerMessage(EXCEPTION_POINTERS* pointers) {
     const auto text = record.ExceptionInformation[1];
     if (record.ExceptionCode == DBG_PRINTEXCEPTION_WIDE_C) {
         const std::wstring_view wide(reinterpret_cast<const wchar_t*>(text), length > 0 ? length - 1 : 0);
-        *debuggerMessages += windows::Utf8FromWide(wide) + "\n";
+        *debuggerMessages += Utf8FromWide(wide) + "\n";
         ansiFormFollows = true;
     } else if (record.ExceptionCode == DBG_PRINTEXCEPTION_C) {
         if (!ansiFormFollows) {
             const std::string_view ansi(reinterpret_cast<const char*>(text), length > 0 ? length - 1 : 0);
-            *debuggerMessages += windows::Utf8FromWide(windows::WideFromCodePage(ansi, CP_ACP)) + "\n";
+            *debuggerMessages += Utf8FromWide(windows::WideFromCodePage(ansi, CP_ACP)) + "\n";
         }
         ansiFormFollows = false;
     }
@@ -109,13 +110,13 @@ std::wstring QuotedArgument(const std::wstring& argument) {
 std::string CliProgram() {
     std::wstring own(MAX_PATH, L'\0');
     own.resize(GetModuleFileNameW(nullptr, own.data(), static_cast<DWORD>(own.size())));
-    return windows::Utf8FromWide(own.substr(0, own.find_last_of(L'\\') + 1)) + QUILLMARK_CLI;
+    return Utf8FromWide(own.substr(0, own.find_last_of(L'\\') + 1)) + QUILLMARK_CLI;
 }
 
 ProcessResult RunProgramProcess(const std::string& program, const std::string& folder,
                                 const std::vector<std::string>& arguments) {
-    std::wstring commandLine = QuotedArgument(windows::WideFromUtf8(program));
-    for (const std::string& argument : arguments) commandLine += L" " + QuotedArgument(windows::WideFromUtf8(argument));
+    std::wstring commandLine = QuotedArgument(WideFromUtf8(program));
+    for (const std::string& argument : arguments) commandLine += L" " + QuotedArgument(WideFromUtf8(argument));
 
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE reader = nullptr;
@@ -129,7 +130,7 @@ ProcessResult RunProgramProcess(const std::string& program, const std::string& f
     startup.hStdError = writer;
     PROCESS_INFORMATION process{};
     const bool started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                        windows::WideFromUtf8(folder).c_str(), &startup, &process);
+                                        WideFromUtf8(folder).c_str(), &startup, &process);
     CloseHandle(writer);
     if (!started) {
         CloseHandle(reader);

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "BoxTexts.h"
-#include "WindowsText.h"
+#include "Unicode.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ bool CheckProgram(const std::wstring& program, const std::wstring& version) {
                         &started))
         return Report(false, "the program starts (error " + std::to_string(GetLastError()) + ")");
 
-    const std::wstring title = quillmark::windows::WideFromUtf8(quillmark::kApplicationTitle);
+    const std::wstring title = quillmark::WideFromUtf8(quillmark::kApplicationTitle);
     const HWND window = AwaitWindow(started, [&](HWND candidate) { return TextOf(candidate) == title; });
     bool holds = Report(window != nullptr,
                         "its window opens with the title \"" + std::string(quillmark::kApplicationTitle) + "\"");
@@ -80,14 +80,14 @@ bool CheckProgram(const std::wstring& program, const std::wstring& version) {
         holds &= Report(about != nullptr, "the window has its \"?\" button");
         if (about != nullptr) {
             PostMessageW(about, BM_CLICK, 0, 0);
-            const std::wstring caption = quillmark::windows::WideFromUtf8(quillmark::kInformationCaption);
+            const std::wstring caption = quillmark::WideFromUtf8(quillmark::kInformationCaption);
             const HWND box = AwaitWindow(started, [&](HWND candidate) {
                 return ClassOf(candidate) == L"#32770" && TextOf(candidate) == caption;
             });
             const std::wstring text = box ? TextOf(GetDlgItem(box, kMessageBoxTextId)) : L"";
             holds &= Report(text.find(L"Version " + version) != std::wstring::npos,
-                            "the About box says \"Version " + quillmark::windows::Utf8FromWide(version) + "\": \"" +
-                                quillmark::windows::Utf8FromWide(text) + "\"");
+                            "the About box says \"Version " + quillmark::Utf8FromWide(version) + "\": \"" +
+                                quillmark::Utf8FromWide(text) + "\"");
             if (box != nullptr) PostMessageW(box, WM_COMMAND, IDOK, 0);
         }
         PostMessageW(window, WM_CLOSE, 0, 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Unicode.h"
 #include "Wnd.h"
 
 namespace quillmark::test {
@@ -23,7 +24,7 @@ bool WaitCursorShown() { return GetCursor() == LoadCursorW(nullptr, IDC_WAIT); }
 }  // namespace
 
 int ScriptedModals::RunMessageBox(HWND, const std::wstring& text, const std::wstring& caption, UINT type) {
-    boxes.push_back({wingui::Narrow(caption), wingui::Narrow(text), type, WaitCursorShown()});
+    boxes.push_back({Utf8FromWide(caption), Utf8FromWide(text), type, WaitCursorShown()});
     if (boxAnswers.empty()) return IDOK;
     const int answer = boxAnswers.front();
     boxAnswers.pop_front();
@@ -41,11 +42,11 @@ std::optional<std::string> ScriptedModals::NextAnswer() {
 }
 
 bool ScriptedModals::RunFileDialog(OPENFILENAMEW& dialog, wingui::FileDialogKind kind) {
-    fileDialogs.push_back({kind, FilterText(dialog.lpstrFilter), wingui::Narrow(dialog.lpstrFile),
+    fileDialogs.push_back({kind, FilterText(dialog.lpstrFilter), Utf8FromWide(dialog.lpstrFile),
                            dialog.lpstrDefExt != nullptr ? dialog.lpstrDefExt : L"", dialog.Flags});
     const std::optional<std::string> answer = NextAnswer();
     if (!answer) return false;
-    const std::wstring chosen = wingui::Widen(*answer);
+    const std::wstring chosen = WideFromUtf8(*answer);
     if (chosen.size() >= dialog.nMaxFile) return false;
     wcscpy(dialog.lpstrFile, chosen.c_str());
     return true;
@@ -53,11 +54,10 @@ bool ScriptedModals::RunFileDialog(OPENFILENAMEW& dialog, wingui::FileDialogKind
 
 std::optional<std::wstring> ScriptedModals::RunFolderPicker(BROWSEINFOW& picker) {
     const auto* start = reinterpret_cast<const wchar_t*>(picker.lParam);
-    folderPickers.push_back(
-        {picker.ulFlags, picker.lpszTitle != nullptr, start != nullptr ? wingui::Narrow(start) : ""});
+    folderPickers.push_back({picker.ulFlags, picker.lpszTitle != nullptr, start != nullptr ? Utf8FromWide(start) : ""});
     const std::optional<std::string> answer = NextAnswer();
     if (!answer) return std::nullopt;
-    return wingui::Widen(*answer);
+    return WideFromUtf8(*answer);
 }
 
 }  // namespace quillmark::test

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Unicode.h"
 #include "WindowTest.h"
 
 namespace quillmark::test {
@@ -63,7 +64,7 @@ TEST_F(SettingsFromWindowTest, WrittenOnCloseBesideTheProgramAndReadOnShow) {
 TEST_F(SettingsFromWindowTest, ProgramFolderThatTakesNoFileSendsThemToTheUserConfigurationFolder) {
     const std::string appData = FFolder.File("Roaming-Ünï");
     std::filesystem::create_directory(PathFromUtf8(appData));
-    SetEnvironmentVariableW(L"APPDATA", wingui::Widen(appData).c_str());
+    SetEnvironmentVariableW(L"APPDATA", WideFromUtf8(appData).c_str());
     FProgramFolder = "Z:\\proc";
     FProgramPath = FProgramFolder + "\\quillmark.exe";
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "FakeInstallation.h"
+#include "Unicode.h"
 
 namespace quillmark::test {
 namespace {
@@ -50,8 +51,8 @@ protected:
         ShownWindow();
         FInstallation.HoldImage(StockImage());
         WritePatchedImage(FImage);
-        SetWindowTextW(Control("EditFileOutput"), wingui::Widen(FImage).c_str());
-        SetWindowTextW(Control("EditCubeProgPath"), wingui::Widen(FInstallation.Folder()).c_str());
+        SetWindowTextW(Control("EditFileOutput"), WideFromUtf8(FImage).c_str());
+        SetWindowTextW(Control("EditCubeProgPath"), WideFromUtf8(FInstallation.Folder()).c_str());
         Pump();
     }
     // True when the double logged a call that begins with `start` and holds `part`.

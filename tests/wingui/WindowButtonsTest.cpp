@@ -1,6 +1,7 @@
 // "Patch" and "Upload" enable by the form's rule as the user types, and a disabled one
 // says in its hint what is missing; the browse buttons' dialogs.
 #include "FakeInstallation.h"
+#include "Unicode.h"
 #include "WindowTest.h"
 
 namespace quillmark::test {
@@ -76,7 +77,7 @@ TEST_F(WindowButtonsTest, FolderPickerStartsAtAnExistingFolderAndAddsOneDelimite
         {"Q:\\no such folder", "", "C:\\", "C:\\"},
     };
     for (const Case& c : cases) {
-        SetWindowTextW(Control("EditCubeProgPath"), wingui::Widen(c.fieldText).c_str());
+        SetWindowTextW(Control("EditCubeProgPath"), WideFromUtf8(c.fieldText).c_str());
         FModals.answers = {c.chosen};
         Click("ButtonBrowseCubeProgPath");
         ASSERT_FALSE(FModals.folderPickers.empty());

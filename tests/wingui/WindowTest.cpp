@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "Unicode.h"
 #include "Wnd.h"
 
 namespace quillmark::test {
@@ -63,7 +64,7 @@ std::string WindowTest::TextOf(const std::string& name) {
     HWND control = Control(name);
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-    return wingui::Narrow(text);
+    return Utf8FromWide(text);
 }
 
 bool WindowTest::IsEnabled(const std::string& name) { return IsWindowEnabled(Control(name)) != FALSE; }
@@ -83,7 +84,7 @@ void WindowTest::PressKey(const std::string& name, UINT virtualKey) {
 
 void WindowTest::Type(const std::string& name, const std::string& text) {
     HWND target = Control(name);
-    for (const wchar_t character : wingui::Widen(text)) {
+    for (const wchar_t character : WideFromUtf8(text)) {
         const SHORT key = VkKeyScanW(character);
         const bool shifted = (HIBYTE(key) & 1) != 0;
         if (key == -1 || (HIBYTE(key) & ~1) != 0) {

@@ -77,4 +77,30 @@ std::string Utf8FromUtf16(std::u16string_view utf16) {
     return utf8;
 }
 
+// Where wchar_t has 16 bits it holds UTF-16, else whole code points.
+constexpr bool kWideIsUtf16 = sizeof(wchar_t) == sizeof(char16_t);
+
+std::wstring WideFromUtf8(std::string_view utf8) {
+    if constexpr (kWideIsUtf16) {
+        const std::u16string utf16 = Utf16FromUtf8(utf8);
+        return std::wstring(utf16.begin(), utf16.end());
+    } else {
+        std::wstring wide;
+        wide.reserve(utf8.size());
+        for (std::size_t index = 0; index < utf8.size();) wide += static_cast<wchar_t>(NextUtf8CodePoint(utf8, index));
+        return wide;
+    }
+}
+
+std::string Utf8FromWide(std::wstring_view wide) {
+    if constexpr (kWideIsUtf16) {
+        return Utf8FromUtf16(std::u16string(wide.begin(), wide.end()));
+    } else {
+        std::string utf8;
+        utf8.reserve(wide.size());
+        for (const wchar_t c : wide) AppendUtf8(static_cast<char32_t>(c), utf8);
+        return utf8;
+    }
+}
+
 }  // namespace quillmark

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "Unicode.h"
 #include "WindowsText.h"
 
 namespace quillmark {
@@ -30,11 +31,11 @@ std::wstring WithoutSurrogates(std::wstring_view wide) {
 }  // namespace
 
 std::string ToSystemEncoding(std::string_view utf8) {
-    return windows::CodePageFromWide(WithoutSurrogates(windows::WideFromUtf8(utf8)), CP_ACP);
+    return windows::CodePageFromWide(WithoutSurrogates(WideFromUtf8(utf8)), CP_ACP);
 }
 
 std::string FromSystemEncoding(std::string_view text8) {
-    return windows::Utf8FromWide(windows::WideFromCodePage(text8, CP_ACP));
+    return Utf8FromWide(windows::WideFromCodePage(text8, CP_ACP));
 }
 
 std::string SystemEncodingName() { return "code page " + std::to_string(GetACP()); }

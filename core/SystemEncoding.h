@@ -2,7 +2,6 @@
 // Conversion between our UTF-8 texts and the system's 8-bit encoding: the ANSI code page
 // on Windows, the LC_CTYPE encoding of the user's locale elsewhere. ASCII passes byte for
 // byte either way.
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,21 +19,5 @@ bool SystemEncodingIsMultiByte();
 
 // The system's 8-bit encoding by name, for messages: "ANSI_X3.4-1968", "code page 1252".
 std::string SystemEncodingName();
-
-// A firmware name as the device stores it, one byte per character: in the system's
-// encoding where that is a single-byte one, in Windows-1252 where it is multi-byte.
-// `refused` holds the first character (UTF-8) that the encoding, named in `encoding`,
-// cannot hold.
-struct NameBytes {
-    std::string text8;
-    std::optional<std::string> refused;
-    std::string encoding;
-};
-NameBytes ToNameEncoding(std::string_view utf8);
-
-// Windows-1252 one character at a time: the character of a byte (0 for the five bytes
-// the code page leaves unassigned), and the byte of a character the code page holds.
-char32_t Windows1252Character(unsigned char byte);
-std::optional<char> ToWindows1252(char32_t codePoint);
 
 }  // namespace quillmark

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-namespace quillmark::windows {
+#include "Unicode.h"
 
-static_assert(kUtf8CodePage == CP_UTF8);
+namespace quillmark::windows {
 
 std::wstring WideFromCodePage(std::string_view text, unsigned codePage) {
     if (text.empty()) return {};
@@ -18,13 +18,9 @@ std::wstring WideFromCodePage(std::string_view text, unsigned codePage) {
 std::string CodePageFromWide(std::wstring_view wide, unsigned codePage) {
     if (wide.empty()) return {};
     const int size = static_cast<int>(wide.size());
-    // UTF-8 takes neither flags nor a default character.
-    const bool utf8 = codePage == CP_UTF8;
-    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    const char* fallback = utf8 ? nullptr : "?";
-    const int length = WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0, fallback, nullptr);
+    const int length = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, "?", nullptr);
     std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(codePage, flags, wide.data(), size, text.data(), length, fallback, nullptr);
+    WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), size, text.data(), length, "?", nullptr);
     return text;
 }
 

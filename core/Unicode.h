@@ -1,7 +1,8 @@
 #pragma once
-// Conversion between the UTF-8 of our texts and the UTF-16 of edit controls and of
-// UTF-16 files. A lone surrogate, and the first byte of a malformed, over-long or
-// surrogate UTF-8 sequence, become U+FFFD.
+// Conversion between the UTF-8 of our texts, the UTF-16 of edit controls and of UTF-16
+// files, and the platform's wide text (UTF-16 on Windows, UTF-32 elsewhere). A lone
+// surrogate, and the first byte of a malformed, over-long or surrogate UTF-8 sequence,
+// become U+FFFD.
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,9 @@ namespace quillmark {
 
 std::u16string Utf16FromUtf8(std::string_view utf8);
 std::string Utf8FromUtf16(std::u16string_view utf16);
+
+std::wstring WideFromUtf8(std::string_view utf8);
+std::string Utf8FromWide(std::wstring_view wide);
 
 // The code point at `index` of a UTF-8 text, moving `index` past it (past its first
 // byte only when it is malformed).
