@@ -1,12 +1,12 @@
 #include "ApplicationStart.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QIcon>
 #include <cstdio>
 #include <string_view>
 
 #include "BoxTexts.h"
+#include "Paths.h"
 #include "QuillmarkVersion.h"
 
 namespace {
@@ -63,4 +63,4 @@ void PrepareApplication(QApplication& application) {
     application.setWindowIcon(icon);
 }
 
-QString ExecutablePath() { return QDir::toNativeSeparators(QCoreApplication::applicationFilePath()); }
+QString ExecutablePath() { return QString::fromStdString(quillmark::RunningProgramPath()); }

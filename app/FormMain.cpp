@@ -20,6 +20,7 @@
 #include "HomebrewMenuResource.h"
 #include "MessageBoxes.h"
 #include "ModalRunner.h"
+#include "Paths.h"
 #include "PostedCall.h"
 #include "WindowFont.h"
 

@@ -7,6 +7,7 @@
 #include "Error.h"
 #include "HomebrewMenu.h"
 #include "ImageReport.h"
+#include "Paths.h"
 
 namespace quillmark::cli {
 namespace {

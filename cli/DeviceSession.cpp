@@ -5,6 +5,7 @@
 #include "DumpCheck.h"
 #include "Error.h"
 #include "HomebrewMenu.h"
+#include "Paths.h"
 
 namespace quillmark::cli {
 

@@ -14,6 +14,7 @@
 #include "FormSettings.h"
 #include "ImageParts.h"
 #include "PatchProcedure.h"
+#include "Paths.h"
 #include "PrivateCopy.h"
 #include "UploadAdvice.h"
 #include "UploadImage.h"

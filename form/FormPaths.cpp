@@ -1,13 +1,15 @@
 #include "FormPaths.h"
 
+#include <filesystem>
+
+#include "Paths.h"
+
 namespace quillmark {
 namespace {
 
-bool IsDelimiter(char c) { return c == '/' || c == kPathDelimiter; }
-
 std::string FileNameOf(const std::string& path) {
     std::size_t nameStart = path.size();
-    while (nameStart > 0 && !IsDelimiter(path[nameStart - 1])) --nameStart;
+    while (nameStart > 0 && !IsPathDelimiter(path[nameStart - 1])) --nameStart;
     return path.substr(nameStart);
 }
 
@@ -27,10 +29,6 @@ bool InBuildTree(const std::string& executablePath) {
 
 }  // namespace
 
-std::filesystem::path PathFromUtf8(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 std::string SettingsPathFor(const std::string& executablePath) {
     const std::size_t nameStart = executablePath.size() - FileNameOf(executablePath).size();
     const std::size_t dot = executablePath.rfind('.');
@@ -49,11 +47,6 @@ std::string SettingsFileLocation(const std::string& executablePath) {
     const auto status = std::filesystem::symlink_status(PathFromUtf8(beside), error);
     if (std::filesystem::exists(status) || FolderTakesNewFiles(FolderOf(beside))) return beside;
     return inConfiguration;
-}
-
-std::string WithTrailingDelimiter(const std::string& folder) {
-    if (!folder.empty() && IsDelimiter(folder.back())) return folder;
-    return folder + kPathDelimiter;
 }
 
 bool NamesExistingFile(const std::string& path) {

@@ -1,17 +1,9 @@
 #pragma once
-// Path rules of the window: where the settings file lies, the folder picker's trailing
-// delimiter, and whether a field's text names an existing file. Paths are UTF-8 texts.
-#include <filesystem>
+// Path rules of the window: where the settings file lies, and whether a field's text names
+// an existing file. Paths are UTF-8 texts.
 #include <string>
 
 namespace quillmark {
-
-// The platform's path delimiter: "\" on Windows, "/" elsewhere. "/" counts as a
-// delimiter everywhere.
-extern const char kPathDelimiter;
-
-// The standard library takes a UTF-8 path as such only through char8_t.
-std::filesystem::path PathFromUtf8(const std::string& utf8);
 
 // The settings file's path: the executable's path with the extension of its file name
 // (from the last "." on) replaced by ".ini", or ".ini" appended when it has none.
@@ -30,21 +22,12 @@ std::string SettingsFileLocation(const std::string& executablePath);
 // not even from root, for whom every folder takes new files.
 bool InstalledBySystem(const std::string& executablePath);
 
-// The user's configuration folder of this program: ~/.config/quillmark (or
-// $XDG_CONFIG_HOME/quillmark) on Linux, %APPDATA%\Quillmark on Windows. Empty without
-// an absolute home folder (HOME, the user's passwd entry) or APPDATA: a relative folder
-// would count from wherever the program was started.
-std::string UserConfigurationFolder();
-
 // The information box of a run that keeps no settings, for want of a configuration folder.
 std::string NoSettingsKeptText();
 
 // True when a new file can be made in the folder; tried, since the permissions do not
 // tell the whole story on every platform.
 bool FolderTakesNewFiles(const std::string& folder);
-
-// The folder path with one path delimiter at its end, added only when missing.
-std::string WithTrailingDelimiter(const std::string& folder);
 
 // True when the text, taken as it stands, names a file (not a folder); a link counts as
 // its target.

@@ -1,21 +1,10 @@
-// POSIX part of the path rules: the XDG configuration folder and a probe file.
-#include <stdlib.h>
+// POSIX part of the path rules: the settings file's places and a probe file.
 #include <unistd.h>
 
 #include "FormPaths.h"
-#include "Platform.h"
+#include "Paths.h"
 
 namespace quillmark {
-
-const char kPathDelimiter = '/';
-
-std::string UserConfigurationFolder() {
-    // A relative XDG_CONFIG_HOME is invalid and to be ignored.
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    if (configHome && configHome[0] == '/') return std::string(configHome) + "/quillmark";
-    const std::string home = platform::HomeFolder();
-    return home.empty() ? std::string() : home + ".config/quillmark";
-}
 
 std::string NoSettingsKeptText() {
     return "The settings are not kept in this run: there is no home folder for them (HOME is not an absolute "

@@ -1,25 +1,12 @@
-// Windows part of the path rules: %APPDATA% and a probe file that goes with its handle.
+// Windows part of the path rules: the settings file's places and a probe file that goes
+// with its handle.
 #include <windows.h>
 
 #include "FormPaths.h"
+#include "Paths.h"
 #include "Unicode.h"
 
 namespace quillmark {
-
-const char kPathDelimiter = '\\';
-
-std::string UserConfigurationFolder() {
-    const DWORD length = GetEnvironmentVariableW(L"APPDATA", nullptr, 0);
-    std::wstring appData(length, L'\0');
-    if (length == 0 || GetEnvironmentVariableW(L"APPDATA", appData.data(), length) != length - 1) return {};
-    appData.resize(length - 1);
-    // Only an absolute folder ("C:\...", "\\server\..."): a relative one would count from
-    // wherever the program was started.
-    const bool absolute = (appData.size() >= 3 && appData[1] == L':' && (appData[2] == L'\\' || appData[2] == L'/')) ||
-                          appData.starts_with(L"\\\\");
-    if (!absolute) return {};
-    return WithTrailingDelimiter(Utf8FromWide(appData)) + "Quillmark";
-}
 
 std::string NoSettingsKeptText() {
     return "The settings are not kept in this run: APPDATA names no folder for them. Set APPDATA to keep them.";

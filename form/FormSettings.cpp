@@ -2,6 +2,7 @@
 
 #include "FormPaths.h"
 #include "IniFile.h"
+#include "Paths.h"
 
 namespace quillmark {
 namespace {

@@ -6,6 +6,7 @@
 #include "AtomicFile.h"
 #include "Error.h"
 #include "FormPaths.h"
+#include "Paths.h"
 
 namespace quillmark {
 namespace {

@@ -1,6 +1,7 @@
 #include "Common.h"
 
 #include "Error.h"
+#include "Paths.h"
 #include "Platform.h"
 
 namespace quillmark {
@@ -16,7 +17,7 @@ std::uint64_t GetFileSize(const std::string& path) {
 
 std::string DirectoryPart(const std::string& fileName) {
     for (std::size_t i = fileName.size(); i > 0; --i)
-        if (platform::IsPathDelimiter(fileName[i - 1])) return fileName.substr(0, i);
+        if (IsPathDelimiter(fileName[i - 1])) return fileName.substr(0, i);
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include "CubeProgrammerHelper.h"
 #include "Error.h"
 #include "HelperProcess.h"
+#include "Paths.h"
 #include "Platform.h"
 #include "Unicode.h"
 
@@ -31,7 +32,7 @@ constexpr std::string_view kHelperFailed = "the programmer helper had failed";
 // Beside the running program, never by a relative path, which would name a file of the
 // current folder.
 std::string HelperPath() {
-    const std::string folder = DirectoryPart(platform::RunningProgramPath());
+    const std::string folder = DirectoryPart(RunningProgramPath());
     if (folder.empty())
         throw Error("Cannot start \"" + CubeProgrammerHelperFileName() + "\". The program's own folder is unknown");
     return folder + CubeProgrammerHelperFileName();

@@ -8,18 +8,12 @@
 #include "Crc32.h"
 #include "Error.h"
 #include "HexText.h"
-#include "Platform.h"
+#include "Paths.h"
 
 namespace quillmark {
 namespace {
 
-std::filesystem::path PathFromUtf8(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string Joined(const std::string& folder, const std::string& name) {
-    return folder + platform::PathDelimiter() + name;
-}
+std::string Joined(const std::string& folder, const std::string& name) { return folder + kPathDelimiter + name; }
 
 bool HoldsBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
     const std::vector<std::uint8_t> held = ReadWholeFile(path);
@@ -33,11 +27,6 @@ void MakeFolder(const std::string& folder) {
 }
 
 }  // namespace
-
-std::string BackupFolder() {
-    const std::string data = platform::UserDataFolder();
-    return data.empty() ? std::string() : Joined(data, "backups");
-}
 
 std::vector<std::string> BackupFiles(const std::string& folder) {
     std::vector<std::pair<std::filesystem::file_time_type, std::string>> found;

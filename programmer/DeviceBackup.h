@@ -8,9 +8,6 @@
 
 namespace quillmark {
 
-// Where backups are kept: the user's data folder's backups/; empty when the user has none.
-std::string BackupFolder();
-
 // The backup files in the folder, the oldest first; none when it does not exist.
 std::vector<std::string> BackupFiles(const std::string& folder);
 

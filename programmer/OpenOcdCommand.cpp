@@ -6,6 +6,7 @@
 #include "Common.h"
 #include "OpenOcdOutput.h"
 
+#include "Paths.h"
 #include "Platform.h"
 
 namespace quillmark {
@@ -162,7 +163,7 @@ std::string TclQuoted(std::string_view text) {
 
 bool IsInterfaceFile(std::string_view choice) {
     for (const char c : choice)
-        if (platform::IsPathDelimiter(c)) return true;
+        if (IsPathDelimiter(c)) return true;
     return choice.ends_with(".cfg");
 }
 

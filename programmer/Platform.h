@@ -48,26 +48,6 @@ std::string PathForAnsiProgram(const std::string& path);
 // are never searched, nor any relative or empty entry.
 std::string FindProgramOnPath(const std::string& name);
 
-// The full path of the running program (UTF-8); empty when it cannot be read.
-std::string RunningProgramPath();
-
-// True when the character separates folders in a path on this platform.
-bool IsPathDelimiter(char c);
-// The delimiter this platform puts between folders.
-char PathDelimiter();
-
-#ifndef _WIN32
-// The user's home folder, absolute, with a trailing delimiter: HOME, else the user's
-// password entry; empty when neither gives an absolute folder.
-std::string HomeFolder();
-#endif
-
-// The user's data folder of this program, absolute, without a trailing delimiter:
-// $XDG_DATA_HOME/quillmark or ~/.local/share/quillmark, %LOCALAPPDATA%\Quillmark on
-// Windows. Empty when neither gives an absolute folder: a relative one would count from
-// wherever the program was started.
-std::string UserDataFolder();
-
 // True when the process's standard output is a terminal.
 bool StandardOutputIsTerminal();
 

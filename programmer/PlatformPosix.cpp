@@ -3,7 +3,6 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,36 +175,6 @@ std::string FindProgramOnPath(const std::string& name) {
         if (end == std::string::npos) return {};
         start = end + 1;
     }
-}
-
-std::string RunningProgramPath() {
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : path.string();
-}
-
-bool IsPathDelimiter(char c) { return c == '/'; }
-
-char PathDelimiter() { return '/'; }
-
-std::string HomeFolder() {
-    // Only an absolute folder is a home folder: a relative one would count from wherever
-    // the program was started.
-    const auto absolute = [](const char* folder) { return folder != nullptr && folder[0] == '/'; };
-    std::string home;
-    if (const char* variable = std::getenv("HOME"); absolute(variable)) home = variable;
-    if (home.empty()) {
-        if (const passwd* entry = getpwuid(getuid()); entry != nullptr && absolute(entry->pw_dir)) home = entry->pw_dir;
-    }
-    if (!home.empty() && home.back() != '/') home += '/';
-    return home;
-}
-
-std::string UserDataFolder() {
-    if (const char* dataHome = std::getenv("XDG_DATA_HOME"); dataHome != nullptr && dataHome[0] == '/')
-        return std::string(dataHome) + "/quillmark";
-    const std::string home = HomeFolder();
-    return home.empty() ? std::string() : home + ".local/share/quillmark";
 }
 
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }

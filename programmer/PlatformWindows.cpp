@@ -1,6 +1,7 @@
 // The platform layer on Windows.
 #include "Platform.h"
 
+#include "Paths.h"
 #include "Unicode.h"
 #include "WindowsText.h"
 
@@ -127,18 +128,6 @@ std::string PathForAnsiProgram(const std::string& path) {
     return Utf8FromWide(shortPath);
 }
 
-namespace {
-
-// A folder that depends on neither the current drive nor the current directory: a drive
-// letter with its root ("C:\folder"), or a network share ("\\server\share").
-bool IsAbsoluteFolder(std::wstring_view folder) {
-    if (folder.size() >= 3 && folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/'))
-        return (folder[0] >= L'A' && folder[0] <= L'Z') || (folder[0] >= L'a' && folder[0] <= L'z');
-    return folder.starts_with(L"\\\\") || folder.starts_with(L"//");
-}
-
-}  // namespace
-
 std::string FindProgramOnPath(const std::string& name) {
     // PATH is walked here, not by SearchPathW, which looks in the program's folder and the
     // current directory first; only absolute entries count.
@@ -163,31 +152,6 @@ std::string FindProgramOnPath(const std::string& name) {
         start = end + 1;
     }
 }
-
-std::string UserDataFolder() {
-    const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
-    std::wstring folder(length, L'\0');
-    if (length == 0 || GetEnvironmentVariableW(L"LOCALAPPDATA", folder.data(), length) != length - 1) return {};
-    folder.resize(length - 1);
-    if (!IsAbsoluteFolder(folder)) return {};
-    if (!folder.ends_with(L'\\') && !folder.ends_with(L'/')) folder += L'\\';
-    return Utf8FromWide(folder + L"Quillmark");
-}
-
-std::string RunningProgramPath() {
-    // Long paths need more than MAX_PATH: grow until the whole path fits.
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) return {};
-        if (length < path.size()) return Utf8FromWide(std::wstring_view(path.data(), length));
-        path.resize(path.size() * 2);
-    }
-}
-
-bool IsPathDelimiter(char c) { return c == '\\' || c == '/'; }
-
-char PathDelimiter() { return '\\'; }
 
 bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 

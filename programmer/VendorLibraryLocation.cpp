@@ -1,5 +1,6 @@
 #include "VendorLibraryLocation.h"
 
+#include "Paths.h"
 #include "Platform.h"
 
 namespace quillmark {
@@ -18,7 +19,7 @@ constexpr const char* kLibraryInInstallation = "lib/libCubeProgrammer_API.so";
 // The folder, absolute, with one trailing path delimiter, added only when missing.
 std::string AbsoluteFolder(const std::string& folder) {
     std::string absolute = platform::AbsolutePath(folder);
-    if (absolute.empty() || !platform::IsPathDelimiter(absolute.back())) absolute += platform::PathDelimiter();
+    if (absolute.empty() || !IsPathDelimiter(absolute.back())) absolute += kPathDelimiter;
     return absolute;
 }
 
@@ -43,7 +44,7 @@ std::string DefaultCubeProgPath() {
     // The per-user install first, when the user's home folder is known, then the
     // system-wide one.
     std::vector<std::string> candidates;
-    if (const std::string home = platform::HomeFolder(); !home.empty())
+    if (const std::string home = HomeFolder(); !home.empty())
         candidates.push_back(home + "STMicroelectronics/STM32Cube/STM32CubeProgrammer/");
     candidates.push_back("/usr/local/STMicroelectronics/STM32Cube/STM32CubeProgrammer/");
     return FirstInstallationWithLibrary(candidates);

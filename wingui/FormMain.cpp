@@ -11,6 +11,7 @@
 #include "FormPaths.h"
 #include "HomebrewMenuResource.h"
 #include "Label.h"
+#include "Paths.h"
 #include "Resources.h"
 #include "Unicode.h"
 #include "WindowPlacement.h"

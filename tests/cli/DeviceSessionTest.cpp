@@ -26,7 +26,7 @@ TEST(DeviceSessionTest, KeepBackupKeepsEachContentOnceAndLeavesOtherFilesAlone) 
     const std::string name = "flash-08000000-" + Hex8(StreamCrc32(held));
 
     const DeviceBackup first = KeepBackup(folder, 0x08000000, held);
-    EXPECT_EQ(first.Path, folder + platform::PathDelimiter() + name + ".bin");
+    EXPECT_EQ(first.Path, folder + kPathDelimiter + name + ".bin");
     EXPECT_FALSE(first.KeptBefore);
     EXPECT_EQ(test::ReadBytes(first.Path), held);
 
@@ -39,7 +39,7 @@ TEST(DeviceSessionTest, KeepBackupKeepsEachContentOnceAndLeavesOtherFilesAlone) 
     const test::Bytes other(100, 0x11);
     test::WriteBytes(first.Path, other);
     const DeviceBackup beside = KeepBackup(folder, 0x08000000, held);
-    EXPECT_EQ(beside.Path, folder + platform::PathDelimiter() + name + "-2.bin");
+    EXPECT_EQ(beside.Path, folder + kPathDelimiter + name + "-2.bin");
     EXPECT_FALSE(beside.KeptBefore);
     EXPECT_EQ(test::ReadBytes(first.Path), other);
     EXPECT_EQ(test::ReadBytes(beside.Path), held);

@@ -11,15 +11,6 @@
 
 namespace quillmark::test {
 
-std::filesystem::path PathFromUtf8(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string Utf8FromPath(const std::filesystem::path& path) {
-    const std::u8string utf8 = path.u8string();
-    return std::string(utf8.begin(), utf8.end());
-}
-
 TempFolder::TempFolder() {
     std::random_device seed;
     std::mt19937_64 random(seed());

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "PatchProcedure.h"
+#include "Paths.h"
 #include "ProcedureHost.h"
 
 namespace quillmark::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Our paths are UTF-8 texts; the standard library takes them as such only through char8_t.
-std::filesystem::path PathFromUtf8(const std::string& utf8);
-std::string Utf8FromPath(const std::filesystem::path& path);
+using quillmark::PathFromUtf8;
+using quillmark::Utf8FromPath;
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempFolder {

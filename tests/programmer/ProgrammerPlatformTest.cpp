@@ -58,7 +58,7 @@ TEST(ProgrammerPlatform, ProgramsAreFoundOnlyInAbsolutePathEntries) {
     PlantPrograms({here, folder.File("here/sub"), first, second});
     const test::ScopedCurrentFolder inHere(here);
     const std::string s(1, kListSeparator);
-    const std::string inFirst = first + platform::PathDelimiter() + kProgramFile;
+    const std::string inFirst = first + kPathDelimiter + kProgramFile;
     const struct {
         std::string path;
         std::string found;
@@ -69,8 +69,8 @@ TEST(ProgrammerPlatform, ProgramsAreFoundOnlyInAbsolutePathEntries) {
         {"." + s + "sub" + s, ""},
         {first, inFirst},
         {"." + s + first + s + second, inFirst},
-        {second + s + first, second + platform::PathDelimiter() + kProgramFile},
-        {first + platform::PathDelimiter(), inFirst},
+        {second + s + first, second + kPathDelimiter + kProgramFile},
+        {first + kPathDelimiter, inFirst},
 #ifdef _WIN32
         {"\"" + first + "\"", inFirst},
         {"\\no-such-drive-relative" + s + first, inFirst},

@@ -7,7 +7,6 @@
 
 namespace quillmark::test {
 
-extern const char kPathDelimiter;
 // How a program's text output ends its lines: "\r\n" on Windows.
 extern const char* const kTextLineEnd;
 

@@ -19,7 +19,6 @@ namespace quillmark::test {
 
 const char* const kLibraryFolderName = "lib";
 const char* const kLibraryFileName = "libCubeProgrammer_API.so";
-const char kPathDelimiter = '/';
 const char* const kTextLineEnd = "\n";
 
 void SetEnvironment(const std::string& name, const std::string& value) { ::setenv(name.c_str(), value.c_str(), 1); }

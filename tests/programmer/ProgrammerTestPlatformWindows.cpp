@@ -13,7 +13,6 @@ namespace quillmark::test {
 
 const char* const kLibraryFolderName = "bin";
 const char* const kLibraryFileName = "CubeProgrammer_API.dll";
-const char kPathDelimiter = '\\';
 const char* const kTextLineEnd = "\r\n";
 
 void SetEnvironment(const std::string& name, const std::string& value) { _putenv_s(name.c_str(), value.c_str()); }

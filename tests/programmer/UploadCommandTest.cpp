@@ -68,7 +68,7 @@ TEST_F(UploadCommandTest, PrintsTheProcedureLinesAndSucceeds) {
               "UPLOAD ...\n\nST-LINK connect ...\n\nSerial Number    = SN0\n"
               "Firmware Version = V3J7M2\nTarget Voltage   = 3.24\nFrequency        = 24000 kHz\n\n"
               "READ 08000000 - 0801FFFF ...\nThe device holds the known stock image\nBACKUP " +
-                  FInstallation.BackupFolder() + test::kPathDelimiter +
+                  FInstallation.BackupFolder() + kPathDelimiter +
                   "flash-08000000-EFAAEFE6.bin\n"
                   "7 of 16 sectors differ\nWRITE 08000000 - 0801FFFF ... (sectors 0, 2-3, 8, 11, 13-14)\n"
                   "Verified OK\n\nST-LINK reset ...\n\nST-LINK disconnect ...\n\nDONE\n");
@@ -160,7 +160,7 @@ TEST_F(UploadCommandTest, WithoutCubeProgTheDefaultFolderIsUsed) {
 TEST(UploadCommandProcessTest, UploadsThroughAVendorShapedLibraryFromARelativeFolder) {
     FakeInstallation installation(test::kSiblingDouble);
     installation.HoldImage(test::StockImage());
-    const std::string image = installation.Name() + test::kPathDelimiter + "patched-Gr\u00FC\u00DFe-\u65E5\u672C.bin";
+    const std::string image = installation.Name() + kPathDelimiter + "patched-Gr\u00FC\u00DFe-\u65E5\u672C.bin";
     test::WritePatchedImage(installation.FilePath("patched-Gr\u00FC\u00DFe-\u65E5\u672C.bin"));
     const auto result =
         test::RunCliProcess(installation.ParentFolder(), {"upload", image, "--cubeprog", installation.Name(), "--all"});
@@ -724,7 +724,7 @@ TEST_F(UploadAtTest, WritesAnAreaOrAFirmwareImageAtItsRowReadFirst) {
         const auto first = UploadAt(file, address, {"--image", FRows});
         EXPECT_EQ(first.Status, 0) << first.Err;
         EXPECT_THAT(first.Out, StartsWith("--at " + address + ": " + c.Told + "\nUPLOAD ...\n"));
-        EXPECT_THAT(first.Out, HasSubstr("\nBACKUP " + FInstallation.BackupFolder() + test::kPathDelimiter + "flash-" +
+        EXPECT_THAT(first.Out, HasSubstr("\nBACKUP " + FInstallation.BackupFolder() + kPathDelimiter + "flash-" +
                                          address + "-"));
         EXPECT_THAT(first.Out, HasSubstr(" sectors differ\n" + c.Write + "\nVerified OK\n\nST-LINK reset ...\n"));
         EXPECT_EQ(Erased(), std::vector<std::string>{c.Sectors});
@@ -939,7 +939,7 @@ TEST_F(VendorSessionTest, WritesOnlyTheSectorsThatDifferAfterKeepingWhatTheDevic
     const test::Bytes before = Patched({});
     const auto first = Upload();
     ASSERT_EQ(first.Status, 0) << first.Err;
-    const std::string backup = FInstallation.BackupFolder() + test::kPathDelimiter + "flash-08000000-EFAAEFE6.bin";
+    const std::string backup = FInstallation.BackupFolder() + kPathDelimiter + "flash-08000000-EFAAEFE6.bin";
     EXPECT_THAT(first.Out, HasSubstr("The device holds the known stock image\nBACKUP " + backup + "\n"));
     EXPECT_EQ(test::ReadBytes(backup), test::StockImage());
     EXPECT_EQ(ImageArea(), before);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "FakeInstallation.h"
+#include "Paths.h"
 #include "Platform.h"
 #include "ProgrammerTestPlatform.h"
 #ifndef _WIN32
@@ -37,7 +38,7 @@ TEST(VendorLibraryLocation, RelativeFolderIsResolvedAgainstTheCurrentDirectory) 
     test::FakeInstallation installation;
     const test::ScopedCurrentFolder inParent(installation.ParentFolder());
     EXPECT_EQ(VendorLibraryPath(installation.Name()), installation.LibraryPath());
-    EXPECT_EQ(VendorLoadersPath(installation.Name() + test::kPathDelimiter), installation.FilePath("bin"));
+    EXPECT_EQ(VendorLoadersPath(installation.Name() + kPathDelimiter), installation.FilePath("bin"));
     EXPECT_EQ(VendorLibraryPath(""), test::LibraryPathUnder(installation.ParentFolder()));
 }
 

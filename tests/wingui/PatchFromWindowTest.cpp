@@ -1,6 +1,7 @@
 // "Patch" pressed in the window after the paths and a firmware row were typed with the
 // keyboard: the output holds the same bytes as the Linux quillmark-cli writes for the
 // same fields (QUILLMARK_NATIVE_PATCHED, made before this test runs).
+#include "Paths.h"
 #include "WindowTest.h"
 
 namespace quillmark::test {

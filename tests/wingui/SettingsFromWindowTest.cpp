@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Paths.h"
 #include "Unicode.h"
 #include "WindowTest.h"
 

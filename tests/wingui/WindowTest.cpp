@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "Paths.h"
 #include "Unicode.h"
 #include "Wnd.h"
 
