@@ -4,13 +4,14 @@
 #include <bit>
 #include <string>
 
+#include "DeviceMemoryMap.h"
 #include "Error.h"
 
 namespace quillmark::cli {
 namespace {
 // Chip sizes the payload's flash probe knows, by the capacity byte of the identification.
-constexpr std::uint32_t kSmallestChip = 0x100000;  // 1 MB
-constexpr std::uint32_t kLargestChip = 0x4000000;  // 64 MB
+constexpr std::uint32_t kSmallestChip = contract::kSmallestFlashChip;
+constexpr std::uint32_t kLargestChip = contract::kLargestFlashChip;
 constexpr std::uint8_t kMacronix = 0xC2, kMemoryType = 0x25;
 }  // namespace
 

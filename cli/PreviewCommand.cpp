@@ -76,7 +76,7 @@ std::string PictureOverInput(const std::vector<PicturePath>& pictures, const std
 // Where the device holds the patched image; an area never lies there.
 constexpr std::uint32_t kImageAreaEnd = contract::kFlashBank1.First + contract::kStockImageLength;
 constexpr std::uint32_t kExternalFlashBase = contract::kMappedFlashBase;
-constexpr std::uint32_t kLargestExternalFlash = 0x4000000;  // 64 MB
+constexpr std::uint32_t kLargestExternalFlash = contract::kLargestFlashChip;
 
 // A file the device holds at an address: "ADDRESS=FILE" of --area.
 struct PlacedFile {

@@ -28,4 +28,11 @@ inline constexpr AddressWindow kRamWindows[] = {kItcm, kDtcm, kAxiSram, kAhbSram
 // The external flash, memory-mapped by OCTOSPI1 from here for the chip's size.
 inline constexpr uint32_t kMappedFlashBase = 0x90000000;
 
+// The external flash chips the payload sets the controller up for, by the capacity code of
+// their JEDEC identification (the chip holds 2^code bytes): 1 MB to 64 MB.
+inline constexpr uint8_t kSmallestFlashCapacityCode = 0x14;
+inline constexpr uint8_t kLargestFlashCapacityCode = 0x1A;
+inline constexpr uint32_t kSmallestFlashChip = uint32_t{1} << kSmallestFlashCapacityCode;
+inline constexpr uint32_t kLargestFlashChip = uint32_t{1} << kLargestFlashCapacityCode;
+
 }  // namespace quillmark::contract

@@ -20,7 +20,7 @@ struct MemoryRange {
 
 // The external flash is probed at run time; the menu knows chips of up to 64 MB, while its
 // address window reaches up to 9FFFFFFF.
-constexpr std::uint64_t kLargestExternalFlash = 64u << 20;
+constexpr std::uint64_t kLargestExternalFlash = contract::kLargestFlashChip;
 
 constexpr std::uint64_t kBank1End = std::uint64_t{contract::kFlashBank1.Last} + 1;
 constexpr std::uint64_t kBank2End = std::uint64_t{contract::kFlashBank2.Last} + 1;

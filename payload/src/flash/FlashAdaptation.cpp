@@ -1,5 +1,7 @@
 #include "FlashAdaptation.h"
 
+#include "DeviceMemoryMap.h"
+
 namespace flash {
 namespace {
 
@@ -12,9 +14,9 @@ constexpr uint8_t kFastReadQuadIo = 0xEB;
 constexpr uint8_t kQuadPageProgram38 = 0x38;
 constexpr uint8_t kQuadPageProgram32 = 0x32;
 
-// Capacity codes (the chip holds 2^c bytes) the controller is set up for: 1 MB to 64 MB.
-constexpr uint8_t kSmallestCapacity = 0x14;
-constexpr uint8_t kLargestCapacity = 0x1A;
+// Capacity codes (the chip holds 2^c bytes) the controller is set up for.
+constexpr uint8_t kSmallestCapacity = quillmark::contract::kSmallestFlashCapacityCode;
+constexpr uint8_t kLargestCapacity = quillmark::contract::kLargestFlashCapacityCode;
 constexpr uint8_t kCapacity32MB = 0x19;
 
 }  // namespace
