@@ -7,6 +7,8 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <span>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "Error.h"
@@ -96,6 +98,17 @@ TEST_F(OpenOcdUploadTest, SuccessReportsEachPhaseInOrder) {
                                                     "writing sector 16 of 16 1600/1600", "verifying 0/0"));
     }
     EXPECT_EQ(DoubleArguments(), OpenOcdArguments("stlink", FImage));
+}
+
+// Writing only some sectors, in runs of their own, the progress moves on as OpenOCD tells
+// the end of each run, then shows the verify.
+TEST_F(OpenOcdUploadTest, ProgressFollowsTheRunsOfSectorsWritten) {
+    test::SetEnvironment("OPENOCD_DOUBLE_SCENARIO", "success");
+    OpenOcdUploadFields fields{FImage, test::OpenOcdDouble(), "stlink", kOpenOcdTimeLimit};
+    fields.BeforeWrite = [](std::span<const std::uint8_t>, ProcedureHost&) { return std::vector<unsigned>{0, 2, 3}; };
+    RunOpenOcdUploadProcedure(fields, FHost);
+    EXPECT_THAT(FHost.Progress, ElementsAre("writing sector 1 of 3 0/300", "writing sector 2 of 3 100/300",
+                                            "writing sector 3 of 3 300/300", "verifying 0/0"));
 }
 
 // Each failure a user meets becomes one message naming its cause, with OpenOCD's own last
