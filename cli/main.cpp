@@ -3,6 +3,7 @@
 #include "Cli.h"
 #include "Platform.h"
 #include "ProcessText.h"
+#include "ProgrammerPlatform.h"
 
 int main(int argc, char** argv) {
     quillmark::platform::RestrictLibrarySearch();

@@ -9,9 +9,9 @@
 #include "HexText.h"
 #include "ImageBytes.h"
 #include "ImageInspector.h"
-#include "KeepFirstBytes.h"
 #include "PatchTable.h"
 #include "PayloadLayout.h"
+#include "Platform.h"
 #include "Unicode.h"
 
 namespace quillmark {
@@ -206,7 +206,7 @@ DumpCheck CheckPatchedDump(std::span<const std::uint8_t> image, std::span<const 
             std::string("a dump of more than a patched image (the first 131072 bytes are a patched image, the rest ") +
                 (IsErased(image.subspan(kImageLength)) ? "is erased flash)" : "is other data)"),
             "keep only its first 131072 bytes, for example with " +
-                KeepFirstBytesCommand(kImageLength, "DUMP", "patched-128k.bin") + " (DUMP: this file)"};
+                platform::KeepFirstBytesCommand(kImageLength, "DUMP", "patched-128k.bin") + " (DUMP: this file)"};
     return {DumpVerdict::Patched, "an already patched image", "use the stock dump, not a patched image"};
 }
 
@@ -226,7 +226,7 @@ DumpCheck CheckDump(std::span<const std::uint8_t> image, std::span<const std::ui
                                 "the rest is ") +
                         (erased ? "erased flash)" : "other data)"),
                     "keep only its first 131072 bytes, for example with " +
-                        KeepFirstBytesCommand(kImageLength, "DUMP", "stock-128k.bin") + " (DUMP: this file)"};
+                        platform::KeepFirstBytesCommand(kImageLength, "DUMP", "stock-128k.bin") + " (DUMP: this file)"};
     }
     if (const auto kind = OtherFileKind(image))
         return {DumpVerdict::NotADump, "not a flash dump (" + *kind + ")",

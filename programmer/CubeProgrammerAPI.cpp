@@ -4,6 +4,7 @@
 
 #include "Common.h"
 #include "Error.h"
+#include "ProgrammerPlatform.h"
 #include "SystemEncoding.h"
 #include "Unicode.h"
 

@@ -6,6 +6,7 @@
 #include "CubeProgrammerBinding.h"
 #include "CubeProgrammerRecords.h"
 #include "Platform.h"
+#include "ProgrammerPlatform.h"
 
 namespace quillmark {
 

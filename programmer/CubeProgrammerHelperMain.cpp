@@ -3,6 +3,7 @@
 #include "CubeProgrammerHelper.h"
 #include "HelperProcess.h"
 #include "Platform.h"
+#include "ProgrammerPlatform.h"
 
 int main() {
     quillmark::platform::RestrictLibrarySearch();

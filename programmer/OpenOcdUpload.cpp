@@ -11,6 +11,7 @@
 #include "OpenOcdOutput.h"
 #include "Platform.h"
 #include "PrivateCopy.h"
+#include "ProgrammerPlatform.h"
 #include "RunProcedure.h"
 #include "SectorProgress.h"
 #include "UploadProcedure.h"

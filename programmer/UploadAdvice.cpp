@@ -1,6 +1,7 @@
 #include "UploadAdvice.h"
 
 #include "Platform.h"
+#include "ProgrammerPlatform.h"
 
 namespace quillmark {
 

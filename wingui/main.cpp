@@ -4,6 +4,7 @@
 #include "FormMain.h"
 #include "Paths.h"
 #include "Platform.h"
+#include "ProgrammerPlatform.h"
 #include "WindowingThread.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {

@@ -9,6 +9,7 @@
 #endif
 
 #include "FakeInstallation.h"
+#include "ProgrammerPlatform.h"
 #include "ProgrammerTestPlatform.h"
 #include "TestSupport.h"
 #include "Unicode.h"

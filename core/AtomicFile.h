@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Paths.h"
+
 namespace quillmark {
 
 // Reads the whole file. Fails with the system's reason, naming the file:
@@ -33,11 +35,8 @@ void WriteFileAtomicallyOrInPlace(const std::string& path, std::span<const std::
 
 // True when both paths (UTF-8) name one existing file, through links or other names.
 inline bool NamesTheSameFile(const std::string& first, const std::string& second) {
-    const auto path = [](const std::string& utf8) {
-        return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-    };
     std::error_code error;
-    return std::filesystem::equivalent(path(first), path(second), error) && !error;
+    return std::filesystem::equivalent(PathFromUtf8(first), PathFromUtf8(second), error) && !error;
 }
 
 // Creates the file with the bytes, flushed to the disk, only if nothing has that name yet:

@@ -1,26 +1,13 @@
 #pragma once
-// Every operating-system difference the programmer code needs, behind one small interface:
-// one implementation file per platform (PlatformPosix.cpp, PlatformWindows.cpp).
+// The operating-system differences the desktop programs share, behind one small interface:
+// one implementation file per platform (PlatformPosix.cpp, PlatformWindows.cpp). Loading
+// the vendor's library is the programmer's own (ProgrammerPlatform.h).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 namespace quillmark::platform {
-
-using LibraryHandle = void*;
-
-// Loads a shared library from its full path (UTF-8), with the libraries it needs from its
-// own folder; null when it cannot be loaded, and then `reason` holds the loader's words.
-LibraryHandle OpenSharedLibrary(const std::string& path, std::string& reason);
-// Called first at program start: libraries that the process loads later by their name
-// alone are looked for in the system's folder and a loaded vendor library's folder, not in
-// the program's folder, the current directory or PATH (on Windows; elsewhere the loader
-// does not look there unasked).
-void RestrictLibrarySearch();
-// The address of an exported symbol, matched exactly; null when the library lacks it.
-void* FindSymbol(LibraryHandle library, const char* name);
-void CloseSharedLibrary(LibraryHandle library);
 
 // The process's current directory (UTF-8); empty when it cannot be read.
 std::string GetWorkingDirectory();
@@ -51,10 +38,10 @@ std::string FindProgramOnPath(const std::string& name);
 // True when the process's standard output is a terminal.
 bool StandardOutputIsTerminal();
 
-// Advice that differs by platform: how a probe becomes usable by this user, and how
-// OpenOCD is installed.
-extern const char kProbeAccessAdvice[];
-extern const char kInstallOpenOcdAdvice[];
+// A command line for the user's usual shell that copies the first `count` bytes of the
+// file `from` into the file `to`, both named relative to the current folder, for advice
+// the user can copy.
+std::string KeepFirstBytesCommand(std::size_t count, std::string_view from, std::string_view to);
 
 // The debug switch: the environment variable QUILLMARK_DEBUG_OUTPUT set to a non-empty
 // value other than "0". It is a developer's aid, not a setting of the program.
