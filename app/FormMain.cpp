@@ -17,7 +17,7 @@
 #include "FieldInputRule.h"
 #include "FirmwareFileDialog.h"
 #include "FormPaths.h"
-#include "HomebrewMenuResource.h"
+#include "HomebrewMenu.h"
 #include "MessageBoxes.h"
 #include "ModalRunner.h"
 #include "Paths.h"
@@ -34,10 +34,6 @@ using quillmark::TextField;
 // with a dot.
 const QStringList kFirmwareNameFilters = {QStringLiteral("Game & Watch Firmware (*.bin) (*)"),
                                           QStringLiteral("All Files (*.*) (*)")};
-
-std::span<const std::uint8_t> BytesOf(const QByteArray& bytes) {
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
-}
 
 void PrepareFirmwareFileDialog(QFileDialog& dialog, const QString& initialName) {
     // The dialogs show the display texts alone.
@@ -277,12 +273,6 @@ void TFormMain::ButtonBrowseCubeProgPathClick() {
                 quillmark::WithTrailingDelimiter(QDir::toNativeSeparators(*chosen).toStdString())));
 }
 
-void TFormMain::ButtonPatchClick() {
-    const QByteArray payload = LoadHomebrewMenuResource();
-    FModel->ButtonPatchClick(BytesOf(payload));
-}
+void TFormMain::ButtonPatchClick() { FModel->ButtonPatchClick(quillmark::HomebrewMenuPayload()); }
 
-void TFormMain::ButtonUploadClick() {
-    const QByteArray payload = LoadHomebrewMenuResource();
-    FModel->ButtonUploadClick(BytesOf(payload));
-}
+void TFormMain::ButtonUploadClick() { FModel->ButtonUploadClick(quillmark::HomebrewMenuPayload()); }

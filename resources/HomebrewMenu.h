@@ -1,5 +1,6 @@
 #pragma once
-// The built device payload, carried by the desktop programs as the resource HOMEBREW_MENU.
+// The built device payload HOMEBREW_MENU, compiled into every desktop program alike: the
+// command-line tool, the Qt window and the Win32 window.
 #include <cstdint>
 #include <span>
 

@@ -9,7 +9,7 @@
 #include "FieldEditing.h"
 #include "FormLayout.h"
 #include "FormPaths.h"
-#include "HomebrewMenuResource.h"
+#include "HomebrewMenu.h"
 #include "Label.h"
 #include "Paths.h"
 #include "Resources.h"
@@ -162,8 +162,8 @@ void TFormMain::ConnectControls() {
     ButtonNamed("ButtonBrowseCubeProgPath").onClick = [this] {
         FModel->RunHandler([this] { BrowseFolder(TextField::CubeProgPath); });
     };
-    ButtonNamed("ButtonPatch").onClick = [this] { FModel->ButtonPatchClick(HomebrewMenuResource()); };
-    ButtonNamed("ButtonUpload").onClick = [this] { FModel->ButtonUploadClick(HomebrewMenuResource()); };
+    ButtonNamed("ButtonPatch").onClick = [this] { FModel->ButtonPatchClick(HomebrewMenuPayload()); };
+    ButtonNamed("ButtonUpload").onClick = [this] { FModel->ButtonUploadClick(HomebrewMenuPayload()); };
     ButtonNamed("ButtonAbout").onClick = [this] { FModel->ButtonAboutClick(); };
     // A disabled button takes no mouse input: its hint belongs to the window's area under it.
     FHints.AddArea(ButtonNamed("ButtonPatch"), {});

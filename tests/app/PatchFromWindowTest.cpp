@@ -53,7 +53,7 @@ TEST_F(PatchFromWindowTest, SuccessWritesTheOutputAndEndsInDoneWithUploadEnabled
     EXPECT_TRUE(patched.contains(QByteArray("RETRO-GO", 9)));
     EXPECT_TRUE(Control<QPushButton>("ButtonUpload").isEnabled());
 
-    // The window's resource HOMEBREW_MENU is the built payload: its code lands unchanged.
+    // The payload the window carries is the built one: its code lands unchanged.
     const QByteArray payload = ReadBytes(QStringLiteral(QUILLMARK_PAYLOAD_BIN_PATH));
     constexpr qsizetype kPayloadOffset = 0x1A000;
     constexpr qsizetype kCodeOffset = 0xC0;

@@ -168,8 +168,6 @@ TEST_F(WindowLayoutTest, ExecutableCarriesIconVersionManifestAndPayload) {
                            SizeofResource(nullptr, manifest));
     EXPECT_NE(text.find(R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")"), std::string::npos);
     EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()), DPI_AWARENESS_PER_MONITOR_AWARE);
-
-    EXPECT_NE(FindResourceW(nullptr, L"HOMEBREW_MENU", RT_RCDATA), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,0 @@
-#pragma once
-// The payload as the window carries it: the Qt resource HOMEBREW_MENU.
-#include <QByteArray>
-
-QByteArray LoadHomebrewMenuResource();
