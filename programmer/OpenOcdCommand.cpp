@@ -58,15 +58,18 @@ constexpr std::string_view kReadingFinished =
     "reset run\n"
     "shutdown";
 
-// Each piece is compared first with the file of its expected bytes by CRC-32 (its result
-// kept as a 0 or 1), then those that differ are read, each into its own file.
-// verify_image_checksum fails on a mismatch without reading the flash back; any other
-// failure of it counts as a difference too, so the piece is read.
+// Each piece is compared first by CRC-32 with the file of its expected bytes and, when it
+// differs and has one, with a file of erased bytes (its result kept as a 0 or 1), then
+// those that hold neither are read, each into its own file. verify_image_checksum fails on a mismatch
+// without reading the flash back; any other failure of it counts as a mismatch too, so the
+// piece is read.
 constexpr std::string_view kCompareProcedures =
-    "proc quillmark_compare {sector expected address} {\n"
-    "  if {[catch {verify_image_checksum $expected $address bin}]} {echo \"** Sector $sector differs **\"; return 1}\n"
-    "  echo \"** Sector $sector matches **\"\n"
-    "  return 0\n"
+    "proc quillmark_compare {sector expected erased address} {\n"
+    "  if {![catch {verify_image_checksum $expected $address bin}]} {echo \"** Sector $sector matches **\"; return 0}\n"
+    "  if {$erased ne {} && ![catch {verify_image_checksum $erased $address bin}]} "
+    "{echo \"** Sector $sector is erased **\"; return 0}\n"
+    "  echo \"** Sector $sector differs **\"\n"
+    "  return 1\n"
     "}\n"
     "proc quillmark_read {differs read address size} {\n"
     "  if {$differs && [catch {dump_image $read $address $size}]} {quillmark_stop \"** Reading Failed **\"}\n"
@@ -227,7 +230,9 @@ std::vector<std::string> OpenOcdCompareArguments(std::string_view interfaceChoic
         const OpenOcdSectorCompare& piece = sectors[sector];
         const std::string number = std::to_string(sector), address = HexWord(piece.address);
         compares += "set quillmark_differs_" + number + " [quillmark_compare " + number + " " +
-                    TclQuoted(PathForOpenOcd(piece.expectedPath)) + " " + address + "]\n";
+                    TclQuoted(PathForOpenOcd(piece.expectedPath)) + " " +
+                    (piece.erasedPath.empty() ? "{}" : TclQuoted(PathForOpenOcd(piece.erasedPath))) + " " + address +
+                    "]\n";
         reads += "quillmark_read $quillmark_differs_" + number + " " + TclQuoted(PathForOpenOcd(piece.readPath)) + " " +
                  address + " " + std::to_string(piece.size) + "\n";
     }

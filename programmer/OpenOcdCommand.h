@@ -43,9 +43,11 @@ std::vector<std::string> OpenOcdArguments(std::string_view interfaceChoice, cons
 std::vector<std::string> OpenOcdArguments(std::string_view interfaceChoice, const std::string& imagePath);
 
 // One piece of a range to compare with what the device holds: the file of its expected
-// bytes, the address they go to, and the file it is read into when it differs.
+// bytes, a file of as many erased bytes (FF) or none, the address they go to, and the file
+// it is read into when it holds neither.
 struct OpenOcdSectorCompare {
     std::string expectedPath;
+    std::string erasedPath;
     std::string readPath;
     std::uint32_t address;
     std::uint32_t size;
@@ -53,9 +55,9 @@ struct OpenOcdSectorCompare {
 
 // The arguments for comparing each piece, numbered from 0, with what the device holds,
 // through OpenOCD's CRC-32 of the flash (computed by the core in its work area where it has
-// one), telling for each "** Sector N matches **" or "** Sector N differs **", and then,
-// after "** Reading Started **", reading those that differ; the device runs again
-// afterwards.
+// one), telling for each "** Sector N matches **", "** Sector N is erased **" or "** Sector
+// N differs **", and then, after "** Reading Started **", reading those that differ; the
+// device runs again afterwards.
 std::vector<std::string> OpenOcdCompareArguments(std::string_view interfaceChoice,
                                                  const std::vector<OpenOcdSectorCompare>& sectors);
 

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <optional>
 
 #include "AtomicFile.h"
 #include "ChildProcess.h"
+#include "DeviceMemoryMap.h"
 #include "Error.h"
 #include "HexText.h"
 #include "ImageParts.h"
 #include "OpenOcdCommand.h"
 #include "OpenOcdOutput.h"
 #include "PrivateCopy.h"
+#include "StockImage.h"
 #include "UploadProcedure.h"
 
 namespace quillmark {
@@ -69,45 +72,62 @@ std::vector<std::uint8_t> ReadWhereItDiffersWithOpenOcd(const OpenOcdDumpFields&
     LogConnect(program, fields, host);
     host.Log(CompareLine(fields.From, size));
 
-    // Each sector's expected bytes, and an empty file that it is read into when it differs,
-    // both where no one else can reach them.
+    // Each sector's expected bytes, as many erased bytes (one file for each length) and an
+    // empty file that it is read into when it holds neither, all where no one else can reach
+    // them. The stock firmware fills every sector of the image area, so a sector there that
+    // differs is read without asking whether it is erased; behind it the flash often is.
+    const std::vector<std::uint8_t> erased(kFlashSectorSize, 0xFF);
     std::deque<PrivateCopy> files;
+    std::map<std::uint32_t, std::string> erasedPaths;
     std::vector<OpenOcdSectorCompare> sectors;
     for (std::uint32_t at = 0; at < size; at += kFlashSectorSize) {
         const std::uint32_t length = std::min(kFlashSectorSize, size - at);
+        const std::uint32_t address = fields.From + at;
+        const bool inImageArea = address - contract::kFlashBank1.First < contract::kStockImageLength;
+        if (!inImageArea && !erasedPaths.count(length))
+            erasedPaths[length] = files.emplace_back(std::span(erased).first(length)).Path();
         const std::string& expectedPath = files.emplace_back(expected.subspan(at, length)).Path();
         const std::string& readPath = files.emplace_back(std::span<const std::uint8_t>()).Path();
-        sectors.push_back({expectedPath, readPath, fields.From + at, length});
+        sectors.push_back({expectedPath, inImageArea ? std::string() : erasedPaths[length], readPath, address, length});
     }
-    std::vector<std::optional<bool>> matches(sectors.size());
+    std::vector<std::optional<OpenOcdSectorHolds>> holds(sectors.size());
     RunReading(program, OpenOcdCompareArguments(fields.Interface, sectors), fields, host, [&](const std::string& line) {
         if (line == kOpenOcdReadingStarted) {
             std::vector<unsigned> differing;
-            for (unsigned sector = 0; sector < matches.size(); ++sector)
-                if (matches[sector].has_value() && !*matches[sector]) differing.push_back(sector);
+            for (unsigned sector = 0; sector < holds.size(); ++sector)
+                if (holds[sector] == OpenOcdSectorHolds::Other) differing.push_back(sector);
             if (!differing.empty()) host.Log("READ " + SectorNumbersText(differing) + " ...");
         } else if (const auto told = SectorOfLine(line); told && told->sector < sectors.size()) {
-            matches[told->sector] = told->matches;
+            holds[told->sector] = told->holds;
         }
     });
 
+    // A sector whose CRC-32 is that of the expected bytes, or of erased bytes, is taken to
+    // hold them: another content has the same CRC-32 by accident once in 2^32, and none is
+    // assumed to be made to collide on purpose. The verify after a write rests on the same
+    // CRC-32.
     std::vector<std::uint8_t> held;
     held.reserve(size);
     for (std::size_t sector = 0; sector < sectors.size(); ++sector) {
         const OpenOcdSectorCompare& compare = sectors[sector];
-        if (!matches[sector])
+        if (!holds[sector])
             throw Error("OpenOCD ended without telling whether the flash at " + Hex8(compare.address) +
                         " holds the image's bytes");
-        // A sector whose CRC-32 is the expected bytes' is taken to hold them: another content
-        // has the same CRC-32 by accident once in 2^32, and none is assumed to be made to
-        // collide on purpose. The verify after a write rests on the same CRC-32.
-        if (*matches[sector]) {
-            const auto bytes = expected.subspan(compare.address - fields.From, compare.size);
-            held.insert(held.end(), bytes.begin(), bytes.end());
-        } else {
-            const std::vector<std::uint8_t> bytes = ReadBytesOf(compare.readPath, compare.size);
-            held.insert(held.end(), bytes.begin(), bytes.end());
+        std::vector<std::uint8_t> bytes;
+        switch (*holds[sector]) {
+            case OpenOcdSectorHolds::Expected: {
+                const auto own = expected.subspan(compare.address - fields.From, compare.size);
+                bytes.assign(own.begin(), own.end());
+                break;
+            }
+            case OpenOcdSectorHolds::Erased:
+                bytes.assign(compare.size, 0xFF);
+                break;
+            case OpenOcdSectorHolds::Other:
+                bytes = ReadBytesOf(compare.readPath, compare.size);
+                break;
         }
+        held.insert(held.end(), bytes.begin(), bytes.end());
     }
     return held;
 }

@@ -27,10 +27,10 @@ std::vector<std::uint8_t> ReadFlashWithOpenOcd(const OpenOcdDumpFields& fields, 
 // What the device holds where `expected` goes, from fields.From on (fields.Size plays no
 // part), without reading what it holds already: logs the program and interface and the
 // COMPARE line, compares each 8 KB sector, counted from fields.From, with the expected bytes
-// through a CRC-32 that OpenOCD takes of the flash, and reads only those that differ, after
-// one READ line naming them; the device runs again afterwards. The sectors that match are
-// returned as the expected bytes. A request to stop ends OpenOCD. A failure is a
-// quillmark::Error telling why, OpenOCD's last lines beneath.
+// and (behind the image area) with erased bytes (FF) through a CRC-32 that OpenOCD takes of
+// the flash, and reads only those that hold neither, after one READ line naming them; the
+// device runs again afterwards. The other sectors are returned as the bytes they matched. A request to stop ends
+// OpenOCD. A failure is a quillmark::Error telling why, OpenOCD's last lines beneath.
 std::vector<std::uint8_t> ReadWhereItDiffersWithOpenOcd(const OpenOcdDumpFields& fields,
                                                         std::span<const std::uint8_t> expected, ProcedureHost& host);
 

@@ -119,8 +119,10 @@ std::optional<OpenOcdPhase> PhaseOfLine(std::string_view line) {
 std::optional<OpenOcdSectorLine> SectorOfLine(std::string_view line) {
     static constexpr struct {
         std::string_view before, after;
-        bool matches;
-    } kForms[] = {{"** Sector ", " matches **", true}, {"** Sector ", " differs **", false}};
+        OpenOcdSectorHolds holds;
+    } kForms[] = {{"** Sector ", " matches **", OpenOcdSectorHolds::Expected},
+                  {"** Sector ", " is erased **", OpenOcdSectorHolds::Erased},
+                  {"** Sector ", " differs **", OpenOcdSectorHolds::Other}};
     for (const auto& form : kForms) {
         if (line.size() <= form.before.size() + form.after.size() || !line.starts_with(form.before) ||
             !line.ends_with(form.after))
@@ -129,8 +131,7 @@ std::optional<OpenOcdSectorLine> SectorOfLine(std::string_view line) {
             line.substr(form.before.size(), line.size() - form.before.size() - form.after.size());
         unsigned sector = 0;
         const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), sector);
-        if (error == std::errc() && end == number.data() + number.size())
-            return OpenOcdSectorLine{sector, form.matches};
+        if (error == std::errc() && end == number.data() + number.size()) return OpenOcdSectorLine{sector, form.holds};
     }
     return std::nullopt;
 }

@@ -25,11 +25,12 @@ inline constexpr std::string_view kOpenOcdPartWritten = "** Part Written **";
 // The phase a line announces, if any.
 std::optional<OpenOcdPhase> PhaseOfLine(std::string_view line);
 
-// What the compare script tells of one piece of the range: whether it holds the expected
-// bytes.
+// What the compare script tells of one piece of the range: that it holds the expected
+// bytes, that it is erased (all FF), or that it holds neither.
+enum class OpenOcdSectorHolds { Expected, Erased, Other };
 struct OpenOcdSectorLine {
     unsigned sector = 0;
-    bool matches = false;
+    OpenOcdSectorHolds holds = OpenOcdSectorHolds::Other;
 };
 
 // The line of the compare script after its comparisons, before it reads what differs.

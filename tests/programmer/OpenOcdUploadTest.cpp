@@ -218,15 +218,16 @@ OpenOcdOutput OutputOf(const std::string& text) {
     return output;
 }
 
-// Only the compare script's own lines tell of a sector; a sector counts as matching only
-// by its "matches" line, whole.
+// Only the compare script's own lines tell of a sector, whole: a sector counts as holding
+// the expected bytes or erased bytes only by its own line.
 TEST(OpenOcdOutputTest, SectorLinesAreTakenWholeOnly) {
     const struct {
         const char* line;
         std::optional<OpenOcdSectorLine> told;
     } cases[] = {
-        {"** Sector 0 matches **", OpenOcdSectorLine{0, true}},
-        {"** Sector 15 differs **", OpenOcdSectorLine{15, false}},
+        {"** Sector 0 matches **", OpenOcdSectorLine{0, OpenOcdSectorHolds::Expected}},
+        {"** Sector 7 is erased **", OpenOcdSectorLine{7, OpenOcdSectorHolds::Erased}},
+        {"** Sector 15 differs **", OpenOcdSectorLine{15, OpenOcdSectorHolds::Other}},
         {"** Sector  matches **", std::nullopt},
         {"** Sector matches **", std::nullopt},
         {"** Sector 3a matches **", std::nullopt},
@@ -241,7 +242,7 @@ TEST(OpenOcdOutputTest, SectorLinesAreTakenWholeOnly) {
         ASSERT_EQ(told.has_value(), c.told.has_value()) << c.line;
         if (told) {
             EXPECT_EQ(told->sector, c.told->sector) << c.line;
-            EXPECT_EQ(told->matches, c.told->matches) << c.line;
+            EXPECT_EQ(told->holds, c.told->holds) << c.line;
         }
     }
 }

@@ -279,8 +279,9 @@ Bytes FirmwareImage(std::uint32_t address, std::size_t length) {
 
 // --at through OpenOCD beyond the 128 KB the part reports: bank 1 through OpenOCD's own
 // driver, bank 2 through its controller's registers. Only the sectors the file covers are
-// erased, what they held is kept as a backup, a write of the same file writes nothing (with
-// --all: both sectors again), and the verify catches a faulty cell in bank 2.
+// erased, what they held is kept as a backup (read only where it was not erased), a write
+// of the same file writes nothing (with --all: both sectors again), and the verify catches a
+// faulty cell in bank 2.
 TEST_F(VirtualDeviceTest, AtWritesBank1BeyondTheReportedSizeAndBank2) {
     MenuConfigRows rows;
     rows.Firmwares[0] = FirmwareRow{0x08020000, "ONE"};
@@ -288,15 +289,22 @@ TEST_F(VirtualDeviceTest, AtWritesBank1BeyondTheReportedSizeAndBank2) {
     quillmark::test::WriteBytes(FImage, PatchedImage(rows));
     const std::string bank2 = FFolder.File("bank2.bin");
     const Bytes bank2Before(Flash::Bank2.size, 0x5A);
+    // Bank 1 beyond the image area is erased, so none of it is read; bank 2 holds data.
     const struct {
         std::uint32_t address;
         std::size_t length;
+        std::string read;                // what the first write reads
         std::vector<std::string> again;  // the options of the second write
         std::string toldAgain;
         int erased;  // by both writes
     } cases[] = {
-        {0x08020000, Flash::SectorSize + 100, {}, "0 of 2 sectors differ\nNothing written", 2},
-        {0x08104000, Flash::SectorSize + 36, {"--all"}, "0 of 2 sectors differ; writing all of them (--all)\n", 4},
+        {0x08020000, Flash::SectorSize + 100, "", {}, "0 of 2 sectors differ\nNothing written", 2},
+        {0x08104000,
+         Flash::SectorSize + 36,
+         "READ sectors 0-1 ...\n",
+         {"--all"},
+         "0 of 2 sectors differ; writing all of them (--all)\n",
+         4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Hex8(c.address));
@@ -310,6 +318,9 @@ TEST_F(VirtualDeviceTest, AtWritesBank1BeyondTheReportedSizeAndBank2) {
         arguments.insert(arguments.end(), at.begin(), at.end());
         ProcessUnderTest upload(QUILLMARK_CLI, arguments);
         EXPECT_EQ(upload.Finish(kUploadLimit), 0) << upload.out << upload.err;
+        EXPECT_THAT(upload.out, HasSubstr("COMPARE " + Hex8(c.address) + " - " +
+                                          Hex8(static_cast<std::uint32_t>(c.address + c.length - 1)) + " ...\n" +
+                                          c.read + "BACKUP "));
         EXPECT_THAT(upload.out, HasSubstr("2 of 2 sectors differ"));
         EXPECT_THAT(upload.out, HasSubstr("Verified OK\n"));
         arguments.insert(arguments.end(), c.again.begin(), c.again.end());

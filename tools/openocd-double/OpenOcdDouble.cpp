@@ -199,25 +199,32 @@ std::vector<std::vector<std::string>> CallsOf(const std::string& script, std::st
 }
 
 // A compare script: each piece's expected file compared with the flash file where it goes,
-// then the flash's bytes there written to its read file where they differ.
+// and with erased bytes, then the flash's bytes there written to its read file where they
+// are neither.
 int Compare(const std::string& script) {
     constexpr unsigned long kFlashStart = 0x08000000;
     Print(kBanner);
     Print(kConnected);
     const std::string flash = FileBytes(std::getenv("OPENOCD_DOUBLE_FLASH"));
-    const auto compares = CallsOf(script, "[quillmark_compare ", 2);  // sector, expected
+    const auto compares = CallsOf(script, "[quillmark_compare ", 3);  // sector, expected, erased or {}
     const auto reads = CallsOf(script, "\nquillmark_read ", 4);       // $differs, read, address, size
-    std::vector<std::string> held;
+    std::vector<std::string> held;                                    // what each piece that differs holds
     for (std::size_t i = 0; i < compares.size() && i < reads.size(); ++i) {
         const unsigned long address = std::stoul(reads[i][2], nullptr, 16), size = std::stoul(reads[i][3]);
         std::string bytes(size, '\xFF');
         for (unsigned long at = 0; at < size; ++at)
             if (address - kFlashStart + at < flash.size()) bytes[at] = flash[address - kFlashStart + at];
-        const bool same = bytes == FileBytes(compares[i][1].c_str());
-        Print(same ? "verified " + reads[i][3] + " bytes in 0.031857s (251.122 KiB/s)\n** Sector " + compares[i][0] +
-                         " matches **\n"
-                   : "Error: checksum mismatch\n** Sector " + compares[i][0] + " differs **\n");
-        held.push_back(same ? std::string() : bytes);
+        const std::string verified = "verified " + reads[i][3] + " bytes in 0.031857s (251.122 KiB/s)\n";
+        const std::string sector = "** Sector " + compares[i][0];
+        const bool same = bytes == FileBytes(compares[i][1].c_str()),
+                   erased = compares[i][2] != "{}" && bytes == std::string(size, '\xFF');
+        if (same)
+            Print(verified + sector + " matches **\n");
+        else if (erased)
+            Print("Error: checksum mismatch\n" + verified + sector + " is erased **\n");
+        else
+            Print("Error: checksum mismatch\nError: checksum mismatch\n" + sector + " differs **\n");
+        held.push_back(same || erased ? std::string() : bytes);
     }
     Print("** Reading Started **\n");
     const char* scenario = std::getenv("OPENOCD_DOUBLE_SCENARIO");
