@@ -33,9 +33,9 @@ std::vector<std::string> BackupFiles(const std::string& folder) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(PathFromUtf8(folder), error)) {
         if (!entry.is_regular_file(error)) continue;
-        const std::u8string name = entry.path().filename().u8string();
-        if (name.starts_with(u8"flash-") && name.ends_with(u8".bin"))
-            found.emplace_back(entry.last_write_time(error), Joined(folder, std::string(name.begin(), name.end())));
+        const std::string name = Utf8FromPath(entry.path().filename());
+        if (name.starts_with("flash-") && name.ends_with(".bin"))
+            found.emplace_back(entry.last_write_time(error), Joined(folder, name));
     }
     std::sort(found.begin(), found.end());
     std::vector<std::string> files;
