@@ -27,6 +27,7 @@
 #include "Platform.h"
 #include "PrivateCopy.h"
 #include "ProgrammerOptions.h"
+#include "RunProcedure.h"
 #include "UploadAdvice.h"
 #include "UploadImage.h"
 #include "UploadProcedure.h"
@@ -122,12 +123,9 @@ int RunWithProgress(CliContext& context, const std::function<void(ProcedureHost&
         "Stopped at once: the device holds a partial image; upload the image again",
     });
     UploadHost host(context.Out, &context.Out == &std::cout && platform::StandardOutputIsTerminal(), interruption);
-    try {
-        procedure(host);
-    } catch (const Error& error) {
-        if (!interruption.CancelRequested()) throw;
+    if (const auto cancelled = RunCancellable(host, procedure)) {
         context.Out.flush();
-        context.Err << error.what() << '\n';
+        context.Err << *cancelled << '\n';
         return kExitInterrupted;
     }
     return interruption.Requested() ? kExitInterrupted : kExitSuccess;

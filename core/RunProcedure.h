@@ -3,6 +3,7 @@
 // them.
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "Error.h"
@@ -34,6 +35,22 @@ inline void RunProcedure(ProcedureHost& host, const std::function<void()>& body,
     }
     host.SetBusy(false);
     host.ShowInformation(doneText ? doneText() : "DONE");
+}
+
+// Runs `procedure` with the host, the way a front end runs one that a request to stop may
+// cancel (an interruption, the window's close): a failure once the host has been asked to
+// stop before the write (ProcedureHost::CancelRequested) is the cancellation, and comes
+// back as its message instead of leaving; any other failure leaves as ever. Nothing comes
+// back when the procedure ran to its end.
+inline std::optional<std::string> RunCancellable(ProcedureHost& host,
+                                                 const std::function<void(ProcedureHost&)>& procedure) {
+    try {
+        procedure(host);
+    } catch (const Error& error) {
+        if (!host.CancelRequested()) throw;
+        return error.what();
+    }
+    return std::nullopt;
 }
 
 }  // namespace quillmark

@@ -16,6 +16,7 @@
 #include "PatchProcedure.h"
 #include "Paths.h"
 #include "PrivateCopy.h"
+#include "RunProcedure.h"
 #include "UploadAdvice.h"
 #include "UploadImage.h"
 #include "UploadProcedure.h"
@@ -221,9 +222,10 @@ void FormModel::ButtonUploadClick(std::span<const std::uint8_t> payload) {
         // The library may work for minutes, reporting little: the window keeps painting.
         // A close cancels the upload before its write; the window then just closes.
         try {
-            RunOffWindowThread([fields](ProcedureHost& host) { RunUploadProcedure(fields, host); });
+            RunOffWindowThread([&fields](ProcedureHost& host) {
+                RunCancellable(host, [&fields](ProcedureHost& worker) { RunUploadProcedure(fields, worker); });
+            });
         } catch (const Error& error) {
-            if (FUploadPhase.CancelRequested()) return;
             // The report shows the message as ever, with the advice on a line of its own.
             const std::string advice = UploadAdvice(error.Kind());
             if (advice.empty()) throw;
