@@ -72,9 +72,13 @@ std::optional<std::size_t> StoppedReadOffset(std::span<const std::uint8_t> image
     return start;
 }
 
+// The image's length and its place in the device, as the texts give them.
+const std::string kImageLengthText = std::to_string(kImageLength);
+const std::string kImagePlaceText = Hex8(kFlashBase);
+
 std::optional<std::string> FailedReadReason(std::span<const std::uint8_t> image) {
     const std::string length = std::to_string(image.size()) + " bytes";
-    if (image.size() < kImageLength) return length + ", less than the 131072 of a whole dump";
+    if (image.size() < kImageLength) return length + ", less than the " + kImageLengthText + " of a whole dump";
     if (image.size() % kDumpUnit != 0) return length + ", not a whole number of KB";
     const std::vector<Stretch> stretches = LongStretches(image);
     if (stretches.size() == 1 && stretches[0].Length == image.size()) return RepeatedText(stretches[0].Word);
@@ -194,19 +198,19 @@ const std::string kPatchAgain = "patch the stock dump again and use the whole ou
 // The verdicts for a file with the patch's marks.
 DumpCheck CheckPatchedDump(std::span<const std::uint8_t> image, std::span<const std::uint8_t> payload) {
     if (image.size() < kImageLength)
-        return {
-            DumpVerdict::PatchedCut,
-            "a cut patched image (" + std::to_string(image.size()) + " bytes, less than the 131072 of a patched image)",
-            kPatchAgain};
+        return {DumpVerdict::PatchedCut,
+                "a cut patched image (" + std::to_string(image.size()) + " bytes, less than the " + kImageLengthText +
+                    " of a patched image)",
+                kPatchAgain};
     if (const auto finding = PatchedImageFinding(image.first(kImageLength), payload))
         return {DumpVerdict::PatchedDamaged, *finding, kPatchAgain};
     if (image.size() > kImageLength)
-        return {
-            DumpVerdict::PatchedThenMore,
-            std::string("a dump of more than a patched image (the first 131072 bytes are a patched image, the rest ") +
-                (IsErased(image.subspan(kImageLength)) ? "is erased flash)" : "is other data)"),
-            "keep only its first 131072 bytes, for example with " +
-                platform::KeepFirstBytesCommand(kImageLength, "DUMP", "patched-128k.bin") + " (DUMP: this file)"};
+        return {DumpVerdict::PatchedThenMore,
+                "a dump of more than a patched image (the first " + kImageLengthText +
+                    " bytes are a patched image, the rest " +
+                    (IsErased(image.subspan(kImageLength)) ? "is erased flash)" : "is other data)"),
+                "keep only its first " + kImageLengthText + " bytes, for example with " +
+                    platform::KeepFirstBytesCommand(kImageLength, "DUMP", "patched-128k.bin") + " (DUMP: this file)"};
     return {DumpVerdict::Patched, "an already patched image", "use the stock dump, not a patched image"};
 }
 
@@ -222,24 +226,22 @@ DumpCheck CheckDump(std::span<const std::uint8_t> image, std::span<const std::ui
         // Other data of whole KB behind it is more of the flash; broken KB tell a failed read.
         if (erased || image.size() % kDumpUnit == 0)
             return {erased ? DumpVerdict::StockThenErased : DumpVerdict::StockThenData,
-                    std::string("a dump of more than the stock image (the first 131072 bytes are the stock image, "
-                                "the rest is ") +
-                        (erased ? "erased flash)" : "other data)"),
-                    "keep only its first 131072 bytes, for example with " +
+                    "a dump of more than the stock image (the first " + kImageLengthText +
+                        " bytes are the stock image, the rest is " + (erased ? "erased flash)" : "other data)"),
+                    "keep only its first " + kImageLengthText + " bytes, for example with " +
                         platform::KeepFirstBytesCommand(kImageLength, "DUMP", "stock-128k.bin") + " (DUMP: this file)"};
     }
     if (const auto kind = OtherFileKind(image))
         return {DumpVerdict::NotADump, "not a flash dump (" + *kind + ")",
-                "give a dump of the device's internal flash from 08000000: the stock image is 131072 bytes with "
-                "CRC-32 " +
-                    Hex8(kStockImageCrc)};
+                "give a dump of the device's internal flash from " + kImagePlaceText + ": the stock image is " +
+                    kImageLengthText + " bytes with CRC-32 " + Hex8(kStockImageCrc)};
     if (const auto reason = FailedReadReason(image))
         return {DumpVerdict::FailedRead, "a failed read (" + *reason + ")", "dump again and check the wiring"};
     if (HasPlausibleVectorTable(image))
         return {DumpVerdict::DifferentImage, "a different or damaged image (a plausible vector table, another CRC-32)",
                 kOnlyTheStockImage + "; if the dump comes from a stock device, dump it again"};
     return {DumpVerdict::Unknown, "an unknown image, neither the stock image nor a patched one",
-            kOnlyTheStockImage + ", a dump of the internal flash from 08000000"};
+            kOnlyTheStockImage + ", a dump of the internal flash from " + kImagePlaceText};
 }
 
 std::string DumpHint(const DumpCheck& check) { return "This file looks like " + check.Finding + ": " + check.Advice; }
