@@ -25,8 +25,10 @@ inline constexpr AddressWindow kAxiSram{0x24000000, 0x240FFFFF};
 inline constexpr AddressWindow kAhbSram{0x30000000, 0x3001FFFF};
 inline constexpr AddressWindow kRamWindows[] = {kItcm, kDtcm, kAxiSram, kAhbSram};
 
-// The external flash, memory-mapped by OCTOSPI1 from here for the chip's size.
+// The external flash, memory-mapped by OCTOSPI1 from here for the chip's size, at most up
+// to the last address of the window.
 inline constexpr uint32_t kMappedFlashBase = 0x90000000;
+inline constexpr uint32_t kMappedFlashLast = 0x9FFFFFFF;
 
 // The external flash chips the payload sets the controller up for, by the capacity code of
 // their JEDEC identification (the chip holds 2^code bytes): 1 MB to 64 MB.

@@ -33,6 +33,10 @@ inline constexpr uint32_t kStockFrameBufferA = 0x2401A000;
 inline constexpr uint32_t kStockFrameBufferB = 0x2403F800;
 inline constexpr uint32_t kStockFrameBufferSize = 0x25800;
 
+// The stock firmware's own data fills the external flash's first megabyte, all that the
+// stock device's chip holds; file system areas lie above it.
+inline constexpr uint32_t kStockExternalDataEnd = kMappedFlashBase + 0x100000;
+
 // The two Thumb-2 branches the call sites hold: BL (encoding T1) and B.W (encoding T4).
 enum class Branch : uint8_t { BL, BW };
 

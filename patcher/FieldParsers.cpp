@@ -6,6 +6,7 @@
 #include "DeviceMemoryMap.h"
 #include "Error.h"
 #include "HexText.h"
+#include "StockFirmwareSites.h"
 
 namespace quillmark {
 namespace {
@@ -15,7 +16,7 @@ using contract::AddressWindow;
 constexpr AddressWindow kInternalFlash1 = contract::kFlashBank1;
 constexpr AddressWindow kInternalFlash2 = contract::kFlashBank2;
 // File system areas in the external flash lie above the stock firmware's first megabyte.
-constexpr AddressWindow kExternalFlash{0x90100000, 0x9FFFFFFF};
+constexpr AddressWindow kExternalFlash{contract::kStockExternalDataEnd, contract::kMappedFlashLast};
 
 std::optional<unsigned> HexDigitValue(char c) {
     if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');

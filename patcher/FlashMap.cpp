@@ -27,15 +27,16 @@ constexpr std::uint64_t kBank2End = std::uint64_t{contract::kFlashBank2.Last} + 
 constexpr MemoryRange kMemories[] = {
     {"internal flash bank 1", contract::kFlashBank1.First, kBank1End, kBank1End, "the end of internal flash bank 1"},
     {"internal flash bank 2", contract::kFlashBank2.First, kBank2End, kBank2End, "the end of internal flash bank 2"},
-    {"external flash", contract::kMappedFlashBase, contract::kMappedFlashBase + kLargestExternalFlash, 0xA0000000,
-     "the end of the largest external flash the menu supports (64 MB)"},
+    {"external flash", contract::kMappedFlashBase, contract::kMappedFlashBase + kLargestExternalFlash,
+     std::uint64_t{contract::kMappedFlashLast} + 1, "the end of the largest external flash the menu supports (64 MB)"},
 };
 
 // The stock firmware's own data fills the external flash's first megabyte; file system
 // addresses start above it, at 90100000.
-const FlashArea kStockExternalData{contract::kMappedFlashBase, 0x90100000, "kept for the stock firmware"};
+const FlashArea kStockExternalData{contract::kMappedFlashBase, contract::kStockExternalDataEnd,
+                                   "kept for the stock firmware"};
 // That megabyte is all the stock device's chip holds; an area above it needs a larger one.
-constexpr std::uint64_t kStockExternalFlashEnd = 0x90100000;
+constexpr std::uint64_t kStockExternalFlashEnd = contract::kStockExternalDataEnd;
 constexpr char kStockChipNote[] =
     " lies past the first 1 MB of the external flash, all that the stock device's chip (JEDEC ID C2 25 34) holds: "
     "it needs a larger chip";
