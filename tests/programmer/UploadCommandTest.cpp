@@ -724,8 +724,8 @@ TEST_F(UploadAtTest, WritesAnAreaOrAFirmwareImageAtItsRowReadFirst) {
         const auto first = UploadAt(file, address, {"--image", FRows});
         EXPECT_EQ(first.Status, 0) << first.Err;
         EXPECT_THAT(first.Out, StartsWith("--at " + address + ": " + c.Told + "\nUPLOAD ...\n"));
-        EXPECT_THAT(first.Out, HasSubstr("\nBACKUP " + FInstallation.BackupFolder() + kPathDelimiter + "flash-" +
-                                         address + "-"));
+        EXPECT_THAT(first.Out,
+                    HasSubstr("\nBACKUP " + FInstallation.BackupFolder() + kPathDelimiter + "flash-" + address + "-"));
         EXPECT_THAT(first.Out, HasSubstr(" sectors differ\n" + c.Write + "\nVerified OK\n\nST-LINK reset ...\n"));
         EXPECT_EQ(Erased(), std::vector<std::string>{c.Sectors});
         EXPECT_EQ(FlashAt(c.Address, c.File.size()), c.File);
