@@ -36,21 +36,22 @@ void KeepBackupOfWhatIsHeld(std::span<const std::uint8_t> held, std::uint32_t fr
 }
 
 std::vector<unsigned> DifferingSectors(std::span<const std::uint8_t> held, std::span<const std::uint8_t> image,
-                                       std::uint32_t sectorSize) {
+                                       std::uint32_t sectorSize, std::uint32_t offset) {
     std::vector<unsigned> sectors;
-    for (std::size_t at = 0; at < image.size(); at += sectorSize) {
-        const std::size_t length = std::min<std::size_t>(sectorSize, image.size() - at);
-        const bool same = at + length <= held.size() &&
-                          std::equal(image.begin() + at, image.begin() + at + length, held.begin() + at);
-        if (!same) sectors.push_back(static_cast<unsigned>(at / sectorSize));
+    for (std::size_t at = 0; at < image.size();) {
+        const std::size_t sector = (offset + at) / sectorSize;
+        const std::size_t end = std::min<std::size_t>((sector + 1) * sectorSize - offset, image.size());
+        const bool same = end <= held.size() && std::equal(image.begin() + at, image.begin() + end, held.begin() + at);
+        if (!same) sectors.push_back(static_cast<unsigned>(sector));
+        at = end;
     }
     return sectors;
 }
 
 std::vector<unsigned> SectorsToWrite(std::span<const std::uint8_t> held, std::span<const std::uint8_t> image,
-                                     std::uint32_t sectorSize, bool all, ProcedureHost& host) {
-    const auto count = static_cast<unsigned>((image.size() + sectorSize - 1) / sectorSize);
-    const std::vector<unsigned> differing = DifferingSectors(held, image, sectorSize);
+                                     std::uint32_t sectorSize, bool all, ProcedureHost& host, std::uint32_t offset) {
+    const auto count = static_cast<unsigned>((offset + image.size() + sectorSize - 1) / sectorSize);
+    const std::vector<unsigned> differing = DifferingSectors(held, image, sectorSize, offset);
     host.Log(std::to_string(differing.size()) + " of " + std::to_string(count) + " sectors differ" +
              (all ? "; writing all of them (--all)" : ""));
     if (!all) return differing;

@@ -25,14 +25,15 @@ void KeepWhatTheDeviceHolds(std::span<const std::uint8_t> held, std::uint32_t fr
 void KeepBackupOfWhatIsHeld(std::span<const std::uint8_t> held, std::uint32_t from, std::optional<bool> force,
                             ProcedureHost& host);
 
-// The sectors of `sectorSize` bytes, numbered from the start, in which the image differs
-// from what the device holds.
+// The sectors of `sectorSize` bytes in which the image differs from what the device holds
+// in its range, numbered from the first the image touches; the image starts `offset` bytes
+// into that sector.
 std::vector<unsigned> DifferingSectors(std::span<const std::uint8_t> held, std::span<const std::uint8_t> image,
-                                       std::uint32_t sectorSize);
+                                       std::uint32_t sectorSize, std::uint32_t offset = 0);
 
-// The sectors an upload writes: every one with `all`, else those that differ; logs
-// "N of M sectors differ".
+// The sectors an upload writes, numbered as DifferingSectors numbers them: every one the
+// image touches with `all`, else those that differ; logs "N of M sectors differ".
 std::vector<unsigned> SectorsToWrite(std::span<const std::uint8_t> held, std::span<const std::uint8_t> image,
-                                     std::uint32_t sectorSize, bool all, ProcedureHost& host);
+                                     std::uint32_t sectorSize, bool all, ProcedureHost& host, std::uint32_t offset = 0);
 
 }  // namespace quillmark::cli

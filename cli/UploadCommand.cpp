@@ -21,6 +21,7 @@
 #include "HexText.h"
 #include "HomebrewMenu.h"
 #include "ImageInspector.h"
+#include "ImageParts.h"
 #include "OpenOcdCommand.h"
 #include "OpenOcdDump.h"
 #include "OpenOcdUpload.h"
@@ -241,12 +242,14 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
             const std::vector<std::uint8_t> checked =
                 checkedFirst ? *checkedFirst : CheckedAgainstTheDevice(path, *at, readImageArea, context, host);
             const PrivateCopy file(checked);
-            // What the row held is kept, and only the sectors in which the file differs are written.
+            // What the row held is kept, and only the sectors in which the file differs are
+            // written, keeping what they hold around the file.
             uploadThrough(
                 file.Path(), *at,
                 [&](std::span<const std::uint8_t> held, ProcedureHost& procedureHost) {
                     KeepBackupOfWhatIsHeld(held, *at, std::nullopt, procedureHost);
-                    return SectorsToWrite(held, checked, kFlashSectorSize, all, procedureHost);
+                    return SectorsToWrite(held, checked, kFlashSectorSize, all, procedureHost,
+                                          SectorsTouched(*at, checked.size()).FileOffset);
                 },
                 host);
         });
@@ -326,11 +329,11 @@ fails after others, the message says which sectors were written.
   --at ADDRESS          write FILE at ADDRESS (hexadecimal) in the internal
                         flash outside the image area, as IMAGE is written
                         (what the row held kept as a backup, only the sectors
-                        that differ written, FILE verified): the start of a
+                        that differ written, each with what it holds around
+                        FILE, FILE and those bytes verified): the start of a
                         firmware row or a file system row of the patched image
-                        (bank 1 from 08020000, bank 2 from 08100000) on an
-                        8 KB sector boundary, with no other row starting in
-                        the sectors the write erases; FILE must fit the row
+                        (bank 1 from 08020000, bank 2 from 08100000); FILE
+                        must fit the row (running over no other row's start)
                         and its bank, a firmware image needs a vector table
                         the launcher lists (stack pointer in RAM, reset
                         handler in internal flash, ADDRESS a multiple of

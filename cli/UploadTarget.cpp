@@ -7,7 +7,6 @@
 #include "Error.h"
 #include "HexText.h"
 #include "ImageInspector.h"
-#include "ImageParts.h"
 #include "MemoryWindows.h"
 #include "StockImage.h"
 
@@ -80,19 +79,15 @@ std::vector<Row> RowsOf(const MenuConfig& config) {
     return rows;
 }
 
-// The write erases whole 8 KB sectors: it must start one, and no other row may start in
-// those it erases, or what lies there would be lost.
-void CheckErasedSectors(std::uint32_t address, std::size_t size, const std::vector<Row>& rows, const Row& target) {
-    if (address % kFlashSectorSize != 0)
-        Refuse(Hex8(address) +
-               " does not start an 8 KB sector, and the write would erase the flash before it in that sector; give "
-               "the row an address on an 8 KB boundary (a multiple of 2000)");
-    const auto last =
-        static_cast<std::uint32_t>(address + (size + kFlashSectorSize - 1) / kFlashSectorSize * kFlashSectorSize - 1);
+// The file may not run over the start of another row: the write keeps what lies around the
+// file in its sectors, but not what the file itself covers.
+void CheckOtherRowsOutsideTheFile(std::uint32_t address, std::size_t size, const std::vector<Row>& rows,
+                                  const Row& target) {
+    const auto last = static_cast<std::uint32_t>(address + size - 1);
     for (const Row& row : rows)
         if (&row != &target && row.address >= address && row.address <= last)
-            Refuse("the write erases " + Hex8(address) + "-" + Hex8(last) + ", where " + row.name + " starts too (at " +
-                   Hex8(row.address) + "); give each row 8 KB sectors of its own");
+            Refuse("the file of " + std::to_string(size) + " bytes runs from " + Hex8(address) + " to " + Hex8(last) +
+                   " over the start of " + row.name + " (at " + Hex8(row.address) + ")");
 }
 
 }  // namespace
@@ -119,7 +114,7 @@ UploadTarget CheckUploadTarget(std::uint32_t address, std::span<const std::uint8
         checked.warnings = CheckArea(address, *target->areaSize, file);
     else
         CheckFirmwareImage(address, file);
-    CheckErasedSectors(address, file.size(), rows, *target);
+    CheckOtherRowsOutsideTheFile(address, file.size(), rows, *target);
     return checked;
 }
 

@@ -19,8 +19,7 @@ struct UploadTarget {
 // file too large for the row or its bank, a firmware image whose vector table the launcher
 // would refuse, and an area that is no chain of FILE records within the file: one that
 // does not start with a record, whose chain breaks, or a record whose name or contents run
-// past the file's end; and an address that does not start an 8 KB sector, or a write whose
-// sectors hold the start of another row.
+// past the file's end; and a file that runs over the start of another row.
 UploadTarget CheckUploadTarget(std::uint32_t address, std::span<const std::uint8_t> file,
                                std::span<const std::uint8_t> patchedImage);
 

@@ -23,6 +23,19 @@ std::vector<std::pair<unsigned, unsigned>> RunsOf(const std::vector<unsigned>& s
 
 }  // namespace
 
+SectorSpan SectorsTouched(std::uint32_t address, std::uint64_t size) {
+    const std::uint32_t offset = address % kFlashSectorSize;
+    const std::uint64_t sectors = (offset + size + kFlashSectorSize - 1) / kFlashSectorSize;
+    return {address - offset, static_cast<std::uint32_t>(sectors * kFlashSectorSize), offset};
+}
+
+std::vector<std::uint8_t> WithFileInPlace(std::span<const std::uint8_t> held, std::span<const std::uint8_t> file,
+                                          std::uint32_t offset) {
+    std::vector<std::uint8_t> merged(held.begin(), held.end());
+    std::ranges::copy(file, merged.begin() + offset);
+    return merged;
+}
+
 ImagePart WholeFilePart(const std::string& path, std::uint32_t address, std::uint64_t size) {
     return {path, address, 0, static_cast<unsigned>((size + kFlashSectorSize - 1) / kFlashSectorSize)};
 }

@@ -3,6 +3,7 @@
 // far as the file goes), each as a private file of its bytes.
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,21 @@ namespace quillmark {
 
 // The internal flash erases in sectors of 8 KB.
 inline constexpr std::uint32_t kFlashSectorSize = 0x2000;
+
+// The whole sectors a file written at an address touches. An erase clears a whole sector,
+// so a write of part of one programs the rest of it with what it held.
+struct SectorSpan {
+    std::uint32_t Address = 0;     // where the first of them starts
+    std::uint32_t Size = 0;        // all of them, in bytes
+    std::uint32_t FileOffset = 0;  // where the file starts in the first
+};
+
+// The sectors a file of `size` bytes (at least one) written at `address` touches.
+SectorSpan SectorsTouched(std::uint32_t address, std::uint64_t size);
+
+// What the sectors hold after the write: `held`, all of them, with `file` at `offset`.
+std::vector<std::uint8_t> WithFileInPlace(std::span<const std::uint8_t> held, std::span<const std::uint8_t> file,
+                                          std::uint32_t offset);
 
 struct ImagePart {
     std::string Path;

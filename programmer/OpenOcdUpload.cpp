@@ -1,5 +1,8 @@
 #include "OpenOcdUpload.h"
 
+#include <optional>
+#include <utility>
+
 #include "AtomicFile.h"
 #include "ChildProcess.h"
 #include "Common.h"
@@ -37,39 +40,56 @@ constexpr char kCancelledAsProgrammingBegan[] =
     "Upload cancelled: OpenOCD was ended as it began programming; the flash may hold a partial image: upload the "
     "image again";
 
-// Takes what the range the file goes to holds, reading only the sectors that differ from
-// the file, and hands it to BeforeWrite, which answers the sectors to write; a request to
-// stop meanwhile cancels the upload before anything is written.
-std::vector<unsigned> CheckWhatTheDeviceHolds(const OpenOcdUploadFields& fields, ProcedureHost& host) {
+// What the sectors the file touches are to hold, once the device has told what they hold,
+// and the sectors of them to write.
+struct MergedWrite {
+    std::vector<std::uint8_t> Bytes;  // what they hold after the write
+    std::vector<unsigned> Sectors;
+};
+
+// Takes what the sectors the file touches hold, reading only those whose CRC-32 differs
+// from the file's bytes on erased flash, and hands what the file's own range holds to
+// BeforeWrite, which answers the sectors to write; a request to stop meanwhile cancels the
+// upload before anything is written.
+MergedWrite CheckWhatTheDeviceHolds(const OpenOcdUploadFields& fields, const SectorSpan& span, ProcedureHost& host) {
     const std::vector<std::uint8_t> file = ReadWholeFile(fields.FileOutput);
+    const std::vector<std::uint8_t> erased(span.Size, 0xFF);
     std::vector<std::uint8_t> held;
     try {
-        held = ReadWhereItDiffersWithOpenOcd({fields.Program, fields.Interface, fields.Address,
-                                              static_cast<std::uint32_t>(file.size()), fields.TimeLimit},
-                                             file, host);
+        held =
+            ReadWhereItDiffersWithOpenOcd({fields.Program, fields.Interface, span.Address, span.Size, fields.TimeLimit},
+                                          WithFileInPlace(erased, file, span.FileOffset), host);
     } catch (const Error&) {
         if (host.CancelRequested()) throw Error(kUploadCancelled);
         throw;
     }
-    return fields.BeforeWrite(held, host);
+    std::vector<unsigned> sectors = fields.BeforeWrite(std::span(held).subspan(span.FileOffset, file.size()), host);
+    return {WithFileInPlace(held, file, span.FileOffset), std::move(sectors)};
 }
 
 void Upload(const OpenOcdUploadFields& fields, ProcedureHost& host) {
     host.Log("UPLOAD ...");
     const std::string program = OpenOcdProgram(fields.Program);
+    // Without BeforeWrite the file goes as it is; with it, the sectors it touches, merged.
+    std::string written = fields.FileOutput;
+    std::uint32_t writtenAt = fields.Address;
+    std::optional<PrivateCopy> merged;
     ImageParts parts{{}, {{fields.FileOutput, fields.Address}}};
     if (fields.BeforeWrite) {
-        const std::vector<unsigned> sectors = CheckWhatTheDeviceHolds(fields, host);
-        if (sectors.empty()) {
+        const SectorSpan span = SectorsTouched(fields.Address, GetFileSize(fields.FileOutput));
+        const MergedWrite write = CheckWhatTheDeviceHolds(fields, span, host);
+        if (write.Sectors.empty()) {
             host.Log("Nothing written: the device holds the image already");
             return;
         }
-        parts = PartsOf(fields.FileOutput, fields.Address, sectors);
+        merged.emplace(write.Bytes);
+        written = merged->Path();
+        writtenAt = span.Address;
+        parts = PartsOf(written, writtenAt, write.Sectors);
     }
     std::vector<OpenOcdWrite> writes;
     for (const ImagePart& part : parts.Writes) writes.push_back({part.Path, part.Address});
-    const std::vector<std::string> arguments =
-        OpenOcdArguments(fields.Interface, fields.FileOutput, writes, fields.Address);
+    const std::vector<std::string> arguments = OpenOcdArguments(fields.Interface, written, writes, writtenAt);
     host.Log("");
     host.Log("OpenOCD connect ... (" + program + ", interface " + fields.Interface + ")");
     host.Log("");

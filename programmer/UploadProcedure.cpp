@@ -11,6 +11,7 @@
 #include "HexText.h"
 #include "ImageBytes.h"
 #include "ImageParts.h"
+#include "PrivateCopy.h"
 #include "ReadProtection.h"
 #include "RunProcedure.h"
 #include "SectorProgress.h"
@@ -116,24 +117,29 @@ void VerifyImage(TCubeProg& cubeProg, const std::vector<std::uint8_t>& image, st
     host.Log("Verified OK");
 }
 
-// The write of an upload that reads first: only the chosen sectors, then the whole verify.
+// The write of an upload that reads first: only the chosen sectors, each with the file's
+// bytes in what it held, then the verify of all the sectors the file touches.
 void WriteChangedSectors(TCubeProg& cubeProg, const UploadFields& fields, ProcedureHost& host) {
     const std::vector<std::uint8_t> image = ReadWholeFile(fields.FileOutput);
-    host.Log(ReadLine(fields.Address, static_cast<std::uint32_t>(image.size())));
+    const SectorSpan span = SectorsTouched(fields.Address, image.size());
+    host.Log(ReadLine(span.Address, span.Size));
     RefuseReadProtectedDevice(cubeProg);
-    std::vector<std::uint8_t> held(image.size());
-    cubeProg.ReadMemory(fields.Address, static_cast<std::uint32_t>(held.size()), held.data());
-    const std::vector<unsigned> sectors = fields.BeforeWrite(held, host);
+    std::vector<std::uint8_t> held(span.Size);
+    cubeProg.ReadMemory(span.Address, span.Size, held.data());
+    const std::vector<unsigned> sectors =
+        fields.BeforeWrite(std::span(held).subspan(span.FileOffset, image.size()), host);
     if (sectors.empty()) {
         host.Log("Nothing written: the device holds the image already");
         return;
     }
-    const ImageParts parts = PartsOf(fields.FileOutput, fields.Address, sectors);
+    const std::vector<std::uint8_t> merged = WithFileInPlace(held, image, span.FileOffset);
+    const PrivateCopy mergedFile(merged);
+    const ImageParts parts = PartsOf(mergedFile.Path(), span.Address, sectors);
     if (!host.WriteStarts()) throw Error(kUploadCancelled);
     host.Log(UploadWriteLine(image.size(), fields.Address) + " (" + SectorsText(parts.Writes) + ")");
     SectorProgress progress(host, parts.Writes);
     WriteParts(cubeProg, parts.Writes, progress);
-    VerifyImage(cubeProg, image, fields.Address, progress, host);
+    VerifyImage(cubeProg, merged, span.Address, progress, host);
 }
 
 void Upload(const UploadFields& fields, ProcedureHost& host) {

@@ -14,8 +14,9 @@ namespace quillmark {
 inline constexpr std::uint32_t kUploadAddress = 0x08000000;
 
 // Handed what the range the file goes to holds before anything is written, answers the
-// sectors to write (numbered from the file's start; none: nothing is written) or refuses the
-// write by raising a quillmark::Error.
+// sectors to write (numbered from the first sector the file touches; none: nothing is
+// written) or refuses the write by raising a quillmark::Error. A sector written holds the
+// file's bytes and, around them, what it held before.
 using SectorChoice = std::function<std::vector<unsigned>(std::span<const std::uint8_t> held, ProcedureHost& host)>;
 
 struct UploadFields {
@@ -23,8 +24,9 @@ struct UploadFields {
     std::string CubeProgPath;                // the STM32CubeProgrammer installation folder
     int ResetMode = 0;                       // the selected reset-mode index; -1 when none is selected
     std::uint32_t Address = kUploadAddress;  // where the file goes
-    // When set, the range the file goes to is read first and only the sectors it answers
-    // are erased and written, then the whole range read back and compared with the file.
+    // When set, the sectors the file touches are read first and only those it answers are
+    // erased and written, then all of them read back and compared with the file and the
+    // bytes around it that they kept.
     SectorChoice BeforeWrite = {};
     // The text of the closing box; "DONE" when unset.
     std::function<std::string()> DoneText = {};

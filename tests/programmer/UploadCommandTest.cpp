@@ -8,6 +8,7 @@
 
 #include "CliRunner.h"
 #include "Common.h"
+#include "Crc32.h"
 #include "CubeProgrammerHelper.h"
 #include "DeviceBackup.h"
 #include "FakeInstallation.h"
@@ -753,6 +754,81 @@ TEST_F(UploadAtTest, WritesAnAreaOrAFirmwareImageAtItsRowReadFirst) {
     EXPECT_EQ(FlashAt(0x08000000, 0x20000), test::StockImage()) << "the image area untouched";
 }
 
+// A file that starts or ends inside a sector keeps what the rest of its sectors hold: a
+// firmware image at 08020400 keeps the one at 08020000, a short area keeps the bytes after
+// it; only the sectors whose content changes are erased, none when it stays the same.
+TEST_F(UploadAtTest, KeepsWhatTheSectorsHoldAroundTheFile) {
+    const std::string neighbours = FInstallation.FilePath("neighbours.bin");
+    const auto patched =
+        RunCliWith({"patch", FInstallation.FilePath("stock.bin"), neighbours, "--fw2-addr", "08020400"});
+    ASSERT_EQ(patched.Status, 0) << patched.Err;
+    const test::Bytes first = Firmware(0x20020000, 0x08020101);  // 08020000-080203FF
+    test::Bytes second = Firmware(0x20020000, 0x08020501, 0x2000);
+    for (std::size_t i = 8; i < second.size(); ++i) second[i] = static_cast<std::uint8_t>(i * 13 + i / 253);
+    const test::Bytes area = Area();
+    // Held: the first firmware image, then in the second's place its first 7 KB (to the end
+    // of sector 16) and 0x5A; file system 2 held an older area of 0x3C.
+    const auto firmwareHeld = [&](std::size_t sameBytes) {
+        test::Bytes held(0x4000, 0x5A);
+        std::ranges::copy(first, held.begin());
+        std::copy_n(second.begin(), sameBytes, held.begin() + 0x400);
+        return std::pair{0x08020000u, held};
+    };
+    const struct {
+        std::string Name;
+        std::pair<std::uint32_t, test::Bytes> Held;
+        test::Bytes File;
+        std::uint32_t Address;
+        std::string Differ;
+        std::vector<std::string> Erased;
+    } cases[] = {
+        {"firmware 2 beside firmware 1", firmwareHeld(0), second, 0x08020400, "2 of 2 sectors differ", {"16-17"}},
+        {"firmware 2 changing in its second sector only",
+         firmwareHeld(0x1C00),
+         second,
+         0x08020400,
+         "1 of 2 sectors differ",
+         {"17-17"}},
+        {"a short area in file system 2",
+         {0x08100000u, test::Bytes(0x2000, 0x3C)},
+         area,
+         0x08100000,
+         "1 of 1 sectors differ",
+         {"128-128"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::Bytes flash = test::ReadBytes(FInstallation.FlashPath());
+        const auto& [heldAt, held] = c.Held;
+        std::ranges::copy(held, flash.begin() + (heldAt - 0x08000000));
+        test::WriteBytes(FInstallation.FlashPath(), flash);
+        test::Bytes expected = held;
+        std::ranges::copy(c.File, expected.begin() + (c.Address - heldAt));
+        const test::Bytes rowHeld(held.begin() + (c.Address - heldAt),
+                                  held.begin() + (c.Address - heldAt + c.File.size()));
+
+        const std::string file = File("file.bin", c.File);
+        FInstallation.ClearCalls();
+        const auto written = UploadAt(file, Hex8(c.Address), {"--image", neighbours});
+        EXPECT_EQ(written.Status, 0) << written.Err;
+        EXPECT_THAT(written.Out, HasSubstr("\n" + c.Differ + "\n"));
+        EXPECT_THAT(written.Out, HasSubstr("\nVerified OK\n"));
+        EXPECT_EQ(Erased(), c.Erased);
+        EXPECT_EQ(FlashAt(heldAt, held.size()), expected);
+        EXPECT_EQ(test::ReadBytes(FInstallation.BackupFolder() + kPathDelimiter + "flash-" + Hex8(c.Address) + "-" +
+                                  Hex8(StreamCrc32(rowHeld)) + ".bin"),
+                  rowHeld)
+            << "the backup holds what the row held, byte for byte";
+
+        FInstallation.ClearCalls();
+        const auto again = UploadAt(file, Hex8(c.Address), {"--image", neighbours});
+        EXPECT_EQ(again.Status, 0) << again.Err;
+        EXPECT_THAT(again.Out, HasSubstr(" sectors differ\nNothing written: the device holds the image already\n"));
+        EXPECT_EQ(Erased(), std::vector<std::string>{});
+    }
+    EXPECT_EQ(FlashAt(0x08000000, 0x20000), test::StockImage()) << "the image area untouched";
+}
+
 // Without --image the rows are those of the patched image the device holds, read first; a
 // device that holds none is refused before anything is written.
 TEST_F(UploadAtTest, WithoutImageChecksTheRowsOfTheImageTheDeviceHolds) {
@@ -827,12 +903,8 @@ TEST_F(UploadAtTest, RefusesWhatTheRowCannotHoldBeforeTheProbeIsTouched) {
         {File("reset.bin", Firmware(0x20020000, 0x24000001)), "08020000", FRows,
          "the firmware image's reset handler 24000001 does not lie in internal flash; the launcher would not list it"},
         {firmware, "08120100", FRows, "08120100 is no multiple of 1024, where a vector table must lie"},
-        {File("last.bin", Firmware(0x20020000, 0x0813FC01)), "0813FC00", FRows,
-         "0813FC00 does not start an 8 KB sector, and the write would erase the flash before it in that sector; give "
-         "the row an address on an 8 KB boundary (a multiple of 2000)"},
-        {goodArea, "08130000", FRows,
-         "the write erases 08130000-08131FFF, where firmware 4 starts too (at 08130400); give each row 8 KB sectors "
-         "of its own"},
+        {File("over.bin", Firmware(0x20020000, 0x08130401, 0xF801)), "08130400", FRows,
+         "the file of 63489 bytes runs from 08130400 to 0813FC00 over the start of firmware 3 (at 0813FC00)"},
         {File("long.bin", Firmware(0x20020000, 0x0813FC01, 0x800)), "0813FC00", FRows,
          "the file of 2048 bytes does not fit between 0813FC00 and the end of its bank, 0813FFFF"},
         {firmware, "08020000", notPatched, "\"" + notPatched + "\", named by --image, is not a patched image"},

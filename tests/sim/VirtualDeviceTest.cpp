@@ -278,14 +278,15 @@ Bytes FirmwareImage(std::uint32_t address, std::size_t length) {
 }
 
 // --at through OpenOCD beyond the 128 KB the part reports: bank 1 through OpenOCD's own
-// driver, bank 2 through its controller's registers. Only the sectors the file covers are
-// erased, what they held is kept as a backup (read only where it was not erased), a write
-// of the same file writes nothing (with --all: both sectors again), and the verify catches a
-// faulty cell in bank 2.
+// driver, bank 2 through its controller's registers. Only the sectors the file touches are
+// erased, keeping what they held around the file (in bank 2 before and after a firmware
+// image at 08104400), what the row held is kept as a backup (read only where it was not
+// erased), a write of the same file writes nothing (with --all: both sectors again), and the
+// verify catches a faulty cell in the bytes kept in bank 2.
 TEST_F(VirtualDeviceTest, AtWritesBank1BeyondTheReportedSizeAndBank2) {
     MenuConfigRows rows;
     rows.Firmwares[0] = FirmwareRow{0x08020000, "ONE"};
-    rows.Firmwares[1] = FirmwareRow{0x08104000, "TWO"};
+    rows.Firmwares[1] = FirmwareRow{0x08104400, "TWO"};
     quillmark::test::WriteBytes(FImage, PatchedImage(rows));
     const std::string bank2 = FFolder.File("bank2.bin");
     const Bytes bank2Before(Flash::Bank2.size, 0x5A);
@@ -299,7 +300,7 @@ TEST_F(VirtualDeviceTest, AtWritesBank1BeyondTheReportedSizeAndBank2) {
         int erased;  // by both writes
     } cases[] = {
         {0x08020000, Flash::SectorSize + 100, "", {}, "0 of 2 sectors differ\nNothing written", 2},
-        {0x08104000,
+        {0x08104400,
          Flash::SectorSize + 36,
          "READ sectors 0-1 ...\n",
          {"--all"},
@@ -318,9 +319,9 @@ TEST_F(VirtualDeviceTest, AtWritesBank1BeyondTheReportedSizeAndBank2) {
         arguments.insert(arguments.end(), at.begin(), at.end());
         ProcessUnderTest upload(QUILLMARK_CLI, arguments);
         EXPECT_EQ(upload.Finish(kUploadLimit), 0) << upload.out << upload.err;
-        EXPECT_THAT(upload.out, HasSubstr("COMPARE " + Hex8(c.address) + " - " +
-                                          Hex8(static_cast<std::uint32_t>(c.address + c.length - 1)) + " ...\n" +
-                                          c.read + "BACKUP "));
+        const std::uint32_t sectors = c.address / Flash::SectorSize * Flash::SectorSize;
+        EXPECT_THAT(upload.out, HasSubstr("COMPARE " + Hex8(sectors) + " - " +
+                                          Hex8(sectors + 2 * Flash::SectorSize - 1) + " ...\n" + c.read + "BACKUP "));
         EXPECT_THAT(upload.out, HasSubstr("2 of 2 sectors differ"));
         EXPECT_THAT(upload.out, HasSubstr("Verified OK\n"));
         arguments.insert(arguments.end(), c.again.begin(), c.again.end());
@@ -334,19 +335,14 @@ TEST_F(VirtualDeviceTest, AtWritesBank1BeyondTheReportedSizeAndBank2) {
         const bool inBank2 = c.address >= Flash::Bank2.base;
         const Bytes& bank = inBank2 ? bank2After : flash;
         const std::size_t from = c.address - (inBank2 ? Flash::Bank2.base : Flash::Bank1.base);
-        ASSERT_GE(bank.size(), from + 2 * Flash::SectorSize);
-        EXPECT_TRUE(std::equal(firmware.begin(), firmware.end(), bank.begin() + from)) << "the file as written";
-        EXPECT_TRUE(std::all_of(bank.begin() + from + c.length, bank.begin() + from + 2 * Flash::SectorSize,
-                                [](std::uint8_t byte) { return byte == 0xFF; }))
-            << "the rest of its last sector erased";
+        const std::uint8_t before = inBank2 ? 0x5A : 0xFF;
+        ASSERT_GE(bank.size(), from + c.length);
         EXPECT_EQ(Bytes(flash.begin(), flash.begin() + 0x20000), StockImage()) << "the image area untouched";
-        if (inBank2) {
-            EXPECT_EQ(Bytes(bank2After.begin(), bank2After.begin() + from), Bytes(from, 0x5A)) << "the sectors before";
-            EXPECT_EQ(Bytes(bank2After.begin() + from + 2 * Flash::SectorSize, bank2After.end()),
-                      Bytes(bank2After.size() - from - 2 * Flash::SectorSize, 0x5A))
-                << "the sectors after";
-        }
-        const Bytes held = inBank2 ? Bytes(c.length, 0x5A) : Bytes(c.length, 0xFF);
+        Bytes expected = inBank2 ? bank2Before : Bytes(bank.size(), 0xFF);
+        if (!inBank2) std::ranges::copy(StockImage(), expected.begin());
+        std::ranges::copy(firmware, expected.begin() + from);
+        EXPECT_TRUE(bank == expected) << "the file as written, all else in the bank as it was";
+        const Bytes held(c.length, before);
         EXPECT_EQ(
             quillmark::test::ReadBytes(FBackups + "/flash-" + Hex8(c.address) + "-" + Hex8(StreamCrc32(held)) + ".bin"),
             held)
@@ -356,9 +352,9 @@ TEST_F(VirtualDeviceTest, AtWritesBank1BeyondTheReportedSizeAndBank2) {
     quillmark::test::WriteBytes(bank2, bank2Before);
     StartModel({"--bank2", bank2, "--flip-bit", "08104010"});
     const std::string file = FFolder.File("firmware.bin");
-    quillmark::test::WriteBytes(file, FirmwareImage(0x08104000, 64));
+    quillmark::test::WriteBytes(file, FirmwareImage(0x08104400, 64));
     ProcessUnderTest faulty(QUILLMARK_CLI, {"upload", "--programmer", "openocd", "--interface", FInterface, file,
-                                            "--at", "08104000", "--image", FImage});
+                                            "--at", "08104400", "--image", FImage});
     EXPECT_EQ(faulty.Finish(kUploadLimit), 1);
     EXPECT_THAT(faulty.err, HasSubstr("Verify failed: the device's flash does not hold the image"));
     EndModel();
