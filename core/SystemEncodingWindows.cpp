@@ -11,9 +11,6 @@ namespace {
 
 constexpr wchar_t kReplacementCharacter = 0xFFFD;
 
-bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDFFF; }
-
 // No ANSI code page holds a character beyond U+FFFF: a surrogate pair (or a lone
 // surrogate) becomes one U+FFFD, so that it turns into one "?" like any other character
 // the code page lacks.
@@ -22,7 +19,7 @@ std::wstring WithoutSurrogates(std::wstring_view wide) {
     result.reserve(wide.size());
     for (std::size_t i = 0; i < wide.size(); ++i) {
         const wchar_t c = wide[i];
-        if (IsHighSurrogate(c) && i + 1 < wide.size() && IsSurrogate(wide[i + 1]) && !IsHighSurrogate(wide[i + 1])) ++i;
+        if (IsHighSurrogate(c) && i + 1 < wide.size() && IsLowSurrogate(wide[i + 1])) ++i;
         result += IsSurrogate(c) ? kReplacementCharacter : c;
     }
     return result;

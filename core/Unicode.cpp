@@ -5,10 +5,6 @@ namespace {
 
 constexpr char32_t kReplacement = U'\uFFFD';
 
-bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
-bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 }  // namespace
 
 char32_t NextUtf8CodePoint(std::string_view utf8, std::size_t& index) {

@@ -14,6 +14,11 @@ std::string Utf8FromUtf16(std::u16string_view utf16);
 std::wstring WideFromUtf8(std::string_view utf8);
 std::string Utf8FromWide(std::wstring_view wide);
 
+// UTF-16 surrogates: the high one comes first in a pair, the low one second.
+constexpr bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+constexpr bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 // The code point at `index` of a UTF-8 text, moving `index` past it (past its first
 // byte only when it is malformed).
 char32_t NextUtf8CodePoint(std::string_view utf8, std::size_t& index);
