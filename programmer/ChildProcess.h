@@ -22,8 +22,8 @@ struct ChildEnding {
 // reach it. Every piece of output goes to `output` as it is read, in order, cut wherever
 // the reads cut it. After each read, and at least every 50 ms, `stop` (when given) is
 // asked; once it says true, what the child has printed by then is handed on and the
-// child's whole group is ended (Stopped). A child still
-// running after `limit` is ended the same way (TimedOut). Raises
+// child's whole group is ended (Stopped). A child still running after `limit` is ended
+// the same way, what it printed within the limit handed on first (TimedOut). Raises
 // "Cannot start \"<program>\". <reason>" when it cannot be started.
 ChildEnding RunChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                             std::chrono::milliseconds limit, const std::function<void(std::string_view)>& output,

@@ -90,6 +90,15 @@ void EndGroup(pid_t pid) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
 }
 
+// Passes on what the child has printed and not yet been read, without waiting for more.
+void PassOnWhatIsWaiting(int fd, char (&buffer)[4096], const std::function<void(std::string_view)>& output) {
+    for (pollfd ready{fd, POLLIN, 0}; poll(&ready, 1, 0) > 0;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0) return;
+        output(std::string_view(buffer, static_cast<std::size_t>(got)));
+    }
+}
+
 ChildEnding EndingOf(int status) {
     if (WIFSIGNALED(status)) return {ChildEnding::Kind::Signalled, WTERMSIG(status)};
     return {ChildEnding::Kind::Exited, WEXITSTATUS(status)};
@@ -128,16 +137,15 @@ ChildEnding RunChildProcess(const std::string& program, const std::vector<std::s
             open = false;
     }
     int status = 0;
+    // What the child printed before it is ended still reaches the caller, however late
+    // this thread came to read it.
     if (stopped) {
-        // What the child printed just before still reaches the caller.
-        pollfd ready{readEnd.Get(), POLLIN, 0};
-        if (poll(&ready, 1, 0) > 0)
-            if (const ssize_t got = read(readEnd.Get(), buffer, sizeof buffer); got > 0)
-                output(std::string_view(buffer, static_cast<std::size_t>(got)));
+        PassOnWhatIsWaiting(readEnd.Get(), buffer, output);
         EndGroup(pid);
         return {ChildEnding::Kind::Stopped, 0};
     }
     if (open || !WaitUntil(pid, deadline, status)) {
+        PassOnWhatIsWaiting(readEnd.Get(), buffer, output);
         EndGroup(pid);
         return {ChildEnding::Kind::TimedOut, 0};
     }

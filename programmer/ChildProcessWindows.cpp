@@ -98,6 +98,15 @@ private:
     Handle FJob;
 };
 
+// Passes on what the child has printed and not yet been read, without waiting for more.
+void PassOnWhatIsWaiting(HANDLE pipe, char (&buffer)[4096], const std::function<void(std::string_view)>& output) {
+    DWORD available = 0;
+    DWORD got = 0;
+    while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+           ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr) && got > 0)
+        output(std::string_view(buffer, got));
+}
+
 DWORD MillisecondsUntil(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return static_cast<DWORD>(std::max<long long>(left, 0));
@@ -158,17 +167,15 @@ ChildEnding RunChildProcess(const std::string& program, const std::vector<std::s
                 output(std::string_view(buffer, got));
         }
     }
+    // What the child printed before it is ended still reaches the caller, however late
+    // this thread came to read it.
     if (stopped) {
-        // What the child printed just before still reaches the caller.
-        DWORD available = 0;
-        DWORD got = 0;
-        if (PeekNamedPipe(readEnd.Get(), nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
-            ReadFile(readEnd.Get(), buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr))
-            output(std::string_view(buffer, got));
+        PassOnWhatIsWaiting(readEnd.Get(), buffer, output);
         job.End(child.Get());
         return {ChildEnding::Kind::Stopped, 0};
     }
     if (open || WaitForSingleObject(child.Get(), MillisecondsUntil(deadline)) != WAIT_OBJECT_0) {
+        PassOnWhatIsWaiting(readEnd.Get(), buffer, output);
         job.End(child.Get());
         return {ChildEnding::Kind::TimedOut, 0};
     }

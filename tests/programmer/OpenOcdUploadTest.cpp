@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -157,16 +159,26 @@ TEST_F(OpenOcdUploadTest, FailuresTellTheCauseAboveOpenOcdsLastLines) {
     }
 }
 
-// A hanging OpenOCD is ended once the limit has passed, and the message says so.
-// The limit leaves a loaded machine time to start the double and read its lines.
+// A hanging OpenOCD is ended once the limit has passed, and the message says so above the
+// lines it printed before it hung. A loaded machine may start the double too late for it to
+// print them within the limit (it then makes no "hung" file): the run is repeated once with
+// a limit that leaves it ample time.
 TEST_F(OpenOcdUploadTest, HangIsEndedAfterTheLimit) {
-    const auto start = std::chrono::steady_clock::now();
-    const std::string message = MessageOf([&] { Upload("hang", std::chrono::seconds(3)); });
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_THAT(message, StartsWith("OpenOCD took longer than 3 s and was ended\nOpenOCD's last lines:\n"));
-    EXPECT_THAT(message, ::testing::EndsWith("\n  Info : flash size probed value 128k"));
-    EXPECT_GE(took, std::chrono::seconds(3));
-    EXPECT_LT(took, std::chrono::seconds(20));
+    const std::string hung = FFolder.File("hung");
+    test::SetEnvironment("OPENOCD_DOUBLE_HUNG", hung);
+    for (const std::chrono::seconds limit : {std::chrono::seconds(3), std::chrono::seconds(30)}) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::string message = MessageOf([&] { Upload("hang", limit); });
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (!std::filesystem::exists(test::PathFromUtf8(hung)) && limit.count() < 30) continue;
+        EXPECT_THAT(message, StartsWith("OpenOCD took longer than " + std::to_string(limit.count()) +
+                                        " s and was ended\nOpenOCD's last lines:\n"));
+        EXPECT_THAT(message, ::testing::EndsWith("\n  Info : flash size probed value 128k"));
+        EXPECT_GE(took, limit);
+        EXPECT_LT(took, limit + std::chrono::seconds(20));
+        break;
+    }
+    test::ClearEnvironment("OPENOCD_DOUBLE_HUNG");
 }
 
 #ifndef _WIN32  // no signals on Windows
@@ -194,6 +206,44 @@ TEST_F(OpenOcdUploadTest, MissingProgramIsNamedWithThePackageToInstall) {
               "the program with --openocd PATH");
 #endif
     test::SetEnvironment("PATH", path);
+}
+
+// What the child printed before the limit passed reaches the caller even when the caller
+// was still busy with earlier output then: the double prints its next lines while the first
+// piece is being handled, which lasts past the limit. When a loaded machine starts the
+// double too late for a first piece within the limit, the run is repeated with a longer one.
+TEST(ChildProcessTest, OutputPrintedBeforeTheLimitReachesTheCaller) {
+    const test::TempFolder folder;
+    const std::filesystem::path hold = test::PathFromUtf8(folder.File("hold"));
+    const std::filesystem::path hung = test::PathFromUtf8(folder.File("hung"));
+    test::SetEnvironment("OPENOCD_DOUBLE_SCENARIO", "hang");
+    test::SetEnvironment("OPENOCD_DOUBLE_HOLD_CONNECTED", folder.File("hold"));
+    test::SetEnvironment("OPENOCD_DOUBLE_HUNG", folder.File("hung"));
+    for (const std::chrono::seconds limit : {std::chrono::seconds(3), std::chrono::seconds(30)}) {
+        std::ofstream(hold).close();
+        std::filesystem::remove(hung);
+        const auto pastTheLimit = std::chrono::steady_clock::now() + limit + std::chrono::milliseconds(200);
+        bool firstPieceInTime = false;
+        std::string output;
+        const ChildEnding ending = RunChildProcess(
+            test::OpenOcdDouble(), OpenOcdArguments("stlink", "patched.bin"), limit, [&](std::string_view piece) {
+                if (output.empty()) {
+                    firstPieceInTime = std::chrono::steady_clock::now() < pastTheLimit - limit;
+                    std::filesystem::remove(hold);
+                    for (int waited = 0; waited < 3000 && !std::filesystem::exists(hung); ++waited)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    std::this_thread::sleep_until(pastTheLimit);
+                }
+                output += piece;
+            });
+        if (!firstPieceInTime && limit.count() < 30) continue;
+        EXPECT_EQ(ending.How, ChildEnding::Kind::TimedOut);
+        EXPECT_THAT(output, ::testing::EndsWith("\nInfo : flash size probed value 128k\n"));
+        break;
+    }
+    test::ClearEnvironment("OPENOCD_DOUBLE_HUNG");
+    test::ClearEnvironment("OPENOCD_DOUBLE_HOLD_CONNECTED");
+    test::ClearEnvironment("OPENOCD_DOUBLE_SCENARIO");
 }
 
 // Wherever the reads cut the output, the same lines come out, as soon as each one ends.

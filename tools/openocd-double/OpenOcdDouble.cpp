@@ -9,6 +9,7 @@
 //   OPENOCD_DOUBLE_HOLD      a file: while it exists (up to a minute) the write is held
 //                            half-way, after "** Programming Started **"
 //   OPENOCD_DOUBLE_HOLD_CONNECTED  the same, held when connected, before that line
+//   OPENOCD_DOUBLE_HUNG      a file the double makes once it has printed its lines and hangs
 //   OPENOCD_DOUBLE_HELPER    a file that receives the process id of a helper the double
 //                            starts in its own process group (POSIX), which sleeps a minute
 //   OPENOCD_DOUBLE_FLASH     a file that a read script ("dump_image") reads as the device's
@@ -278,6 +279,8 @@ int Run(const std::string& scenario, const std::string& script) {
     HoldWhileFileNamedIn("OPENOCD_DOUBLE_HOLD");
     if (scenario == "flood") Flood();
     if (scenario == "hang") {
+        if (const char* hung = std::getenv("OPENOCD_DOUBLE_HUNG"))
+            if (std::FILE* file = std::fopen(hung, "wb")) std::fclose(file);
         Pause(600000);
         return 0;
     }
@@ -324,6 +327,7 @@ an upload along a scenario, and reads the image named in the last argument's
   OPENOCD_DOUBLE_LOG       a file that receives the arguments, each ended by a zero byte
   OPENOCD_DOUBLE_HOLD      a file: while it exists the write is held half-way
   OPENOCD_DOUBLE_HOLD_CONNECTED  the same, held before the write starts
+  OPENOCD_DOUBLE_HUNG      a file made once the "hang" scenario has printed and hangs
   OPENOCD_DOUBLE_HELPER    a file that receives the process id of a sleeping helper
   OPENOCD_DOUBLE_FLASH     a file that a read script ("dump_image") reads as the flash,
                            and a compare script compares with as the flash from 08000000
