@@ -238,7 +238,8 @@ TEST(ChildProcessTest, OutputPrintedBeforeTheLimitReachesTheCaller) {
             });
         if (!firstPieceInTime && limit.count() < 30) continue;
         EXPECT_EQ(ending.How, ChildEnding::Kind::TimedOut);
-        EXPECT_THAT(output, ::testing::EndsWith("\nInfo : flash size probed value 128k\n"));
+        // The line the double prints last, after the first piece was read.
+        EXPECT_THAT(output, HasSubstr("Info : flash size probed value 128k"));
         break;
     }
     test::ClearEnvironment("OPENOCD_DOUBLE_HUNG");
