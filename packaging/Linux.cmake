@@ -1,11 +1,14 @@
-# The Debian package: the programs in /usr/bin, their manual pages made from their own
-# --help, the desktop entry with the icon in the usual sizes, AppStream metadata, and the
+# The Debian package: the programs in /usr/bin, the programmer helper in
+# /usr/libexec/quillmark, the programs' manual pages made from their own --help, the
+# desktop entry with the icon in the usual sizes, AppStream metadata, and the
 # README, the guide, the changelog and the copyright file in /usr/share/doc/quillmark.
 include(GNUInstallDirs)
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/quillmark)
 set(generated ${CMAKE_CURRENT_BINARY_DIR})
 
-install(TARGETS ${programs} ${helpers} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The helper is no command of the user's: it goes where the programs look for it.
+install(TARGETS ${helpers} RUNTIME DESTINATION ${QUILLMARK_INSTALLED_HELPER_DIR})
 
 # Manual pages, remade whenever a program changes so that they say what its --help says.
 set(manual_pages)

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "Common.h"
 #include "CubeProgrammerHelper.h"
@@ -29,13 +31,22 @@ std::string During(std::string_view method) {
 constexpr std::string_view kLibraryCrashed = "the programmer library had crashed";
 constexpr std::string_view kHelperFailed = "the programmer helper had failed";
 
-// Beside the running program, never by a relative path, which would name a file of the
-// current folder.
+// Beside the running program (a build tree, the Windows zip) or else, when installed, in the
+// package's folder of private programs, found from the program's own folder; never by a
+// relative path, which would name a file of the current folder.
 std::string HelperPath() {
     const std::string folder = DirectoryPart(RunningProgramPath());
     if (folder.empty())
         throw Error("Cannot start \"" + CubeProgrammerHelperFileName() + "\". The program's own folder is unknown");
-    return folder + CubeProgrammerHelperFileName();
+    const std::string beside = folder + CubeProgrammerHelperFileName();
+#ifdef QUILLMARK_INSTALLED_HELPER_FOLDER
+    std::error_code unknown;
+    const std::filesystem::path installed =
+        (PathFromUtf8(folder) / QUILLMARK_INSTALLED_HELPER_FOLDER / CubeProgrammerHelperFileName()).lexically_normal();
+    if (!std::filesystem::exists(PathFromUtf8(beside), unknown) && std::filesystem::exists(installed, unknown))
+        return Utf8FromPath(installed);
+#endif
+    return beside;
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // The programmer helper: a program of ours that loads ST's programmer library and makes
 // each library call that the program sends it, so that a crash of the library ends the
 // helper and not the program, and the library's changes of the current folder stay in the
-// helper. It lies beside the program (quillmark-cubeprog-helper, on Windows with ".exe").
+// helper. It lies beside the program (quillmark-cubeprog-helper, on Windows with ".exe"),
+// or in an installation's folder of private programs.
 //
 // The program sends one call record and reads records until the call's Done or Failed;
 // the display callbacks that the library calls meanwhile come as records of their own.
