@@ -6,7 +6,9 @@
 // Then uploads as quillmark-cli makes them, whole images and `--at` files, which compare
 // each 8 KB sector with the device by a CRC-32 the core computes, read only the sectors that
 // differ and write only those, against a blind write of all of them: sectors erased,
-// request bytes on the wire and seconds.
+// request bytes on the wire and seconds. The request bytes stand for a probe's time on the
+// wire; the seconds favour reading, as the model's core runs OpenOCD's CRC-32 routine far
+// slower than the chip does.
 // Not a test: it prints the figures.
 //
 //   upload_benchmark
