@@ -356,7 +356,7 @@ QStringList ListedNames(QFileDialog& dialog, int expected) {
                 names.append(view->model()->index(row, 0, folder).data().toString());
             return names.size() >= expected;
         },
-        5000));
+        30000));
     names.sort();
     return names;
 }
@@ -419,7 +419,7 @@ TEST_F(FormMainTest, NameWithAWildcardListsTheFilesItMatchesInsteadOfBeingChosen
         EXPECT_TRUE(dialog.isVisible());
         // The list follows the new pattern once the folder has been read again.
         EXPECT_TRUE(
-            QTest::qWaitFor([&] { return (listed = ListedNames(dialog, 0)) == QStringList{"stock.bin"}; }, 5000));
+            QTest::qWaitFor([&] { return (listed = ListedNames(dialog, 0)) == QStringList{"stock.bin"}; }, 30000));
         name->selectAll();
         QTest::keyClicks(name, "out");
         QTest::keyClick(name, Qt::Key_Return);

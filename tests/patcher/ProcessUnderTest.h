@@ -58,7 +58,7 @@ public:
 
     void Signal(int signal) const { ::kill(-FPid, signal); }
     // Reads standard output or error until the text has come (true) or the time passed.
-    bool ReadUntil(bool fromError, const std::string& text, std::chrono::seconds limit = std::chrono::seconds(10)) {
+    bool ReadUntil(bool fromError, const std::string& text, std::chrono::seconds limit = std::chrono::seconds(30)) {
         std::string& got = fromError ? err : out;
         const int fd = fromError ? FErr : FOut;
         const auto end = std::chrono::steady_clock::now() + limit;

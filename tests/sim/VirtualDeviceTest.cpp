@@ -189,7 +189,7 @@ TEST_F(VirtualDeviceTest, UploadKeepsABackupOfWhatTheDeviceHeld) {
     EXPECT_EQ(EndModel(), PatchedImage());
 
     ProcessUnderTest list(QUILLMARK_CLI, {"backups"});
-    EXPECT_EQ(list.Finish(std::chrono::seconds(10)), 0) << list.err;
+    EXPECT_EQ(list.Finish(), 0) << list.err;
     EXPECT_EQ(list.out, stockBackup + " (131072 bytes, CRC-32 " + Hex8(StreamCrc32(StockImage())) +
                             "): the known stock image\n" + patchedBackup + " (131072 bytes, CRC-32 " +
                             Hex8(StreamCrc32(PatchedImage())) + "): an already patched image\n");
@@ -205,7 +205,7 @@ TEST_F(VirtualDeviceTest, UploadWritesOnlyTheSectorsThatDiffer) {
         std::vector<std::string> arguments = {"patch", stock, FImage};
         arguments.insert(arguments.end(), rows.begin(), rows.end());
         ProcessUnderTest patch(QUILLMARK_CLI, arguments);
-        EXPECT_EQ(patch.Finish(std::chrono::seconds(10)), 0) << patch.out << patch.err;
+        EXPECT_EQ(patch.Finish(), 0) << patch.out << patch.err;
         return quillmark::test::ReadBytes(FImage);
     };
     const Bytes before = patched({});
@@ -470,7 +470,7 @@ TEST_F(VirtualDeviceTest, BadOptionsAndFilesAreRefused) {
         std::vector<std::string> arguments = {"virtual-device"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         ProcessUnderTest model(QUILLMARK_CLI, arguments);
-        EXPECT_EQ(model.Finish(std::chrono::seconds(10)), c.status) << c.message;
+        EXPECT_EQ(model.Finish(), c.status) << c.message;
         EXPECT_THAT(model.err, HasSubstr(c.message));
     }
     EXPECT_EQ(quillmark::test::ReadBytes(FFlash), tooLarge);

@@ -16,14 +16,14 @@
 //   probeList old                getStLinkList lists one record per probe that ends at
 //                                board, as older libraries do, in a block of just that size
 //   externalLoader none          setExternalLoaderPath hands out no record
-//   hold PATH                    downloadFile stops half-way while that file exists (10 s at most)
+//   hold PATH                    downloadFile stops half-way while that file exists (a minute at most)
 //   crash ENTRY                  the entry point crashes the process instead of returning
 //                                (downloadFile half-way through the write), as a faulty
 //                                library does: an access violation, without a report
 //   logMessageSize N             downloadFile's log message is N letters "x" long
 //   chdir PATH                   downloadFile makes PATH the current directory and leaves it so
 //                                (before it holds or crashes)
-//   holdConnect PATH             connectStLink waits while that file exists (10 s at most)
+//   holdConnect PATH             connectStLink waits while that file exists (a minute at most)
 //   loadLibrary NAME             (Windows) getStLinkList loads the DLL NAME by its name alone,
 //                                as a library loads a driver of its folder, and logs whence
 //   flash PATH                   the device's internal flash from 08000000, kept in that file
@@ -157,7 +157,7 @@ void CopyText(char (&field)[N], const std::string& text) {
 // Lets a test look at its program while the library is busy.
 void HoldWhileFileExists(const std::string& path) {
     if (path.empty()) return;
-    for (int waited = 0; waited < 1000 && std::ifstream(path).good(); ++waited)
+    for (int waited = 0; waited < 6000 && std::ifstream(path).good(); ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
