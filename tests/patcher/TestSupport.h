@@ -60,6 +60,14 @@ public:
     std::vector<std::string> Progress;
 };
 
+// A host that keeps nothing, for runs whose figures are the point.
+class QuietHost : public ProcedureHost {
+public:
+    void Log(const std::string&) override {}
+    void SetBusy(bool) override {}
+    void ShowInformation(const std::string&) override {}
+};
+
 // The message of the quillmark::Error that the action throws, or "(no error)".
 std::string MessageOf(const std::function<void()>& action);
 

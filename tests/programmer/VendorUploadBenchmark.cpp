@@ -26,14 +26,6 @@ using namespace quillmark;
 
 namespace {
 
-// A host that keeps nothing: the figures are the point.
-class QuietHost : public ProcedureHost {
-public:
-    void Log(const std::string&) override {}
-    void SetBusy(bool) override {}
-    void ShowInformation(const std::string&) override {}
-};
-
 struct LibraryCounts {
     unsigned calls = 0;
     unsigned long long bytesRead = 0;
@@ -86,7 +78,7 @@ RunCost MeasureUpload(const test::Bytes& held, const test::Bytes& image, Write w
         fields.BeforeWrite = [&](std::span<const std::uint8_t> device, ProcedureHost& host) {
             return cli::SectorsToWrite(device, image, kFlashSectorSize, write == Write::All, host);
         };
-    QuietHost host;
+    test::QuietHost host;
     const auto start = std::chrono::steady_clock::now();
     RunUploadProcedure(fields, host);
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;

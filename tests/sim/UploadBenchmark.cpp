@@ -86,14 +86,6 @@ Cost MeasureUpload(const std::string& openocd, bool workArea) {
             wall.count()};
 }
 
-// A host that keeps nothing: the figures are the point.
-class QuietHost : public ProcedureHost {
-public:
-    void Log(const std::string&) override {}
-    void SetBusy(bool) override {}
-    void ShowInformation(const std::string&) override {}
-};
-
 struct SessionCost {
     unsigned sectorsErased;
     std::uint64_t requestBytes;
@@ -126,7 +118,7 @@ SessionCost MeasureSession(const std::string& openocd, const std::vector<std::ui
     std::string failure;
     const auto start = std::chrono::steady_clock::now();
     std::thread upload([&] {
-        QuietHost host;
+        quillmark::test::QuietHost host;
         try {
             RunOpenOcdUploadProcedure(fields, host);
         } catch (const std::exception& error) {
