@@ -21,6 +21,19 @@ std::vector<std::pair<unsigned, unsigned>> RunsOf(const std::vector<unsigned>& s
     return runs;
 }
 
+// The end of the bytes [from, to) of `image` without the erased flash words at the end of
+// the last sector, never before that sector's first word.
+std::size_t WithoutErasedTail(std::span<const std::uint8_t> image, std::size_t from, std::size_t to) {
+    const std::size_t lastSector = from + (to - from - 1) / kFlashSectorSize * kFlashSectorSize;
+    while (to > lastSector + kFlashWordSize) {
+        const std::size_t word = (to - 1) / kFlashWordSize * kFlashWordSize;
+        if (!std::all_of(image.begin() + word, image.begin() + to, [](std::uint8_t byte) { return byte == 0xFF; }))
+            break;
+        to = word;
+    }
+    return to;
+}
+
 }  // namespace
 
 SectorSpan SectorsTouched(std::uint32_t address, std::uint64_t size) {
@@ -43,11 +56,13 @@ ImagePart WholeFilePart(const std::string& path, std::uint32_t address, std::uin
 ImageParts PartsOf(const std::string& imagePath, std::uint32_t address, const std::vector<unsigned>& sectors) {
     const std::vector<std::uint8_t> image = ReadWholeFile(imagePath);
     ImagePart whole = WholeFilePart(imagePath, address, image.size());
-    if (sectors.size() == whole.SectorCount) return {{}, {std::move(whole)}};
+    if (sectors.size() == whole.SectorCount && WithoutErasedTail(image, 0, image.size()) == image.size())
+        return {{}, {std::move(whole)}};
     ImageParts parts;
     for (const auto& [first, count] : RunsOf(sectors)) {
         const std::size_t from = std::size_t{first} * kFlashSectorSize;
-        const std::size_t to = std::min(std::size_t{first + count} * kFlashSectorSize, image.size());
+        const std::size_t to =
+            WithoutErasedTail(image, from, std::min(std::size_t{first + count} * kFlashSectorSize, image.size()));
         parts.Files.emplace_back(std::span(image).subspan(from, to - from));
         parts.Writes.push_back({parts.Files.back().Path(), address + static_cast<std::uint32_t>(from), first, count});
     }

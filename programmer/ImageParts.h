@@ -11,8 +11,9 @@
 
 namespace quillmark {
 
-// The internal flash erases in sectors of 8 KB.
+// The internal flash erases in sectors of 8 KB and programs in flash words of 16 bytes.
 inline constexpr std::uint32_t kFlashSectorSize = 0x2000;
+inline constexpr std::uint32_t kFlashWordSize = 16;
 
 // The whole sectors a file written at an address touches. An erase clears a whole sector,
 // so a write of part of one programs the rest of it with what it held.
@@ -42,7 +43,10 @@ struct ImageParts {
 };
 
 // The parts of the image at `imagePath` (written at `address`) that hold `sectors` (in
-// rising order); when they are all of its sectors, the image's own file as one part.
+// rising order); when they are all of its sectors, the image's own file as one part. A
+// part leaves out the erased flash words (all FF) at the end of its last sector, which the
+// erase leaves as they are to be, but keeps the sector's first word so the sector is still
+// erased.
 ImageParts PartsOf(const std::string& imagePath, std::uint32_t address, const std::vector<unsigned>& sectors);
 
 // The file of `size` bytes at `path`, written at `address`, as one part from its first sector.
