@@ -243,13 +243,17 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
                 checkedFirst ? *checkedFirst : CheckedAgainstTheDevice(path, *at, readImageArea, context, host);
             const PrivateCopy file(checked);
             // What the row held is kept, and only the sectors in which the file differs are
-            // written, keeping what they hold around the file.
+            // written, keeping what they hold around the file. A write broken off after its
+            // erase loses those bytes too, so what the whole sectors held is kept as well.
             uploadThrough(
                 file.Path(), *at,
                 [&](std::span<const std::uint8_t> held, ProcedureHost& procedureHost) {
-                    KeepBackupOfWhatIsHeld(held, *at, std::nullopt, procedureHost);
-                    return SectorsToWrite(held, checked, kFlashSectorSize, all, procedureHost,
-                                          SectorsTouched(*at, checked.size()).FileOffset);
+                    const SectorSpan sectors = SectorsTouched(*at, checked.size());
+                    const auto rowHeld = held.subspan(sectors.FileOffset, checked.size());
+                    KeepBackupOfWhatIsHeld(rowHeld, *at, std::nullopt, procedureHost);
+                    if (held.size() != rowHeld.size())
+                        KeepBackupOfWhatIsHeld(held, sectors.Address, std::nullopt, procedureHost);
+                    return SectorsToWrite(rowHeld, checked, kFlashSectorSize, all, procedureHost, sectors.FileOffset);
                 },
                 host);
         });
@@ -328,9 +332,11 @@ fails after others, the message says which sectors were written.
                         without it such a file is refused
   --at ADDRESS          write FILE at ADDRESS (hexadecimal) in the internal
                         flash outside the image area, as IMAGE is written
-                        (what the row held kept as a backup, only the sectors
-                        that differ written, each with what it holds around
-                        FILE, FILE and those bytes verified): the start of a
+                        (what the row held kept as a backup, and what the
+                        sectors FILE touches held when they hold more than it,
+                        only the sectors that differ written, each with what
+                        it holds around FILE, FILE and those bytes verified):
+                        the start of a
                         firmware row or a file system row of the patched image
                         (bank 1 from 08020000, bank 2 from 08100000); FILE
                         must fit the row (running over no other row's start)

@@ -48,9 +48,9 @@ struct MergedWrite {
 };
 
 // Takes what the sectors the file touches hold, reading only those whose CRC-32 differs
-// from the file's bytes on erased flash, and hands what the file's own range holds to
-// BeforeWrite, which answers the sectors to write; a request to stop meanwhile cancels the
-// upload before anything is written.
+// from the file's bytes on erased flash, and hands them to BeforeWrite, which answers the
+// sectors to write; a request to stop meanwhile cancels the upload before anything is
+// written.
 MergedWrite CheckWhatTheDeviceHolds(const OpenOcdUploadFields& fields, const SectorSpan& span, ProcedureHost& host) {
     const std::vector<std::uint8_t> file = ReadWholeFile(fields.FileOutput);
     const std::vector<std::uint8_t> erased(span.Size, 0xFF);
@@ -63,7 +63,7 @@ MergedWrite CheckWhatTheDeviceHolds(const OpenOcdUploadFields& fields, const Sec
         if (host.CancelRequested()) throw Error(kUploadCancelled);
         throw;
     }
-    std::vector<unsigned> sectors = fields.BeforeWrite(std::span(held).subspan(span.FileOffset, file.size()), host);
+    std::vector<unsigned> sectors = fields.BeforeWrite(held, host);
     return {WithFileInPlace(held, file, span.FileOffset), std::move(sectors)};
 }
 

@@ -22,10 +22,9 @@ struct OpenOcdUploadFields {
     std::string Program;     // the openocd program; empty: the one on PATH
     std::string Interface;   // an interface name of OpenOCD's or a configuration file
     std::chrono::milliseconds TimeLimit = kOpenOcdTimeLimit;
-    // When set, what the range the file goes to holds is handed to it before anything is
-    // written (read from the device only in the sectors that differ from the file); it
-    // answers the sectors to write (numbered from the image's start; none: nothing is
-    // written) or refuses the write by raising a quillmark::Error.
+    // When set, what the sectors the file touches hold is handed to it before anything is
+    // written (read from the device only in the sectors that differ from the file), as
+    // SectorChoice tells.
     SectorChoice BeforeWrite = {};
     std::uint32_t Address = 0x08000000;
 };

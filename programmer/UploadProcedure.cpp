@@ -126,8 +126,7 @@ void WriteChangedSectors(TCubeProg& cubeProg, const UploadFields& fields, Proced
     RefuseReadProtectedDevice(cubeProg);
     std::vector<std::uint8_t> held(span.Size);
     cubeProg.ReadMemory(span.Address, span.Size, held.data());
-    const std::vector<unsigned> sectors =
-        fields.BeforeWrite(std::span(held).subspan(span.FileOffset, image.size()), host);
+    const std::vector<unsigned> sectors = fields.BeforeWrite(held, host);
     if (sectors.empty()) {
         host.Log("Nothing written: the device holds the image already");
         return;

@@ -13,10 +13,11 @@ namespace quillmark {
 // Where the patched image goes in the device's internal flash.
 inline constexpr std::uint32_t kUploadAddress = 0x08000000;
 
-// Handed what the range the file goes to holds before anything is written, answers the
-// sectors to write (numbered from the first sector the file touches; none: nothing is
-// written) or refuses the write by raising a quillmark::Error. A sector written holds the
-// file's bytes and, around them, what it held before.
+// Handed what the sectors the file touches hold before anything is written (the file
+// starting SectorsTouched(...).FileOffset bytes into them), answers the sectors to write
+// (numbered from the first of them; none: nothing is written) or refuses the write by
+// raising a quillmark::Error. A sector written holds the file's bytes and, around them,
+// what it held before.
 using SectorChoice = std::function<std::vector<unsigned>(std::span<const std::uint8_t> held, ProcedureHost& host)>;
 
 struct UploadFields {

@@ -829,6 +829,29 @@ TEST_F(UploadAtTest, KeepsWhatTheSectorsHoldAroundTheFile) {
     EXPECT_EQ(FlashAt(0x08000000, 0x20000), test::StockImage()) << "the image area untouched";
 }
 
+// A write broken off after its erase loses what the sector held around the file, here
+// firmware 1 beside firmware 2: what all the sectors the file touches held is kept too.
+TEST_F(UploadAtTest, KeepsWhatTheSectorsHeldAroundTheFileWhenTheWriteBreaksOff) {
+    const std::string neighbours = FInstallation.FilePath("neighbours.bin");
+    ASSERT_EQ(RunCliWith({"patch", FInstallation.FilePath("stock.bin"), neighbours, "--fw2-addr", "08020400"}).Status,
+              0);
+    test::Bytes flash = test::ReadBytes(FInstallation.FlashPath());
+    const test::Bytes first = Firmware(0x20020000, 0x08020101);
+    std::ranges::copy(first, flash.begin() + 0x20000);
+    test::WriteBytes(FInstallation.FlashPath(), flash);
+    const test::Bytes held(flash.begin() + 0x20000, flash.begin() + 0x22000);
+
+    FInstallation.Set("breakWriteAt", "0x08020200");
+    const auto broken =
+        UploadAt(File("fw2.bin", Firmware(0x20020000, 0x08020501)), "08020400", {"--image", neighbours});
+    EXPECT_EQ(broken.Status, 1);
+    EXPECT_NE(FlashAt(0x08020000, first.size()), first) << "firmware 1 is lost from the flash";
+    const std::string backup =
+        FInstallation.BackupFolder() + kPathDelimiter + "flash-08020000-" + Hex8(StreamCrc32(held)) + ".bin";
+    EXPECT_THAT(broken.Out, HasSubstr("\nBACKUP " + backup + "\n"));
+    EXPECT_EQ(test::ReadBytes(backup), held);
+}
+
 // Without --image the rows are those of the patched image the device holds, read first; a
 // device that holds none is refused before anything is written.
 TEST_F(UploadAtTest, WithoutImageChecksTheRowsOfTheImageTheDeviceHolds) {
