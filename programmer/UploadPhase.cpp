@@ -5,7 +5,9 @@ namespace quillmark {
 UploadPhase::Stop UploadPhase::RequestStop() {
     int now = FPhase.load();
     for (;;) {
-        const int next = now == Preparing ? Cancelling : now == Writing ? WriteAwaited : Stopping;
+        // A request that comes while a cancel is pending leaves it pending: the upload still
+        // stops before its write.
+        const int next = now == Preparing || now == Cancelling ? Cancelling : now == Writing ? WriteAwaited : Stopping;
         if (FPhase.compare_exchange_weak(now, next)) break;
     }
     switch (now) {

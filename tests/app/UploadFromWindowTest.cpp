@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <string>
 
 #include "AppTestSupport.h"
 #include "FakeInstallation.h"
@@ -223,11 +224,19 @@ TEST_F(UploadFromWindowTest, LibraryCrashLeavesTheWindowWithItsFieldsAndItsCurre
 }
 
 // The window closed while the probe connects: the upload is cancelled (nothing written,
-// the target reset and disconnected, no box), and the window closes once it is over.
-// Closed during the write: the write goes on to its end and its box, then the window closes.
+// the target reset and disconnected, no box), and the window closes once it is over; a
+// second close meanwhile changes nothing of that. Closed during the write: the write goes
+// on to its end and its box, then the window closes.
 TEST_F(UploadFromWindowTest, CloseCancelsTheUploadBeforeTheWriteAndAwaitsTheWriteOnceItRuns) {
-    for (const bool duringWrite : {false, true}) {
-        SCOPED_TRACE(duringWrite ? "during the write" : "before the write");
+    const struct {
+        bool duringWrite;
+        int closes;
+    } cases[] = {{false, 1}, {false, 2}, {true, 1}};
+    for (const auto& c : cases) {
+        const bool duringWrite = c.duringWrite;
+        const int closes = c.closes;
+        SCOPED_TRACE(std::string(duringWrite ? "during the write" : "before the write") + ", closed " +
+                     std::to_string(closes) + " times");
         ShownWindow();
         Edit("EditFileOutput").setText(QString::fromStdString(FImage));
         Edit("EditCubeProgPath").setText(QString::fromStdString(FInstallation.Folder()));
@@ -236,12 +245,12 @@ TEST_F(UploadFromWindowTest, CloseCancelsTheUploadBeforeTheWriteAndAwaitsTheWrit
         quillmark::test::WriteFile(hold, 0);
         FInstallation.Set(duringWrite ? "hold" : "holdConnect", hold);
         bool asked = false;
-        bool closedAtOnce = true;
+        bool closedAtOnce = false;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (asked || !Called(duringWrite ? "downloadFile" : "connectStLink")) return;
             asked = true;
-            closedAtOnce = Window().close();
+            for (int close = 0; close < closes; ++close) closedAtOnce = Window().close() || closedAtOnce;
             std::remove(hold.c_str());
         });
         watch.start(5);
