@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -90,12 +92,16 @@ void EndGroup(pid_t pid) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
 }
 
-// Passes on what the child has printed and not yet been read, without waiting for more.
+// Passes on what the child has printed and not yet been read, without waiting for more:
+// only what waits now, so that a child that goes on printing is still ended.
 void PassOnWhatIsWaiting(int fd, char (&buffer)[4096], const std::function<void(std::string_view)>& output) {
-    for (pollfd ready{fd, POLLIN, 0}; poll(&ready, 1, 0) > 0;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
+    int waiting = 0;
+    if (ioctl(fd, FIONREAD, &waiting) != 0) return;
+    while (waiting > 0) {
+        const ssize_t got = read(fd, buffer, std::min(sizeof buffer, static_cast<std::size_t>(waiting)));
         if (got <= 0) return;
         output(std::string_view(buffer, static_cast<std::size_t>(got)));
+        waiting -= static_cast<int>(got);
     }
 }
 

@@ -98,13 +98,15 @@ private:
     Handle FJob;
 };
 
-// Passes on what the child has printed and not yet been read, without waiting for more.
+// Passes on what the child has printed and not yet been read, without waiting for more:
+// only what waits now, so that a child that goes on printing is still ended.
 void PassOnWhatIsWaiting(HANDLE pipe, char (&buffer)[4096], const std::function<void(std::string_view)>& output) {
-    DWORD available = 0;
-    DWORD got = 0;
-    while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
-           ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr) && got > 0)
+    DWORD waiting = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr)) return;
+    for (DWORD got = 0; waiting > 0; waiting -= got) {
+        if (!ReadFile(pipe, buffer, std::min<DWORD>(waiting, sizeof buffer), &got, nullptr) || got == 0) return;
         output(std::string_view(buffer, got));
+    }
 }
 
 DWORD MillisecondsUntil(Clock::time_point deadline) {

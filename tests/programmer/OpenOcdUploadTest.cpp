@@ -247,6 +247,30 @@ TEST(ChildProcessTest, OutputPrintedBeforeTheLimitReachesTheCaller) {
     test::ClearEnvironment("OPENOCD_DOUBLE_SCENARIO");
 }
 
+// A stop hands on what waits in the pipe, not what a child that goes on printing adds
+// meanwhile: a flooding double outruns a slow caller, and the stop must still end it. Far
+// more than a pipe holds, handed on after the stop, counts as never ending; the child is
+// then ended by force so that the test ends.
+TEST(ChildProcessTest, StopEndsAChildThatGoesOnPrinting) {
+    test::SetEnvironment("OPENOCD_DOUBLE_SCENARIO", "flood");
+    constexpr std::size_t kFlooding = 256 * 1024, kFarMoreThanAPipeHolds = 4 * 1024 * 1024;
+    std::size_t beforeTheStop = 0, afterTheStop = 0;
+    const ChildEnding ending = RunChildProcess(
+        test::OpenOcdDouble(), OpenOcdArguments("stlink", "patched.bin"), std::chrono::seconds(60),
+        [&](std::string_view piece) {
+            if (beforeTheStop <= kFlooding) {
+                beforeTheStop += piece.size();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if ((afterTheStop += piece.size()) > kFarMoreThanAPipeHolds) KillRunningChildGroup();
+        },
+        [&] { return beforeTheStop > kFlooding; });
+    test::ClearEnvironment("OPENOCD_DOUBLE_SCENARIO");
+    EXPECT_EQ(ending.How, ChildEnding::Kind::Stopped);
+    EXPECT_LE(afterTheStop, kFarMoreThanAPipeHolds);
+}
+
 // Wherever the reads cut the output, the same lines come out, as soon as each one ends.
 TEST(OpenOcdOutputTest, LinesCutAnywhereComeOutWhole) {
     const std::string text = "Info : a\r\n** Programming Started **\nlast";
