@@ -75,16 +75,21 @@ int RunDump(const CliCommand& self, const std::vector<std::string>& arguments, C
     const DeferredInterruption interruption({"Interrupted: stopping the dump (interrupt again to stop at once)", "",
                                              "Stopped at once: nothing was written", ""});
     DumpHost host(context.Out, interruption);
+    const std::string& output = commandLine.Positionals[0];
+    const auto cancelled = [&](const std::string& message) {
+        context.Out.flush();
+        context.Err << message << '\n';
+        return kExitInterrupted;
+    };
     std::vector<std::uint8_t> bytes;
     try {
         bytes = openOcd ? ReadWithOpenOcd(fields, host) : ReadWithCubeProg(vendorFields, host);
     } catch (const Error& error) {
         if (!interruption.CancelRequested()) throw;
-        context.Out.flush();
-        context.Err << error.what() << '\n';
-        return kExitInterrupted;
+        return cancelled(error.what());
     }
-    const std::string& output = commandLine.Positionals[0];
+    // A library call is not broken off: a read that ends after the interruption is dropped.
+    if (interruption.CancelRequested()) return cancelled("Dump cancelled: " + output + " was not written");
     WriteFileAtomicallyOrInPlace(output, bytes);
     context.Out << "wrote " << output << '\n';
     PrintInfoText(context.Out, output, bytes);

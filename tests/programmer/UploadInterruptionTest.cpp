@@ -122,6 +122,24 @@ TEST_F(UploadInterruptionTest, InterruptionBeforeTheWriteCancelsTheUpload) {
     }
 }
 
+// dump interrupted while the probe connects reads nothing it keeps: OUTPUT stays as it was.
+TEST_F(UploadInterruptionTest, InterruptedDumpLeavesTheOutputAsItWas) {
+    const std::string output = FInstallation.FilePath("dump.bin");
+    test::WriteFile(output, 3);
+    const test::Bytes before = test::ReadBytes(output);
+    test::WriteFile(FHoldConnect, 0);
+    CliProcess cli({"dump", output, "--cubeprog", FInstallation.Folder()});
+    ASSERT_TRUE(Called("connectStLink"));
+    cli.Signal(SIGINT);
+    EXPECT_TRUE(cli.ReadUntil(true, "Interrupted: stopping the dump")) << cli.err;
+    std::remove(FHoldConnect.c_str());
+    EXPECT_EQ(cli.Wait(), 130);
+    cli.ReadUntil(true, "was not written\n");
+    EXPECT_THAT(cli.err, HasSubstr("\nDump cancelled: " + output + " was not written\n"));
+    EXPECT_THAT(cli.out, Not(HasSubstr("wrote ")));
+    EXPECT_EQ(test::ReadBytes(output), before);
+}
+
 TEST_F(UploadInterruptionTest, SecondInterruptionStopsAtOnceTellingOfThePartialImage) {
     auto cli = StartHeldUpload();
     cli->Signal(SIGINT);
