@@ -28,7 +28,9 @@ std::wstring WithoutSurrogates(std::wstring_view wide) {
 }  // namespace
 
 std::string ToSystemEncoding(std::string_view utf8) {
-    return windows::CodePageFromWide(WithoutSurrogates(WideFromUtf8(utf8)), CP_ACP);
+    // A system set to UTF-8 holds characters beyond U+FFFF as they are.
+    const std::wstring wide = WideFromUtf8(utf8);
+    return windows::CodePageFromWide(windows::IsUnicodeCodePage(CP_ACP) ? wide : WithoutSurrogates(wide), CP_ACP);
 }
 
 std::string FromSystemEncoding(std::string_view text8) {

@@ -15,12 +15,22 @@ std::wstring WideFromCodePage(std::string_view text, unsigned codePage) {
     return wide;
 }
 
+bool IsUnicodeCodePage(unsigned codePage) {
+    if (codePage == CP_ACP) codePage = GetACP();
+    return codePage == CP_UTF8 || codePage == CP_UTF7;
+}
+
 std::string CodePageFromWide(std::wstring_view wide, unsigned codePage) {
     if (wide.empty()) return {};
     const int size = static_cast<int>(wide.size());
-    const int length = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, "?", nullptr);
+    // The Unicode code pages hold every character and take neither flags nor a default
+    // character: with them the conversion would fail and give nothing.
+    const bool unicode = IsUnicodeCodePage(codePage);
+    const DWORD flags = unicode ? 0 : WC_NO_BEST_FIT_CHARS;
+    const char* const unknown = unicode ? nullptr : "?";
+    const int length = WideCharToMultiByte(codePage, flags, wide.data(), size, nullptr, 0, unknown, nullptr);
     std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), size, text.data(), length, "?", nullptr);
+    WideCharToMultiByte(codePage, flags, wide.data(), size, text.data(), length, unknown, nullptr);
     return text;
 }
 

@@ -11,6 +11,8 @@ namespace quillmark::windows {
 std::wstring WideFromCodePage(std::string_view text, unsigned codePage);
 // A character the code page lacks becomes "?", never a look-alike.
 std::string CodePageFromWide(std::wstring_view wide, unsigned codePage);
+// Whether the code page (CP_ACP: the system's) is UTF-8 or UTF-7, which hold every character.
+bool IsUnicodeCodePage(unsigned codePage);
 
 // The system's message for an error code (as GetLastError gives it), without its line end.
 std::string SystemMessage(unsigned long code);

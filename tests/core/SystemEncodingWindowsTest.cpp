@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "SystemEncoding.h"
+#include "Unicode.h"
+#include "WindowsText.h"
 
 namespace quillmark {
 namespace {
@@ -30,6 +32,19 @@ TEST(SystemEncodingWindows, WesternCodePage) {
     EXPECT_EQ(ToSystemEncoding("A\xFF"
                                "B\xC3"),
               "A?B?");
+}
+
+// A system whose ANSI code page is UTF-8 (Windows' "Unicode UTF-8 for worldwide language
+// support"): every character is kept, none becomes "?" and the text is not lost. Windows
+// refuses the conversion's flags and default character for UTF-8 and gives nothing; Wine
+// accepts them, so only a run on Windows shows that fault.
+TEST(SystemEncodingWindows, Utf8CodePageKeepsEveryCharacter) {
+    const std::string utf8 =
+        "M\xC3\x9C"
+        "SIK \xE2\x82\xAC \xC5\x82 \xF0\x9F\x8E\xAE";  // "MÜSIK € ł 🎮"
+    EXPECT_EQ(windows::CodePageFromWide(WideFromUtf8(utf8), CP_UTF8), utf8);
+    EXPECT_TRUE(windows::IsUnicodeCodePage(CP_UTF8));
+    EXPECT_FALSE(windows::IsUnicodeCodePage(1252));
 }
 
 }  // namespace
