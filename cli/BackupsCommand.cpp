@@ -46,8 +46,9 @@ Before "upload" writes over the device's image area it reads what is there and,
 unless an identical backup exists, keeps it in the backup folder:
 $XDG_DATA_HOME/quillmark/backups, else ~/.local/share/quillmark/backups
 (%LOCALAPPDATA%\Quillmark\backups on Windows), as flash-<address>-<CRC-32>.bin.
-This command lists them, the oldest first, each with its size, CRC-32 and what it holds, as "info"
-tells it (the known stock image, an already patched image, ...).
+This command lists them, the oldest first, each with its size, CRC-32 and what
+it holds, as "info" tells it (the known stock image, an already patched image,
+...).
 
 To put a backup back on the device, upload it (with --force when it is not a
 patched image):

@@ -336,25 +336,25 @@ fails after others, the message says which sectors were written.
                         sectors FILE touches held when they hold more than it,
                         only the sectors that differ written, each with what
                         it holds around FILE, FILE and those bytes verified):
-                        the start of a
-                        firmware row or a file system row of the patched image
-                        (bank 1 from 08020000, bank 2 from 08100000); FILE
-                        must fit the row (running over no other row's start)
-                        and its bank, a firmware image needs a vector table
-                        the launcher lists (stack pointer in RAM, reset
-                        handler in internal flash, ADDRESS a multiple of
-                        1024), and an area is a chain of FILE records within
-                        FILE as "fs list" walks it (a record the launcher
-                        leaves out gives a warning). The external flash cannot
-                        be written (Quillmark has no loader for it yet)
+                        the start of a firmware row or a file system row of
+                        the patched image (bank 1 from 08020000, bank 2 from
+                        08100000); FILE must fit the row (running over no
+                        other row's start) and its bank, a firmware image
+                        needs a vector table the launcher lists (stack pointer
+                        in RAM, reset handler in internal flash, ADDRESS a
+                        multiple of 1024), and an area is a chain of FILE
+                        records within FILE as "fs list" walks it (a record
+                        the launcher leaves out gives a warning). The external
+                        flash cannot be written (Quillmark has no loader for
+                        it yet)
   --image PATCHED       the patched image whose rows --at is checked against;
                         by default the one the device holds, read first (a
                         device without one is not written)
 
 Without --at, only a file of exactly 131072 bytes is written (08000000 -
-0801FFFF), also with --force: a cut file or a read of the whole flash bank is refused. IMAGE is
-read and checked once; the programmer writes a private copy of the bytes that
-were checked, which is removed afterwards.
+0801FFFF), also with --force: a cut file or a read of the whole flash bank is
+refused. IMAGE is read and checked once; the programmer writes a private copy
+of the bytes that were checked, which is removed afterwards.
 
 To go back to the stock firmware, upload the stock dump with --force:
   quillmark-cli upload stock.bin --force
