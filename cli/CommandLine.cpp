@@ -50,4 +50,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const st
     return result;
 }
 
+std::optional<std::string> GivenValue(const CommandLine& commandLine, const std::string& name) {
+    const auto found = commandLine.Options.find(name);
+    return found != commandLine.Options.end() ? std::optional(found->second) : std::nullopt;
+}
+
+std::string OptionOf(const CommandLine& commandLine, const std::string& name, const std::string& otherwise) {
+    return GivenValue(commandLine, name).value_or(otherwise);
+}
+
 }  // namespace quillmark::cli

@@ -1,6 +1,7 @@
 #pragma once
 // Splitting a subcommand's arguments into positionals and "--name value" options.
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,5 +24,10 @@ struct CommandLine {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments, const std::set<std::string>& optionNames,
                              const std::set<std::string>& flagNames = {},
                              const std::set<std::string>& repeatableNames = {});
+
+// The value of option `name`, when it was given.
+std::optional<std::string> GivenValue(const CommandLine& commandLine, const std::string& name);
+// The value of option `name`, or `otherwise` when it was not given.
+std::string OptionOf(const CommandLine& commandLine, const std::string& name, const std::string& otherwise);
 
 }  // namespace quillmark::cli

@@ -39,24 +39,17 @@ int RunDump(const CliCommand& self, const std::vector<std::string>& arguments, C
     if (commandLine.HelpRequested) return ShowHelp(self, context);
     if (!commandLine.Problem.empty()) return ReportUsageError(self, commandLine.Problem, context);
     if (commandLine.Positionals.size() != 1) return ReportUsageError(self, "expects OUTPUT", context);
-    const auto option = [&](const std::string& name, const std::string& otherwise) {
-        const auto found = commandLine.Options.find(name);
-        return found != commandLine.Options.end() ? found->second : otherwise;
-    };
-    const std::string programmer = option("programmer", "cubeprog");
-    if (programmer != "cubeprog" && programmer != "openocd")
-        return ReportUsageError(self, "unknown programmer \"" + programmer + "\"", context);
-    const bool openOcd = programmer == "openocd";
-    if (const std::string other = GivenOption(commandLine, openOcd ? kCubeProgOptions : kOpenOcdOptions);
-        !other.empty())
-        return ReportUsageError(self, "--" + other + " does not go with --programmer " + programmer, context);
-    const int resetMode = ResetModeIndex(option("reset-mode", "hardware"));
-    if (resetMode < 0)
-        return ReportUsageError(self, "unknown reset mode \"" + option("reset-mode", "") + "\"", context);
-    OpenOcdDumpFields fields{option("openocd", ""), option("interface", std::string(kDefaultOpenOcdInterface))};
+    const ProgrammerChoice choice = ChooseProgrammer(commandLine);
+    if (!choice.Problem.empty()) return ReportUsageError(self, choice.Problem, context);
+    const bool openOcd = choice.OpenOcd;
+    const int resetMode = choice.ResetMode;
+    OpenOcdDumpFields fields{OptionOf(commandLine, "openocd", ""),
+                             OptionOf(commandLine, "interface", std::string(kDefaultOpenOcdInterface))};
     try {
-        fields.From = commandLine.Options.count("from") ? ParseFirmwareAddr(option("from", "")) : kImageAddress;
-        fields.Size = commandLine.Options.count("size") ? ParseSize(option("size", "")) : kImageSize;
+        const auto from = GivenValue(commandLine, "from");
+        const auto size = GivenValue(commandLine, "size");
+        fields.From = from ? ParseFirmwareAddr(*from) : kImageAddress;
+        fields.Size = size ? ParseSize(*size) : kImageSize;
     } catch (const Error& error) {
         return ReportUsageError(self, error.what(), context);
     }
@@ -65,8 +58,8 @@ int RunDump(const CliCommand& self, const std::vector<std::string>& arguments, C
                                 "the range from " + Hex8(fields.From) + " of " + std::to_string(fields.Size) +
                                     " bytes does not lie in one bank of the internal flash",
                                 context);
-    const CubeProgReadFields vendorFields{option("cubeprog", DefaultCubeProgPath()), resetMode, fields.From,
-                                          fields.Size};
+    const CubeProgReadFields vendorFields{OptionOf(commandLine, "cubeprog", DefaultCubeProgPath()), resetMode,
+                                          fields.From, fields.Size};
     if (openOcd)
         OpenOcdProgram(fields.Program);
     else

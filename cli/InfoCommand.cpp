@@ -12,8 +12,7 @@ int RunInfo(const CliCommand& self, const std::vector<std::string>& arguments, C
     if (commandLine.HelpRequested) return ShowHelp(self, context);
     if (!commandLine.Problem.empty()) return ReportUsageError(self, commandLine.Problem, context);
     if (commandLine.Positionals.size() != 1) return ReportUsageError(self, "expects one IMAGE", context);
-    const auto format = commandLine.Options.find("format");
-    const std::string formatName = format != commandLine.Options.end() ? format->second : "text";
+    const std::string formatName = OptionOf(commandLine, "format", "text");
     if (formatName != "text" && formatName != "json")
         return ReportUsageError(self, "unknown format \"" + formatName + "\"", context);
 

@@ -165,10 +165,7 @@ int RunPreview(const CliCommand& self, const std::vector<std::string>& arguments
     if (commandLine.HelpRequested) return ShowHelp(self, context);
     if (!commandLine.Problem.empty()) return ReportUsageError(self, commandLine.Problem, context);
     if (commandLine.Positionals.size() != 1) return ReportUsageError(self, "expects one IMAGE", context);
-    const auto option = [&](const std::string& name) -> std::optional<std::string> {
-        const auto found = commandLine.Options.find(name);
-        return found != commandLine.Options.end() ? std::optional(found->second) : std::nullopt;
-    };
+    const auto option = [&](const std::string& name) { return GivenValue(commandLine, name); };
     std::vector<sim::KeyStep> steps;
     try {
         steps = sim::ParseKeyScript(option("keys").value_or("combo"));

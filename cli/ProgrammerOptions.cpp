@@ -28,6 +28,22 @@ std::string GivenOption(const CommandLine& commandLine, const std::vector<std::s
     return {};
 }
 
+ProgrammerChoice ChooseProgrammer(const CommandLine& commandLine) {
+    const std::string programmer = OptionOf(commandLine, "programmer", "cubeprog");
+    if (programmer != "cubeprog" && programmer != "openocd")
+        return {.Problem = "unknown programmer \"" + programmer + "\""};
+    const bool openOcd = programmer == "openocd";
+    if (const std::string other = GivenOption(commandLine, openOcd ? kCubeProgOptions : kOpenOcdOptions);
+        !other.empty())
+        return {.Problem = "--" + other + " does not go with --programmer " + programmer};
+    int resetMode = 0;
+    if (const auto mode = GivenValue(commandLine, "reset-mode")) {
+        resetMode = ResetModeIndex(*mode);
+        if (resetMode < 0) return {.Problem = "unknown reset mode \"" + *mode + "\""};
+    }
+    return {openOcd, resetMode, {}};
+}
+
 void CheckVendorLibraryPresent(const std::string& installFolder) {
     const std::string library = VendorLibraryPath(installFolder);
     if (!platform::IsExistingFile(library))

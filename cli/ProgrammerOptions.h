@@ -19,6 +19,15 @@ int ResetModeIndex(const std::string& name);
 // The first option of `names` given on the command line; empty when none is.
 std::string GivenOption(const CommandLine& commandLine, const std::vector<std::string>& names);
 
+// The programmer that --programmer names (ST's library by default) and the reset mode for
+// it; Problem, when not empty, tells what of them the command line gets wrong.
+struct ProgrammerChoice {
+    bool OpenOcd = false;
+    int ResetMode = 0;
+    std::string Problem;
+};
+ProgrammerChoice ChooseProgrammer(const CommandLine& commandLine);
+
 // Raises the message that names the missing library and the way without it.
 void CheckVendorLibraryPresent(const std::string& installFolder);
 

@@ -106,11 +106,6 @@ UploadImage CheckedImage(const std::string& path, bool force) {
     return image;
 }
 
-std::string OptionOf(const CommandLine& commandLine, const std::string& name, const std::string& otherwise) {
-    const auto found = commandLine.Options.find(name);
-    return found != commandLine.Options.end() ? found->second : otherwise;
-}
-
 // Runs an upload procedure with the command's host, its progress line following the write.
 // An interruption before the write cancels the upload; one during the write lets it finish
 // and the procedure reset and disconnect the device. Either way the status then tells that
@@ -180,18 +175,10 @@ int RunUpload(const CliCommand& self, const std::vector<std::string>& arguments,
     if (commandLine.HelpRequested) return ShowHelp(self, context);
     if (!commandLine.Problem.empty()) return ReportUsageError(self, commandLine.Problem, context);
     if (commandLine.Positionals.size() != 1) return ReportUsageError(self, "expects IMAGE", context);
-    const std::string programmer = OptionOf(commandLine, "programmer", "cubeprog");
-    if (programmer != "cubeprog" && programmer != "openocd")
-        return ReportUsageError(self, "unknown programmer \"" + programmer + "\"", context);
-    const bool openOcd = programmer == "openocd";
-    if (const std::string other = GivenOption(commandLine, openOcd ? kCubeProgOptions : kOpenOcdOptions);
-        !other.empty())
-        return ReportUsageError(self, "--" + other + " does not go with --programmer " + programmer, context);
-    int resetMode = 0;
-    if (const auto mode = commandLine.Options.find("reset-mode"); mode != commandLine.Options.end()) {
-        resetMode = ResetModeIndex(mode->second);
-        if (resetMode < 0) return ReportUsageError(self, "unknown reset mode \"" + mode->second + "\"", context);
-    }
+    const ProgrammerChoice choice = ChooseProgrammer(commandLine);
+    if (!choice.Problem.empty()) return ReportUsageError(self, choice.Problem, context);
+    const bool openOcd = choice.OpenOcd;
+    const int resetMode = choice.ResetMode;
 
     const bool all = commandLine.Flags.count("all") != 0;
 

@@ -115,10 +115,7 @@ int RunVirtualDevice(const CliCommand& self, const std::vector<std::string>& arg
     if (commandLine.HelpRequested) return ShowHelp(self, context);
     if (!commandLine.Problem.empty()) return ReportUsageError(self, commandLine.Problem, context);
     if (!commandLine.Positionals.empty()) return ReportUsageError(self, "takes no positional arguments", context);
-    const auto option = [&](const std::string& name) -> std::optional<std::string> {
-        const auto found = commandLine.Options.find(name);
-        return found != commandLine.Options.end() ? std::optional(found->second) : std::nullopt;
-    };
+    const auto option = [&](const std::string& name) { return GivenValue(commandLine, name); };
     if (!option("port")) return ReportUsageError(self, "expects --port N", context);
     const auto port = ParseNumber<std::uint16_t>(*option("port"), 10);
     if (!port) return ReportUsageError(self, "\"" + *option("port") + "\" is not a port from 0 to 65535", context);
