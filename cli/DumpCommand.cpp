@@ -76,7 +76,10 @@ int RunDump(const CliCommand& self, const std::vector<std::string>& arguments, C
     };
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = openOcd ? ReadWithOpenOcd(fields, host) : ReadWithCubeProg(vendorFields, host);
+        host.Log("DUMP ...");
+        bytes = openOcd ? ReadFlashWithOpenOcd(fields, host) : ReadFlashWithCubeProg(vendorFields, host);
+        host.Log("");
+        host.Log("DONE");
     } catch (const Error& error) {
         if (!interruption.CancelRequested()) throw;
         return cancelled(error.what());

@@ -132,12 +132,4 @@ std::vector<std::uint8_t> ReadWhereItDiffersWithOpenOcd(const OpenOcdDumpFields&
     return held;
 }
 
-std::vector<std::uint8_t> ReadWithOpenOcd(const OpenOcdDumpFields& fields, ProcedureHost& host) {
-    host.Log("DUMP ...");
-    std::vector<std::uint8_t> bytes = ReadFlashWithOpenOcd(fields, host);
-    host.Log("");
-    host.Log("DONE");
-    return bytes;
-}
-
 }  // namespace quillmark

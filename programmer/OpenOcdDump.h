@@ -34,9 +34,4 @@ std::vector<std::uint8_t> ReadFlashWithOpenOcd(const OpenOcdDumpFields& fields, 
 std::vector<std::uint8_t> ReadWhereItDiffersWithOpenOcd(const OpenOcdDumpFields& fields,
                                                         std::span<const std::uint8_t> expected, ProcedureHost& host);
 
-// Logs "DUMP ...", the program and interface and the READ line, reads the range into a
-// private file and returns its bytes; the device runs again afterwards. A request to stop
-// ends OpenOCD. A failure is a quillmark::Error telling why, OpenOCD's last lines beneath.
-std::vector<std::uint8_t> ReadWithOpenOcd(const OpenOcdDumpFields& fields, ProcedureHost& host);
-
 }  // namespace quillmark

@@ -206,14 +206,6 @@ std::vector<std::uint8_t> ReadFlashWithCubeProg(const CubeProgReadFields& fields
     return bytes;
 }
 
-std::vector<std::uint8_t> ReadWithCubeProg(const CubeProgReadFields& fields, ProcedureHost& host) {
-    host.Log("DUMP ...");
-    std::vector<std::uint8_t> bytes = ReadFlashWithCubeProg(fields, host);
-    host.Log("");
-    host.Log("DONE");
-    return bytes;
-}
-
 std::string UploadWriteLine(std::uint64_t fileSize, std::uint32_t address) {
     const std::uint64_t end = std::uint64_t{address} + fileSize - 1;
     char line[64];

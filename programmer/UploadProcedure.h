@@ -57,12 +57,9 @@ struct CubeProgReadFields {
     std::uint32_t Size = 0x20000;
 };
 
-// Logs "DUMP ...", the connect, the probe's details and the READ line, reads the range
-// through the vendor library and disconnects; nothing on the device changes. A request to
-// stop before the connect cancels it. A failure is a quillmark::Error telling why.
-std::vector<std::uint8_t> ReadWithCubeProg(const CubeProgReadFields& fields, ProcedureHost& host);
-
-// The same read without "DUMP ..." and "DONE", for a procedure that reads before it writes.
+// Logs the connect, the probe's details and the READ line, reads the range through the
+// vendor library and disconnects; nothing on the device changes. A request to stop before
+// the connect cancels it. A failure is a quillmark::Error telling why.
 std::vector<std::uint8_t> ReadFlashWithCubeProg(const CubeProgReadFields& fields, ProcedureHost& host);
 
 }  // namespace quillmark
