@@ -99,6 +99,16 @@ void RefuseReadProtectedDevice(TCubeProg& cubeProg) {
     if (ReadProtected(ReadLongLE(status, 0))) throw Error(kReadProtectedMessage);
 }
 
+// Logs the READ line and reads `size` bytes from `from`, once the device is known not to be
+// read-protected.
+std::vector<std::uint8_t> ReadFlash(TCubeProg& cubeProg, std::uint32_t from, std::uint32_t size, ProcedureHost& host) {
+    host.Log(ReadLine(from, size));
+    RefuseReadProtectedDevice(cubeProg);
+    std::vector<std::uint8_t> bytes(size);
+    cubeProg.ReadMemory(from, size, bytes.data());
+    return bytes;
+}
+
 // Reads the range the image went to back and compares it with the image.
 void VerifyImage(TCubeProg& cubeProg, const std::vector<std::uint8_t>& image, std::uint32_t address,
                  SectorProgress& progress, ProcedureHost& host) {
@@ -122,10 +132,7 @@ void VerifyImage(TCubeProg& cubeProg, const std::vector<std::uint8_t>& image, st
 void WriteChangedSectors(TCubeProg& cubeProg, const UploadFields& fields, ProcedureHost& host) {
     const std::vector<std::uint8_t> image = ReadWholeFile(fields.FileOutput);
     const SectorSpan span = SectorsTouched(fields.Address, image.size());
-    host.Log(ReadLine(span.Address, span.Size));
-    RefuseReadProtectedDevice(cubeProg);
-    std::vector<std::uint8_t> held(span.Size);
-    cubeProg.ReadMemory(span.Address, span.Size, held.data());
+    const std::vector<std::uint8_t> held = ReadFlash(cubeProg, span.Address, span.Size, host);
     const std::vector<unsigned> sectors = fields.BeforeWrite(held, host);
     if (sectors.empty()) {
         host.Log("Nothing written: the device holds the image already");
@@ -192,15 +199,13 @@ std::vector<std::uint8_t> ReadFlashWithCubeProg(const CubeProgReadFields& fields
     host.Log("ST-LINK connect ...");
     if (host.CancelRequested()) throw Error("Dump cancelled before the connect");
     cubeProg.Open();
-    std::vector<std::uint8_t> bytes(fields.Size);
+    std::vector<std::uint8_t> bytes;
     WithCleanup(
         [&] {
             host.Log("");
             LogProbeDetails(cubeProg, host);
             host.Log("");
-            host.Log(ReadLine(fields.From, fields.Size));
-            RefuseReadProtectedDevice(cubeProg);
-            cubeProg.ReadMemory(fields.From, fields.Size, bytes.data());
+            bytes = ReadFlash(cubeProg, fields.From, fields.Size, host);
         },
         [&] { Disconnect(cubeProg, host); });
     return bytes;
